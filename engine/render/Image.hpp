@@ -1,0 +1,56 @@
+// Decoded images in the engine's pixel format: premultiplied ARGB in native 32-bit words
+// (pixman's a8r8g8b8, SDL's ARGB8888), rows top to bottom. PNG and JPEG, from files or bytes,
+// with a size limit; saving as PNG (alpha kept) or JPEG (no alpha) through a temporary file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Image {
+public:
+    static constexpr int kDefaultMaxSide = 4096;
+
+    Image() = default;
+    // A transparent image of the given size.
+    Image(int width, int height);
+
+    // Decodes PNG or JPEG bytes (detected by signature). Corrupt, truncated, unsupported or
+    // oversized data gives nullopt and one log line naming `what` (a file name or "bytes").
+    [[nodiscard]] static std::optional<Image> decode(std::span<const std::uint8_t> bytes,
+                                                     const std::string& what = "bytes",
+                                                     int maxSide = kDefaultMaxSide);
+    [[nodiscard]] static std::optional<Image> loadFile(const std::string& path,
+                                                       int maxSide = kDefaultMaxSide);
+
+    // Writes the file completely through a temporary file and a rename; on failure logs one
+    // line, removes the temporary file and leaves any older file at `path` intact.
+    [[nodiscard]] bool savePng(const std::string& path, int compressionLevel = 3) const;
+    [[nodiscard]] bool saveJpeg(const std::string& path, int quality = 90) const;
+    // Encoded bytes without touching the disk (empty on failure).
+    [[nodiscard]] std::vector<std::uint8_t> encodePng(int compressionLevel = 3) const;
+    [[nodiscard]] std::vector<std::uint8_t> encodeJpeg(int quality = 90) const;
+
+    [[nodiscard]] int width() const { return m_width; }
+    [[nodiscard]] int height() const { return m_height; }
+    [[nodiscard]] bool empty() const { return m_width == 0 || m_height == 0; }
+    // Premultiplied 0xAARRGGBB words, width × height, top row first.
+    [[nodiscard]] std::uint32_t* pixels() { return m_pixels.data(); }
+    [[nodiscard]] const std::uint32_t* pixels() const { return m_pixels.data(); }
+    [[nodiscard]] std::uint32_t pixel(int x, int y) const {
+        return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                        static_cast<std::size_t>(x)];
+    }
+    [[nodiscard]] std::size_t byteSize() const { return m_pixels.size() * 4; }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+}  // namespace eng

@@ -1,0 +1,23 @@
+// Executes a render queue into an image with pixman: commands grouped by ascending global z,
+// in recorded order within a group; premultiplied RGBA8 compositing with the blend functions,
+// bilinear filtering of transformed quads, clipping rectangles and colour masks.
+#pragma once
+
+#include "engine/render/Image.hpp"
+#include "engine/render/RenderQueue.hpp"
+
+namespace eng {
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws every command of `queue` onto `target` (scene coordinates, origin bottom-left,
+    // map 1:1 to the image's pixels with its top row at y = height). Does not clear first.
+    void execute(const RenderQueue& queue, Image& target);
+};
+
+}  // namespace eng
