@@ -61,6 +61,7 @@ public:
     std::function<void(KeyCode)> onReleased;
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
+    [[nodiscard]] Node* node() const { return m_node; }
 
 private:
     friend class TouchDispatcher;

@@ -11,22 +11,17 @@ public:
     [[nodiscard]] static Layer* create();
     bool init() override;
     [[nodiscard]] std::string className() const override { return "Layer"; }
-
-protected:
-    Layer() = default;
 };
 
 // A layer filled with one colour (straight RGBA).
 class ColorLayer : public Layer {
 public:
     [[nodiscard]] static ColorLayer* create(Color4B color);
+    using Layer::init;
     bool init(Color4B color);
     [[nodiscard]] std::string className() const override { return "ColorLayer"; }
     void draw(RenderQueue& queue, const Affine& world, std::uint8_t displayedOpacity) override;
     void setColor(Color4B c) { m_color = c; }
-
-protected:
-    ColorLayer() = default;
 
 private:
     Color4B m_color{0, 0, 0, 255};
@@ -39,9 +34,6 @@ public:
     [[nodiscard]] std::string className() const override { return "Scene"; }
     // The scene the player sees as "current" (a transition answers with its incoming scene).
     [[nodiscard]] virtual Scene* effectiveScene() { return this; }
-
-protected:
-    Scene() = default;
 };
 
 }  // namespace eng

@@ -123,10 +123,11 @@ public:
     virtual void update(float dt);
     // Repeating timer under `key` (an existing timer with that key is replaced). interval 0
     // means every frame; `times` counts firings (kForever for no end); `delay` comes first.
-    void schedule(std::string_view key, TimerCallback fn, float interval = 0.f,
-                  unsigned times = kForever, float delay = 0.f);
+    // Times are doubles so that literals like 0.01 keep their exact value over long runs.
+    void schedule(std::string_view key, TimerCallback fn, double interval = 0.0,
+                  unsigned times = kForever, double delay = 0.0);
     // Fires once after `delay` seconds.
-    void scheduleOnce(std::string_view key, TimerCallback fn, float delay);
+    void scheduleOnce(std::string_view key, TimerCallback fn, double delay);
     void unschedule(std::string_view key);
     void unscheduleAllTimers();
     [[nodiscard]] bool isScheduled(std::string_view key) const;
@@ -142,7 +143,6 @@ public:
     // Sorts children into drawing order if needed (visit and hit tests call it).
     void sortChildren() const;
 
-protected:
     Node();
 
 private:

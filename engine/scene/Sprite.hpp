@@ -53,7 +53,6 @@ public:
 
     void draw(RenderQueue& queue, const Affine& world, std::uint8_t displayedOpacity) override;
 
-protected:
     Sprite();
 
 private:

@@ -33,6 +33,7 @@ class Platform;
 class Renderer;
 class RenderQueue;
 class Scene;
+class FadeTransition;
 class TouchDispatcher;
 class Image;
 
@@ -80,6 +81,8 @@ public:
     // The scene the player is on: during a transition, the one being entered.
     [[nodiscard]] Scene* currentScene() const;
     [[nodiscard]] bool isInTransition() const;
+    // Called by a transition when its time is up.
+    void finishTransition(FadeTransition* transition);
 
     // --- the loop -------------------------------------------------------------------------
     // Runs one frame with `dt` seconds (0 right after the loop restarted).

@@ -1,0 +1,208 @@
+#include "engine/scene/Stage.hpp"
+
+#include "engine/input/TouchDispatcher.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Transition.hpp"
+
+namespace eng {
+
+Stage& Stage::instance() {
+    // Never destroyed: nodes still alive at process exit reach for it from their destructors.
+    static Stage* stage = new Stage();
+    return *stage;
+}
+
+Stage::Stage()
+    : m_touches(std::make_unique<TouchDispatcher>()), m_renderer(std::make_unique<Renderer>()) {}
+
+Stage::~Stage() = default;
+
+namespace {
+Image& frameSlot() {
+    static Image* image = new Image();
+    return *image;
+}
+}  // namespace
+
+void Stage::reset(Size visibleSize) {
+    RefPtr<Scene> running = std::move(m_running);
+    m_next.reset();
+    if (running) {
+        if (running->isRunning()) running->onExit();
+        running->cleanup();
+    }
+    running.reset();
+    AutoreleasePool::current().drain();
+    m_scheduler.clear();
+    m_actions.clear();
+    m_touches->clear();
+    m_textures.clear();
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_mainQueue.clear();
+        m_input.clear();
+    }
+    m_saves.clear();
+    m_beforeQueue = nullptr;
+    m_present = nullptr;
+    m_visibleSize = visibleSize;
+    m_viewName.clear();
+    m_hasView = false;
+    m_stats = false;
+    m_loopStopped = false;
+    m_restartedLoop = false;
+    m_ended = false;
+    m_drawing = true;
+    m_frameInterval = 1.0 / 60.0;
+    m_time = 0.0;
+    m_frames = 0;
+    m_services = {};
+    m_app = nullptr;
+    frameSlot() = Image();
+}
+
+void Stage::createView(std::string name) {
+    m_viewName = std::move(name);
+    m_hasView = true;
+}
+
+// --- scenes -----------------------------------------------------------------------------------
+
+void Stage::runWithScene(Scene* scene) { replaceScene(scene); }
+
+void Stage::replaceScene(Scene* scene) {
+    if (scene) m_next = scene;
+}
+
+Scene* Stage::currentScene() const {
+    if (m_next) return m_next->effectiveScene();
+    return m_running ? m_running->effectiveScene() : nullptr;
+}
+
+bool Stage::isInTransition() const {
+    return m_running && dynamic_cast<FadeTransition*>(m_running.get()) != nullptr;
+}
+
+void Stage::finishTransition(FadeTransition* transition) {
+    if (m_running.get() != transition) return;
+    // The transition may be in its own timer callback: keep it alive until the frame ends.
+    transition->retain();
+    transition->autorelease();
+    m_running = transition->finish();
+    m_touches->setSuspended(false);
+}
+
+void Stage::switchScene() {
+    if (!m_next) return;
+    RefPtr<Scene> next = std::move(m_next);
+    // A change requested during a fade cuts the fade short.
+    if (auto* running = dynamic_cast<FadeTransition*>(m_running.get())) finishTransition(running);
+    if (auto* transition = dynamic_cast<FadeTransition*>(next.get())) {
+        transition->begin(m_running.get());
+        m_running = next;
+        m_touches->setSuspended(true);
+        transition->onEnter();
+        return;
+    }
+    RefPtr<Scene> old = std::move(m_running);
+    if (old) {
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    m_running = next;
+    next->onEnter();
+}
+
+// --- the loop ---------------------------------------------------------------------------------
+
+void Stage::startLoop() {
+    if (!m_loopStopped) return;
+    m_loopStopped = false;
+    m_restartedLoop = true;
+}
+
+void Stage::frame(double dt) {
+    if (m_loopStopped || m_ended) return;
+    if (m_restartedLoop) {
+        // Time spent in the background never reaches timers or actions.
+        dt = 0.0;
+        m_restartedLoop = false;
+    }
+    if (m_next && !m_running) switchScene();  // the very first scene enters before any input
+    deliverInput();
+    m_actions.update(dt);
+    m_scheduler.update(dt);
+    if (m_beforeQueue) m_beforeQueue();
+    std::vector<std::function<void()>> queued;
+    {
+        std::lock_guard lock(m_queueMutex);
+        queued.swap(m_mainQueue);
+    }
+    for (auto& fn : queued) fn();
+    switchScene();
+    if (m_drawing) draw();
+    std::vector<std::function<void()>> saves;
+    saves.swap(m_saves);
+    for (auto& write : saves) write();
+    AutoreleasePool::current().drain();
+    m_time += dt;
+    ++m_frames;
+}
+
+void Stage::runOnMainThread(std::function<void()> fn) {
+    std::lock_guard lock(m_queueMutex);
+    m_mainQueue.push_back(std::move(fn));
+}
+
+void Stage::queueTouch(TouchPhase phase, int id, Vec2 view) {
+    std::lock_guard lock(m_queueMutex);
+    m_input.push_back({false, phase, id, view, KeyCode::None});
+}
+
+void Stage::queueKeyRelease(KeyCode key) {
+    std::lock_guard lock(m_queueMutex);
+    m_input.push_back({true, TouchPhase::Began, 0, {}, key});
+}
+
+void Stage::deliverInput() {
+    std::vector<QueuedInput> input;
+    {
+        std::lock_guard lock(m_queueMutex);
+        input.swap(m_input);
+    }
+    for (const QueuedInput& event : input) {
+        // Each event looks at the scene running now: a handler may have replaced it.
+        Node* root = m_running.get();
+        if (!root || isInTransition()) continue;
+        if (event.isKey) {
+            m_touches->dispatchKeyRelease(root, event.key);
+        } else {
+            m_touches->dispatchTouch(root, event.phase, event.id, event.view);
+        }
+    }
+}
+
+const Image& Stage::frameImage() const { return frameSlot(); }
+
+void Stage::drawNow() { draw(); }
+
+void Stage::draw() {
+    Image& frame = frameSlot();
+    const int w = static_cast<int>(m_visibleSize.width);
+    const int h = static_cast<int>(m_visibleSize.height);
+    if (frame.width() != w || frame.height() != h) frame = Image(w, h);
+    // Opaque black, as a cleared GL surface.
+    std::uint32_t* px = frame.pixels();
+    std::fill(px, px + static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xff000000u);
+    if (m_running) {
+        RenderQueue queue;
+        m_running->visit(queue, Affine::identity(), 255);
+        m_renderer->execute(queue, frame);
+    }
+    if (m_present) m_present(frame);
+}
+
+}  // namespace eng

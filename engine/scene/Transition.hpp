@@ -1,0 +1,43 @@
+// Scene changes with a fade through a colour (black by default): the old scene fades out over
+// the first half, the new one fades in over the second. The new scene enters when the
+// transition starts, so its timers and actions run during the fade; the old one leaves when
+// the fade ends. Touches and keys are ignored while it runs.
+#pragma once
+
+#include "engine/scene/Layer.hpp"
+
+namespace eng {
+
+class FadeTransition : public Scene {
+public:
+    [[nodiscard]] static FadeTransition* create(double duration, Scene* incoming,
+                                                Color4B color = {0, 0, 0, 255});
+    using Scene::init;
+    bool init(double duration, Scene* incoming, Color4B color);
+    [[nodiscard]] std::string className() const override { return "FadeTransition"; }
+
+    [[nodiscard]] Scene* effectiveScene() override { return m_in.get(); }
+    [[nodiscard]] Scene* incoming() const { return m_in.get(); }
+    [[nodiscard]] Scene* outgoing() const { return m_out.get(); }
+    [[nodiscard]] double duration() const { return m_duration; }
+    [[nodiscard]] bool isFinished() const { return m_finished; }
+
+    // Called by the stage when the transition takes over from `outgoing` (may be null).
+    void begin(Scene* outgoing);
+    // Ends the transition now: the old scene leaves. Returns the incoming scene.
+    Scene* finish();
+
+    void onEnter() override;
+    void update(float dt) override;
+    void visit(RenderQueue& queue, const Affine& parentWorld, std::uint8_t parentOpacity) override;
+
+private:
+    RefPtr<Scene> m_in;
+    RefPtr<Scene> m_out;
+    double m_duration = 0.0;
+    double m_elapsed = 0.0;
+    Color4B m_color;
+    bool m_finished = false;
+};
+
+}  // namespace eng

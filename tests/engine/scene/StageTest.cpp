@@ -1,0 +1,129 @@
+// The stage: scene changes with the fade through black, input ignored during it, the frame
+// order, the main-thread queue and the stopped loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "engine/input/TouchDispatcher.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/scene/Transition.hpp"
+
+namespace {
+
+using eng::Scene;
+
+TEST(Stage, FadeRunsItsDurationThenTheOldSceneLeaves) {
+    struct Case {
+        double duration;
+        int frames;  // whole 1/60 s frames the fade takes
+    };
+    for (Case c : {Case{0.5, 30}, Case{0.3, 18}}) {
+        SCOPED_TRACE(c.duration);
+        eng::HeadlessRuntime rt;
+        auto& stage = rt.stage();
+        Scene* first = Scene::create();
+        stage.runWithScene(first);
+        rt.runFrames(1);
+        Scene* second = Scene::create();
+        eng::WeakRef<Scene> firstWeak(first);
+        stage.replaceScene(eng::FadeTransition::create(c.duration, second));
+        EXPECT_EQ(stage.currentScene(), second);  // the screen being entered
+        rt.runFrames(1);                          // the transition starts
+        EXPECT_TRUE(stage.isInTransition());
+        EXPECT_TRUE(second->isRunning());  // the new scene runs during the fade
+        EXPECT_TRUE(first->isRunning());   // the old one until it ends
+        rt.runFrames(c.frames - 1);
+        EXPECT_TRUE(stage.isInTransition());
+        rt.runFrames(1);
+        EXPECT_FALSE(stage.isInTransition());
+        EXPECT_EQ(stage.runningScene(), second);
+        EXPECT_EQ(firstWeak.get(), nullptr);  // released once it left
+    }
+}
+
+TEST(Stage, TouchesAndKeysAreIgnoredDuringATransition) {
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    Scene* first = Scene::create();
+    stage.runWithScene(first);
+    rt.runFrames(1);
+    Scene* second = Scene::create();
+    int touches = 0, keys = 0;
+    auto* listener = eng::AllAtOnceTouchListener::create();
+    listener->onBegan = [&](const std::vector<eng::Touch*>&) { ++touches; };
+    stage.touchDispatcher().add(listener, second);
+    auto* keyListener = eng::KeyListener::create();
+    keyListener->onReleased = [&](eng::KeyCode) { ++keys; };
+    stage.touchDispatcher().add(keyListener, second);
+
+    stage.replaceScene(eng::FadeTransition::create(0.5, second));
+    rt.runFrames(2);
+    rt.tap({10, 10});
+    rt.back();
+    rt.runFrames(1);
+    EXPECT_EQ(touches, 0);
+    EXPECT_EQ(keys, 0);
+    rt.runSeconds(0.5);
+    rt.tap({10, 10});
+    rt.back();
+    rt.runFrames(1);
+    EXPECT_EQ(touches, 1);
+    EXPECT_EQ(keys, 1);
+}
+
+TEST(Stage, FirstSceneMayStartWithAFade) {
+    eng::HeadlessRuntime rt;
+    Scene* only = Scene::create();
+    rt.stage().runWithScene(eng::FadeTransition::create(0.5, only));
+    rt.runSeconds(0.6);
+    EXPECT_EQ(rt.stage().runningScene(), only);
+}
+
+TEST(Stage, MainThreadQueueRunsAfterTimersOfTheSameFrame) {
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    Scene* scene = Scene::create();
+    stage.runWithScene(scene);
+    rt.runFrames(1);
+    std::string order;
+    scene->schedule("timer", [&](float) { order += 't'; }, 0.f, 1);
+    std::thread([&] { stage.runOnMainThread([&] { order += 'q'; }); }).join();
+    rt.runFrames(1);
+    EXPECT_EQ(order, "tq");
+}
+
+TEST(Stage, StoppedLoopRunsNoFrameAndRestartsWithZeroDt) {
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    Scene* scene = Scene::create();
+    stage.runWithScene(scene);
+    rt.runFrames(1);
+    float lastDt = -1;
+    int frames = 0;
+    scene->schedule("dt", [&](float dt) { lastDt = dt; ++frames; });
+    stage.stopLoop();
+    rt.runFrames(10);
+    EXPECT_EQ(frames, 0);
+    stage.startLoop();
+    rt.runFrames(1);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(lastDt, 0.f);
+    rt.runFrames(1);
+    EXPECT_NEAR(lastDt, 1.f / 60, 1e-6);
+}
+
+TEST(Stage, EndStopsTheRuntime) {
+    eng::HeadlessRuntime rt;
+    rt.stage().runWithScene(Scene::create());
+    rt.runFrames(1);
+    rt.stage().end();
+    const auto frames = rt.stage().frameCount();
+    rt.runFrames(5);
+    EXPECT_TRUE(rt.stage().hasEnded());
+    EXPECT_EQ(rt.stage().frameCount(), frames);
+}
+
+}  // namespace
