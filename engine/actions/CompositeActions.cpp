@@ -88,7 +88,9 @@ Spawn* Spawn::create(std::initializer_list<Action*> actions) {
     return create(std::span<Action* const>(actions.begin(), actions.size()));
 }
 
-Spawn* Spawn::create(std::span<Action* const> actions) { return createAutoreleased<Spawn>(actions); }
+Spawn* Spawn::create(std::span<Action* const> actions) {
+    return createAutoreleased<Spawn>(actions);
+}
 
 bool Spawn::init(std::span<Action* const> actions) {
     m_actions = collect(actions, "spawn");
