@@ -202,7 +202,7 @@ TEST_F(ActionStage, BoundMemberDoesNothingOnceItsOwnerIsGone) {
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
 }
 
-TEST_F(ActionStage, MissingPartsAreLeftOutAndTheRestRuns) {
+TEST_F(ActionStage, MissingActionsAreLeftOutAndTheRestRuns) {
     std::string logged;
     eng::LogSink previous = eng::setLogSink([&logged](std::string_view tag, std::string_view text) {
         logged += std::string(tag) + ": " + std::string(text) + "\n";
@@ -219,8 +219,8 @@ TEST_F(ActionStage, MissingPartsAreLeftOutAndTheRestRuns) {
     EXPECT_FLOAT_EQ(node->position().x, 40);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
-    EXPECT_NE(logged.find("sequence: part 1 is missing"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("sequence: part 3 is missing"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("sequence: action 1 is missing"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("sequence: action 3 is missing"), std::string::npos) << logged;
     EXPECT_NE(logged.find("repeat"), std::string::npos) << logged;
     EXPECT_NE(logged.find("easing"), std::string::npos) << logged;
 }

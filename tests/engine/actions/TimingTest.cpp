@@ -100,12 +100,12 @@ TEST_F(Leftover, CarriesFromOneStepOfASequenceIntoTheNext) {
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(Leftover, OfASpawnIsWhatItsLongestPartLeft) {
+TEST_F(Leftover, OfASpawnIsWhatItsLongestActionLeft) {
     Node* node = addNode();
-    node->runAction(eng::Sequence::create(
-        {eng::Spawn::create({delay(0.1), delay(0.35), delay(0.3)}),
-         eng::MoveBy::create(1.0, {100, 0})}));
-    // 0.375 s: two parts end in this update and the spawn with the later one, at 0.35 s.
+    node->runAction(
+        eng::Sequence::create({eng::Spawn::create({delay(0.1), delay(0.35), delay(0.3)}),
+                               eng::MoveBy::create(1.0, {100, 0})}));
+    // 0.375 s: two of its actions end in this update and the spawn with the later one, at 0.35 s.
     frames(3);
     EXPECT_FLOAT_EQ(node->position().x, 2.5);
 }
