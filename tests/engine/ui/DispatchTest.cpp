@@ -276,9 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
                      [](World& w) { w.button("row", w.list(), {100, 900}); },
                      {{200, 700}, {205, 704}},
                      {"row:7"}},
+        // The content follows the finger, so the touch still ends on the button.
         DispatchCase{"ButtonInAScrollViewDragged",
                      [](World& w) { w.button("row", w.list(), {100, 900}); },
-                     {{200, 700}, {200, 600}},
+                     {{200, 700}, {200, 720}},
                      {}},
         DispatchCase{"ButtonScrolledOutOfView",
                      [](World& w) {
