@@ -16,6 +16,7 @@
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/ui/ProgressBar.hpp"
 #include "support/ImageCompare.hpp"
 
 namespace {
@@ -351,17 +352,14 @@ TEST(RendererGolden, ProgressBarShowsPartOfItsImage) {
         const float alpha = c.percent / 100;
         const auto [x0, x1] = barRange(alpha, c.midpoint.x, c.rate.x);
         const auto [y0, y1] = barRange(alpha, c.midpoint.y, c.rate.y);  // y up
-        // The shown part: image columns x0…x1, rows (1 − y1)…(1 − y0) counted from the top.
-        eng::QuadCommand quad;
-        quad.texture = eng::Texture::create(bar);
-        quad.source = {x0 * 40, (1 - y1) * 10, (x1 - x0) * 40, (y1 - y0) * 10};
-        quad.size = {(x1 - x0) * 40, (y1 - y0) * 10};
-        quad.transform = Affine::translation(origin.x + x0 * 40, origin.y + y0 * 10);
-        eng::RenderQueue queue;
-        if (quad.size.width > 0 && quad.size.height > 0) queue.push(0, quad);
-        Image actual = background(64, 64);
-        eng::Renderer renderer;
-        renderer.execute(queue, actual);
+        eng::ProgressBar* progress =
+            eng::ProgressBar::create(Sprite::createWithTexture(eng::Texture::create(bar)));
+        progress->setAnchorPoint({0, 0});
+        progress->setPosition(origin);
+        progress->setMidpoint(c.midpoint);
+        progress->setBarChangeRate(c.rate);
+        progress->setPercentage(c.percent);
+        const Image actual = render(progress);
 
         // Expected: each bar pixel whose centre is in the shown range is the image's own texel.
         Image expected = background(64, 64);
@@ -475,6 +473,7 @@ TEST(RendererGolden, StageDrawsTheRunningSceneUpsideUp) {
     scene->addChild(top);
     rt.stage().runWithScene(scene);
     rt.runFrames(1);
+    rt.stage().drawNow();
     const Image& frame = rt.stage().frameImage();
     ASSERT_EQ(frame.width(), 48);
     ASSERT_EQ(frame.height(), 32);
