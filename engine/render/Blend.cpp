@@ -109,9 +109,11 @@ void blendSpan(BlendFunc f, const std::uint32_t* src, std::uint32_t* dst, std::s
     // The reveal brush (ZERO, 1−SRC_ALPHA) into alpha only is the per-drag hot case: give it a
     // loop of its own.
     const bool alphaOnly = mask.a && !mask.r && !mask.g && !mask.b;
-    if (alphaOnly && f.src == gl::ZERO && f.dst == kOneMinusSrcAlpha && !coverage) {
+    if (alphaOnly && f.src == gl::ZERO && f.dst == kOneMinusSrcAlpha) {
+        // Coverage c mixes the result with the old pixel: Dα·(1 − Sα·c).
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t sa = px::alpha(src[i]);
+            std::uint32_t sa = px::alpha(src[i]);
+            if (coverage) sa = px::mul255(sa, coverage[i]);
             if (sa == 0) continue;
             const std::uint32_t d = dst[i];
             dst[i] = (d & 0x00ffffffu) | (px::mul255(px::alpha(d), 255u - sa) << 24);
