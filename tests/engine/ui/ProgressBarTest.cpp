@@ -111,9 +111,13 @@ TEST(ProgressBarDrawing, VerticalBarTakesTheBottomRowsOfTheImage) {
     EXPECT_FLOAT_EQ(quad.transform.apply(Vec2{0, 0}).y, 0);
 }
 
-TEST(ProgressBarDrawing, MissingImageGivesNoBar) {
+TEST(ProgressBarDrawing, MissingImageGivesAnEmptyBarAndNoSpriteNoBar) {
     uitest::UiScene ui;
-    EXPECT_EQ(ProgressBar::create("no-such-image.png"), nullptr);
+    // A missing image is an empty sprite (logged), so the screen carries on with a bar of
+    // size zero that draws nothing.
+    ProgressBar* bar = ProgressBar::create("no-such-image.png");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->contentSize(), eng::Size{});
     EXPECT_EQ(ProgressBar::create(static_cast<eng::Sprite*>(nullptr)), nullptr);
 }
 
