@@ -9,6 +9,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
 
 namespace eng {
 namespace {
@@ -111,10 +112,13 @@ void RenderTarget::end() {
 
 bool RenderTarget::saveToFile(const std::string& name, Format format, SaveCallback done) {
     const PathResolver& resolve = resolverSlot();
-    const std::string path = resolve ? resolve(name) : std::string();
+    const Files* files = Stage::instance().services().files;
+    const bool known = resolve || files;
+    const std::string path =
+        resolve ? resolve(name) : (files ? files->writablePathFor(name) : std::string());
     if (path.empty()) {
         logf("render", "cannot save \"%s\": %s", name.c_str(),
-             resolve ? "not a file name in the writable directory" : "no writable directory");
+             known ? "not a file name in the writable directory" : "no writable directory");
         if (done) done(false, {});
         return false;
     }

@@ -14,7 +14,8 @@
 // drawn over an opaque clear looks the same either way; a canvas cleared to transparent that
 // must keep exact soft edges can use setBlendFunc(kBlendPremultiplied).
 //
-// Depends on Node, the renderer, Texture and the Stage (its save queue and frame image).
+// Depends on Node, the renderer, Texture, the Stage (its save queue and frame image) and the
+// file service for the writable directory.
 #pragma once
 
 #include <functional>
@@ -79,8 +80,9 @@ public:
     // Writes the canvas now to `path` (PNG with alpha, or JPEG composed over black).
     [[nodiscard]] bool saveToPath(const std::string& path, Format format) const;
 
-    // How saveToFile finds the writable directory; until one is installed every save is
-    // refused with a log line. Returns the previous resolver.
+    // How saveToFile finds the writable directory. Without one installed it asks the Stage's
+    // file service; with neither every save is refused with a log line. Returns the previous
+    // resolver.
     static PathResolver setPathResolver(PathResolver resolver);
 
     [[nodiscard]] BlendFunc blendFunc() const { return m_blend; }

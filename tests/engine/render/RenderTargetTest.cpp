@@ -12,6 +12,7 @@
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderTarget.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
@@ -377,6 +378,32 @@ TEST(RenderTargetSave, RefusedOrFailedSavesLogAndKeepTheOldFile) {
     EXPECT_TRUE(fs::is_directory(dir.file("busy.png")));
     EXPECT_EQ(fs::file_size(dir.file("keep.png")), oldSize);
     eng::setLogSink(previousSink);
+}
+
+TEST(RenderTargetSave, GoesIntoTheFileServicesWritableDirectory) {
+    ScratchDir dir;
+    eng::HeadlessRuntime rt;
+    eng::HeadlessServicesConfig config;
+    config.dataDir = dir.file("data");
+    eng::HeadlessServices services(config);
+    auto previous = RenderTarget::setPathResolver({});
+    RenderTarget* canvas = RenderTarget::create(12, 10);
+    canvas->clear({1, 1, 1, 1});
+    EXPECT_TRUE(canvas->saveToFile("RenderedImage.jpg", RenderTarget::Format::Jpeg));
+    std::vector<std::string> lines;
+    auto previousSink =
+        eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+    for (const char* refused : {"../outside.png", "/tmp/absolute.png", ""}) {
+        EXPECT_FALSE(canvas->saveToFile(refused, RenderTarget::Format::Png)) << refused;
+    }
+    eng::setLogSink(previousSink);
+    EXPECT_EQ(lines.size(), 3u);
+    rt.runFrames(1);
+    const auto image = Image::loadFile(dir.file("data/RenderedImage.jpg"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 12);
+    EXPECT_FALSE(fs::exists(dir.file("outside.png")));
+    RenderTarget::setPathResolver(previous);
 }
 
 TEST(FrameGrab, WritesTheComposedFrameAsPng) {
