@@ -1,8 +1,9 @@
 // Drawing benchmarks on a 768 × 1024 frame:
 // - a scene of 60 sprites (a full-screen background, rotated and scaled sprites, two
 //   half-transparent full-screen layers) composed through the scene graph and the renderer,
-//   against the same sprite list composed by a bare pixman loop with no scene graph; the ratio
-//   of the two is the scene graph's and the renderer's overhead;
+//   on one thread and in parallel bands, against the same sprite list composed by a bare pixman
+//   loop with no scene graph; the one-thread ratio is the scene graph's and the renderer's
+//   overhead (antialiased rotated edges included, which the bare loop does not draw);
 // - one reveal-brush stamp into a 768 × 1024 canvas (alpha-only mask, immediate flush);
 // - encoding and saving that canvas as JPEG and as PNG (the save includes the temporary file,
 //   fsync and rename).
@@ -105,6 +106,8 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
         root->addChild(sprite);
     }
     eng::Renderer renderer;
+    const bool parallel = state.range(0) == 1;
+    renderer.setParallel(parallel);
     eng::Image frame(kWidth, kHeight);
     eng::RenderQueue queue;
     for (auto _ : state) {
@@ -115,8 +118,9 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.pixels());
     }
     state.counters["sprites"] = static_cast<double>(scene.sprites.size());
+    state.SetLabel(parallel ? "4 bands in parallel" : "one thread, like the bare loop");
 }
-BENCHMARK(BM_ComposeSceneGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeSceneGraph)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same sprites with nothing but pixman: per sprite one transformed, filtered OVER through
 // an opacity mask, clipped to the sprite's box.
