@@ -151,8 +151,10 @@ public:
            std::string_view signature, HostBridge::CallKind kind)
         : m_env(env) {
         if (!env) return;
-        if (HostBridge::kindOf(signature) != kind || hasNul(className) || hasNul(method) ||
-            hasNul(signature)) {
+        // FindClass wants a '/' path; a dotted or empty name would only earn a VM warning.
+        if (HostBridge::kindOf(signature) != kind || className.empty() || method.empty() ||
+            className.find('.') != std::string_view::npos || hasNul(className) ||
+            hasNul(method)) {
             logLookupFailure("no call shape for", className, method, signature);
             return;
         }

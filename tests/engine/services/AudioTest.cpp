@@ -27,6 +27,8 @@ struct Backend {
     std::unique_ptr<AudioEngine> (*open)(const eng::Files&);
 };
 
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
 std::unique_ptr<AudioEngine> openHeadless(const eng::Files&) {
     return std::make_unique<HeadlessAudio>();
 }

@@ -85,6 +85,8 @@ struct OutcomeCase {
     std::string bodyOrError;  // the body on success, a piece of the error text otherwise
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
 class HttpOutcomeTest : public HttpClientTest,
                         public ::testing::WithParamInterface<OutcomeCase> {};
 
