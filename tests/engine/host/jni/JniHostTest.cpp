@@ -15,6 +15,13 @@
 #error "MAKEOVER_TEST_CLASSPATH must name the compiled Java test host"
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// The JVM keeps its internal allocations until the process ends; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\n";
+}
+#endif
+
 namespace {
 
 using eng::JniHost;
