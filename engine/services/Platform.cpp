@@ -3,6 +3,7 @@
 #include "engine/services/Platform.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/base/Log.hpp"
 
@@ -12,9 +13,33 @@ Platform::Platform(Clock clock) : m_clock(std::move(clock)), m_random(std::rando
 
 void Platform::log(std::string_view tag, std::string_view text) {
     logLine(tag, text);
+    // While capturing, the engine log's sink has recorded the line already.
+    if (!m_capturing) record(tag, text);
+}
+
+void Platform::record(std::string_view tag, std::string_view text) {
     std::lock_guard lock(m_mutex);
     if (m_recording) m_log.push_back({now(), std::string(tag), std::string(text)});
 }
+
+void Platform::captureEngineLog(bool echo) {
+    m_capturing = true;
+    setLogSink([this, echo](std::string_view tag, std::string_view text) {
+        record(tag, text);
+        if (echo) {
+            std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(tag.size()), tag.data(),
+                         static_cast<int>(text.size()), text.data());
+        }
+    });
+}
+
+void Platform::releaseEngineLog() {
+    if (!m_capturing) return;
+    setLogSink({});
+    m_capturing = false;
+}
+
+Platform::~Platform() { releaseEngineLog(); }
 
 void Platform::setRecording(bool on) {
     std::lock_guard lock(m_mutex);

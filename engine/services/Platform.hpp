@@ -34,8 +34,17 @@ public:
     // `clock` gives the time stamps in seconds (the Stage's time); none stamps 0.
     explicit Platform(Clock clock = {});
 
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
     // One log line with a tag.
     void log(std::string_view tag, std::string_view text);
+    // Makes every engine log line (eng::logLine, from any code) a platform line: recorded when
+    // recording is on, and written to stderr when `echo`. Undone by releaseEngineLog() and by
+    // the destructor.
+    void captureEngineLog(bool echo);
+    void releaseEngineLog();
     // Keeps every later log line in the record (headless runs, tests). Off by default.
     void setRecording(bool on);
     // A copy of the log record so far.
@@ -56,7 +65,10 @@ public:
 private:
     [[nodiscard]] double now() const { return m_clock ? m_clock() : 0.0; }
 
+    void record(std::string_view tag, std::string_view text);
+
     Clock m_clock;
+    bool m_capturing = false;
     mutable std::mutex m_mutex;
     bool m_recording = false;
     std::vector<LogRecord> m_log;
