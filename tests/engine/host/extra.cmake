@@ -36,6 +36,5 @@ if(MAKEOVER_HAVE_JNI AND TARGET engine_jni AND Java_JAVAC_EXECUTABLE)
     MAKEOVER_TEST_CLASSPATH="${host_classes}")
   add_dependencies(engine_host_jni_tests engine_host_java)
   makeover_warnings(engine_host_jni_tests)
-  gtest_discover_tests(engine_host_jni_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${MAKEOVER_TEST_ENV}")
+  gtest_discover_tests(engine_host_jni_tests DISCOVERY_TIMEOUT 60)
 endif()
