@@ -18,14 +18,22 @@ namespace {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -161,9 +169,8 @@ void LoopbackHttpServer::serve(int fd) {
     Reply reply = handler ? handler(path) : Reply{404, "not found", {}, 0, true};
     if (reply.delaySeconds > 0) {
         std::unique_lock lock(m_mutex);
-        const bool stopped =
-            m_stopped.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds),
-                               [this] { return m_stop; });
+        const bool stopped = m_stopped.wait_for(
+            lock, std::chrono::duration<double>(reply.delaySeconds), [this] { return m_stop; });
         if (stopped) {
             lock.unlock();
             ::close(fd);
@@ -173,7 +180,8 @@ void LoopbackHttpServer::serve(int fd) {
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
                       "\r\nConnection: close\r\n";
     for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-    if (reply.announceLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    if (reply.announceLength)
+        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "\r\n";
     if (sendAll(fd, out)) sendAll(fd, reply.body);
     ::shutdown(fd, SHUT_WR);

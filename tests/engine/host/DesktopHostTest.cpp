@@ -44,8 +44,9 @@ TEST_F(DesktopHostTest, EveryMethodOfTheActivityIsCalledAndRecorded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         now += 1;
-        const bool called = c.arg ? host.callStaticVoidString(kActivity, c.method, c.signature, c.arg)
-                                  : host.callStaticVoid(kActivity, c.method, c.signature);
+        const bool called = c.arg
+                                ? host.callStaticVoidString(kActivity, c.method, c.signature, c.arg)
+                                : host.callStaticVoid(kActivity, c.method, c.signature);
         EXPECT_TRUE(called);
         EXPECT_EQ(host.callCount(c.method), 1);
         const DesktopHost::Call& last = host.calls().back();
@@ -66,19 +67,26 @@ TEST_F(DesktopHostTest, FailedLookUpsDoNothing) {
         std::function<bool(DesktopHost&)> call;
     };
     const Case cases[] = {
-        {"unknown class", [](DesktopHost& h) { return h.callStaticVoid("com/other/App", "hideAd", "()V"); }},
-        {"unknown method", [](DesktopHost& h) { return h.callStaticVoid(kActivity, "hideAds", "()V"); }},
-        {"wrong signature", [](DesktopHost& h) { return h.callStaticVoid(kActivity, "hideAd", "()Z"); }},
+        {"unknown class",
+         [](DesktopHost& h) { return h.callStaticVoid("com/other/App", "hideAd", "()V"); }},
+        {"unknown method",
+         [](DesktopHost& h) { return h.callStaticVoid(kActivity, "hideAds", "()V"); }},
+        {"wrong signature",
+         [](DesktopHost& h) { return h.callStaticVoid(kActivity, "hideAd", "()Z"); }},
         {"string call of a void method",
          [](DesktopHost& h) {
              return h.callStaticVoidString(kActivity, "hideAd", "(Ljava/lang/String;)V", "x");
          }},
         {"void call through the string signature",
-         [](DesktopHost& h) { return h.callStaticVoid(kActivity, "showMoreApps", "(Ljava/lang/String;)V"); }},
+         [](DesktopHost& h) {
+             return h.callStaticVoid(kActivity, "showMoreApps", "(Ljava/lang/String;)V");
+         }},
         {"bool call of a void method",
          [](DesktopHost& h) { return h.callStaticBool(kActivity, "hideAd", "()Z").has_value(); }},
         {"connectivity on the activity",
-         [](DesktopHost& h) { return h.callStaticBool(kActivity, "isConnected", "()Z").has_value(); }},
+         [](DesktopHost& h) {
+             return h.callStaticBool(kActivity, "isConnected", "()Z").has_value();
+         }},
         {"dotted class name",
          [](DesktopHost& h) {
              return h.callStaticBool("com.quillorn.lunavale.Connectivity", "isConnected", "()Z")
@@ -131,7 +139,8 @@ TEST(NativeCallbacks, HostThreadCallsGoThroughTheDispatcher) {
     EXPECT_TRUE(NativeCallbacks::invokeFromHost("myCppFunction"));  // no dispatcher: direct
     EXPECT_EQ(rewards, 1);
 
-    NativeCallbacks::setHostThreadDispatcher([&](std::function<void()> fn) { queue.push_back(std::move(fn)); });
+    NativeCallbacks::setHostThreadDispatcher(
+        [&](std::function<void()> fn) { queue.push_back(std::move(fn)); });
     EXPECT_TRUE(NativeCallbacks::invokeFromHost("myCppFunction"));
     EXPECT_TRUE(NativeCallbacks::invokeFromHost("myCppFunction"));
     EXPECT_FALSE(NativeCallbacks::invokeFromHost("unknown"));

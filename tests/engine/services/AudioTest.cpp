@@ -69,11 +69,13 @@ TEST_P(AudioBackendTest, MusicIsPlayingOnlyBetweenPlayOrResumeAndPauseOrStop) {
         {"resume", [](AudioEngine& a) { a.resumeBackgroundMusic(); }, true},
         {"stop", [](AudioEngine& a) { a.stopBackgroundMusic(); }, false},
         {"resume after stop", [](AudioEngine& a) { a.resumeBackgroundMusic(); }, false},
-        {"pause, then play", [](AudioEngine& a) {
+        {"pause, then play",
+         [](AudioEngine& a) {
              a.playBackgroundMusic("tone.mp3", true);
              a.pauseBackgroundMusic();
              a.playBackgroundMusic("tone.mp3", true);
-         }, true},
+         },
+         true},
         {"shutdown", [](AudioEngine& a) { a.shutdown(); }, false},
     };
     for (const Step& s : steps) {
@@ -84,7 +86,8 @@ TEST_P(AudioBackendTest, MusicIsPlayingOnlyBetweenPlayOrResumeAndPauseOrStop) {
 }
 
 TEST_P(AudioBackendTest, VolumesAreClampedToTheUnitRange) {
-    for (const auto& [given, kept] : {std::pair{0.8f, 0.8f}, {1.5f, 1.f}, {-0.2f, 0.f}, {0.f, 0.f}}) {
+    for (const auto& [given, kept] :
+         {std::pair{0.8f, 0.8f}, {1.5f, 1.f}, {-0.2f, 0.f}, {0.f, 0.f}}) {
         SCOPED_TRACE(given);
         audio->setBackgroundMusicVolume(given);
         audio->setEffectsVolume(given);
@@ -151,9 +154,8 @@ class SdlAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        m_previous = eng::setLogSink([this](std::string_view, std::string_view text) {
-            log.push_back(std::string(text));
-        });
+        m_previous = eng::setLogSink(
+            [this](std::string_view, std::string_view text) { log.push_back(std::string(text)); });
         audio = SdlAudio::open(files);
         ASSERT_TRUE(audio);
     }

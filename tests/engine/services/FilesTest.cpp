@@ -45,8 +45,7 @@ TEST(Files, SearchPathsAreTriedInOrder) {
     };
     for (const Case& c : {Case{"both.png", dir / "first/both.png"},
                           Case{"sub/only.png", dir / "second/sub/only.png"},
-                          Case{"missing.png", ""},
-                          Case{"sub", ""},  // a folder is not a file
+                          Case{"missing.png", ""}, Case{"sub", ""},  // a folder is not a file
                           Case{"../first/both.png", ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(files.fullPath(c.name), c.path);
@@ -62,9 +61,9 @@ TEST(Files, SearchPathsAreTriedInOrder) {
 TEST(Files, NamesThatEscapeAreRefused) {
     test::TempDir dir;
     Files files(dir / "w");
-    for (std::string name : {std::string("../escaped.txt"), std::string("a/../../escaped.txt"),
-                             std::string(".."), std::string("a/.."), std::string(""),
-                             std::string("nul\0byte", 8)}) {
+    for (std::string name :
+         {std::string("../escaped.txt"), std::string("a/../../escaped.txt"), std::string(".."),
+          std::string("a/.."), std::string(""), std::string("nul\0byte", 8)}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Files::isSafeRelativeName(name));
         EXPECT_EQ(files.writablePathFor(name), "");

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/LoopbackHttpServer.hpp"
 #include "engine/base/Ref.hpp"
+#include "support/LoopbackHttpServer.hpp"
 
 namespace {
 
@@ -62,11 +62,14 @@ protected:
                                       std::weak_ptr<const void> owner = {}) {
         std::optional<HttpResponse> seen;
         const auto mainThread = std::this_thread::get_id();
-        client.get(url, tag, [&](const HttpResponse& r) {
-            EXPECT_EQ(std::this_thread::get_id(), mainThread) << "callback off the main thread";
-            EXPECT_FALSE(seen.has_value()) << "callback ran twice";
-            seen = r;
-        }, std::move(owner));
+        client.get(
+            url, tag,
+            [&](const HttpResponse& r) {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread) << "callback off the main thread";
+                EXPECT_FALSE(seen.has_value()) << "callback ran twice";
+                seen = r;
+            },
+            std::move(owner));
         client.waitForAll();
         queue.run();
         return seen;
@@ -87,8 +90,7 @@ struct OutcomeCase {
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
-class HttpOutcomeTest : public HttpClientTest,
-                        public ::testing::WithParamInterface<OutcomeCase> {};
+class HttpOutcomeTest : public HttpClientTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(HttpOutcomeTest, ReportsWhatTheServerDid) {
     const OutcomeCase& c = GetParam();
@@ -121,23 +123,38 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"emptyBody", {204, "", {}, 0, true}, true, 204, ""},
         OutcomeCase{"notFound", {404, "nope", {}, 0, true}, false, 404, "404"},
         OutcomeCase{"serverError", {500, "oops", {}, 0, true}, false, 500, "500"},
-        OutcomeCase{"redirectFollowed", {302, "", {{"Location", "/target"}}, 0, true}, true, 200,
+        OutcomeCase{"redirectFollowed",
+                    {302, "", {{"Location", "/target"}}, 0, true},
+                    true,
+                    200,
                     "arrived"},
-        OutcomeCase{"redirectToFile", {302, "", {{"Location", "file:///etc/passwd"}}, 0, true},
-                    false, 302, "rotocol"},
-        OutcomeCase{"redirectToFtp", {301, "", {{"Location", "ftp://127.0.0.1/x"}}, 0, true},
-                    false, 301, "rotocol"},
+        OutcomeCase{"redirectToFile",
+                    {302, "", {{"Location", "file:///etc/passwd"}}, 0, true},
+                    false,
+                    302,
+                    "rotocol"},
+        OutcomeCase{"redirectToFtp",
+                    {301, "", {{"Location", "ftp://127.0.0.1/x"}}, 0, true},
+                    false,
+                    301,
+                    "rotocol"},
         OutcomeCase{"stall", {200, "late", {}, 30.0, true}, false, 0, "imed out"},
-        OutcomeCase{"announcedBodyOverLimit", {200, big(64 * 1024 + 1), {}, 0, true}, false,
-                    200, "larger than 65536"},
-        OutcomeCase{"unannouncedBodyOverLimit", {200, big(200 * 1024), {}, 0, false}, false,
-                    200, "larger than 65536"},
-        OutcomeCase{"bodyAtLimit", {200, big(64 * 1024), {}, 0, false}, true, 200,
-                    big(64 * 1024)}),
+        OutcomeCase{"announcedBodyOverLimit",
+                    {200, big(64 * 1024 + 1), {}, 0, true},
+                    false,
+                    200,
+                    "larger than 65536"},
+        OutcomeCase{"unannouncedBodyOverLimit",
+                    {200, big(200 * 1024), {}, 0, false},
+                    false,
+                    200,
+                    "larger than 65536"},
+        OutcomeCase{"bodyAtLimit", {200, big(64 * 1024), {}, 0, false}, true, 200, big(64 * 1024)}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HttpClientTest, RefusedConnectionFailsWithoutStatus) {
-    const auto r = fetch("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()) + "/");
+    const auto r =
+        fetch("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::closedPort()) + "/");
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->succeeded);
     EXPECT_EQ(r->status, 0);
@@ -168,7 +185,7 @@ TEST_F(HttpClientTest, ManyRequestsAllArriveBeforeWaitReturns) {
     EXPECT_EQ(queue.run(), 8);
     std::sort(tags.begin(), tags.end());
     EXPECT_EQ(tags, (std::vector<std::string>{"tag0", "tag1", "tag2", "tag3", "tag4", "tag5",
-                                               "tag6", "tag7"}));
+                                              "tag6", "tag7"}));
 }
 
 // The owner rule: a live owner hears back; once it is gone, never, whether it went before the
@@ -187,8 +204,9 @@ TEST_F(HttpClientTest, OwnerDecidesWhetherTheCallbackRuns) {
         SCOPED_TRACE("owner removed while the request is in flight");
         auto* owner = new eng::Ref();
         bool called = false;
-        client.get(server.url("/slow"), "t", [&](const HttpResponse&) { called = true; },
-                   owner->lifeToken());
+        client.get(
+            server.url("/slow"), "t", [&](const HttpResponse&) { called = true; },
+            owner->lifeToken());
         owner->release();
         client.waitForAll();
         queue.run();
@@ -198,8 +216,9 @@ TEST_F(HttpClientTest, OwnerDecidesWhetherTheCallbackRuns) {
         SCOPED_TRACE("owner removed after the response was queued");
         auto* owner = new eng::Ref();
         bool called = false;
-        client.get(server.url("/fast"), "t", [&](const HttpResponse&) { called = true; },
-                   owner->lifeToken());
+        client.get(
+            server.url("/fast"), "t", [&](const HttpResponse&) { called = true; },
+            owner->lifeToken());
         client.waitForAll();
         owner->release();
         queue.run();
@@ -211,7 +230,8 @@ TEST_F(HttpClientTest, OwnerDecidesWhetherTheCallbackRuns) {
         const auto token = owner->lifeToken();
         owner->release();
         bool called = false;
-        client.get(server.url("/fast"), "t", [&](const HttpResponse&) { called = true; }, token);
+        client.get(
+            server.url("/fast"), "t", [&](const HttpResponse&) { called = true; }, token);
         EXPECT_EQ(client.inFlight(), 0u);
         client.waitForAll();
         queue.run();

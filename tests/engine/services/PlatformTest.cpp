@@ -27,9 +27,9 @@ TEST(Platform, LogLinesReachTheEngineLogAndTheRecordWhileRecording) {
     platform.log("", "");
     eng::setLogSink(std::move(previous));
 
-    EXPECT_EQ(engineLog, (std::vector<std::string>{"main|before recording",
-                                                   "http|onHttpRequestCompleted - Response code: 404",
-                                                   "|"}));
+    EXPECT_EQ(engineLog,
+              (std::vector<std::string>{"main|before recording",
+                                        "http|onHttpRequestCompleted - Response code: 404", "|"}));
     const auto record = platform.logRecords();
     ASSERT_EQ(record.size(), 2u);
     EXPECT_EQ(record[0].t, 1.5);
@@ -41,9 +41,8 @@ TEST(Platform, LogLinesReachTheEngineLogAndTheRecordWhileRecording) {
 
 TEST(Platform, MessageBoxesAreRecordedAndShownThroughTheHook) {
     std::vector<std::string> engineLog;
-    auto previous = eng::setLogSink([&](std::string_view, std::string_view text) {
-        engineLog.push_back(std::string(text));
-    });
+    auto previous = eng::setLogSink(
+        [&](std::string_view, std::string_view text) { engineLog.push_back(std::string(text)); });
     Platform platform([] { return 3.0; });
     platform.messageBox("Please check internet connection", "");  // no hook: logged
     std::vector<std::string> shown;

@@ -48,9 +48,15 @@ private:
 
 void set(KeyValueStore& s, const std::string& key, Type type) {
     switch (type) {
-        case Type::Bool: s.setBool(key, true); break;
-        case Type::Int: s.setInt(key, 42); break;
-        case Type::String: s.setString(key, "text"); break;
+        case Type::Bool:
+            s.setBool(key, true);
+            break;
+        case Type::Int:
+            s.setInt(key, 42);
+            break;
+        case Type::String:
+            s.setString(key, "text");
+            break;
     }
 }
 
@@ -123,7 +129,8 @@ TEST(SqliteStore, ValuesAndRemovalsSurviveReopening) {
     EXPECT_TRUE(store->contains("off"));
     EXPECT_EQ(store->getInt("max"), INT_MAX);
     EXPECT_EQ(store->getInt("min"), INT_MIN);
-    EXPECT_EQ(store->getString("webPosterGameLink1"), "https://example.invalid/app?id=1&x=\"'; DROP");
+    EXPECT_EQ(store->getString("webPosterGameLink1"),
+              "https://example.invalid/app?id=1&x=\"'; DROP");
     EXPECT_EQ(store->getString("utf8"), "ünïcødé 🎀");
     EXPECT_EQ(store->getString("long"), longText);
     EXPECT_TRUE(store->contains("empty"));
@@ -153,7 +160,8 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
          [](const std::string& p) {
              {
                  auto s = SqliteStore::open(p);
-                 for (int i = 0; i < 200; ++i) s->setString("k" + std::to_string(i), std::string(500, 'z'));
+                 for (int i = 0; i < 200; ++i)
+                     s->setString("k" + std::to_string(i), std::string(500, 'z'));
              }
              std::filesystem::resize_file(p, 5000);
          }},

@@ -25,13 +25,16 @@ inline std::optional<eng::KeyValueStore::Entry> expected(int k, int r) {
         return eng::KeyValueStore::Entry{keyName(k), Type::Int, std::to_string(r)};
     }
     switch (k % 3) {
-        case 0: return eng::KeyValueStore::Entry{keyName(k), Type::Bool, r % 2 ? "true" : "false"};
-        case 1: return eng::KeyValueStore::Entry{keyName(k), Type::Int, std::to_string(r * 7 + k)};
+        case 0:
+            return eng::KeyValueStore::Entry{keyName(k), Type::Bool, r % 2 ? "true" : "false"};
+        case 1:
+            return eng::KeyValueStore::Entry{keyName(k), Type::Int, std::to_string(r * 7 + k)};
         default:
             // Lengths vary from round to round so rows move between pages.
             return eng::KeyValueStore::Entry{
                 keyName(k), Type::String,
-                "round " + std::to_string(r) + " " + std::string(static_cast<std::size_t>((r * 131 + k * 17) % 900), 'x')};
+                "round " + std::to_string(r) + " " +
+                    std::string(static_cast<std::size_t>((r * 131 + k * 17) % 900), 'x')};
     }
 }
 
@@ -42,9 +45,15 @@ inline void writeKey(eng::KeyValueStore& store, int k, int r) {
         return;
     }
     switch (e->type) {
-        case eng::KeyValueStore::Type::Bool: store.setBool(e->key, e->text == "true"); break;
-        case eng::KeyValueStore::Type::Int: store.setInt(e->key, std::stoi(e->text)); break;
-        case eng::KeyValueStore::Type::String: store.setString(e->key, e->text); break;
+        case eng::KeyValueStore::Type::Bool:
+            store.setBool(e->key, e->text == "true");
+            break;
+        case eng::KeyValueStore::Type::Int:
+            store.setInt(e->key, std::stoi(e->text));
+            break;
+        case eng::KeyValueStore::Type::String:
+            store.setString(e->key, e->text);
+            break;
     }
 }
 

@@ -91,7 +91,8 @@ protected:
         auto s = static_cast<jstring>(env->CallStaticObjectMethod(cls, id));
         expectNoException();
         std::u16string out(static_cast<std::size_t>(env->GetStringLength(s)), u'\0');
-        env->GetStringRegion(s, 0, static_cast<jsize>(out.size()), reinterpret_cast<jchar*>(out.data()));
+        env->GetStringRegion(s, 0, static_cast<jsize>(out.size()),
+                             reinterpret_cast<jchar*>(out.data()));
         env->DeleteLocalRef(s);
         env->DeleteLocalRef(cls);
         return out;
@@ -123,8 +124,8 @@ TEST_F(JniHostTest, PresentMethodsAreCalledWithTheirArgument) {
     EXPECT_FALSE(env->ExceptionCheck());
     EXPECT_EQ(javaLastArgument(), u"https://play.example/store/apps/developer?id=Quillorn&n=ünï🎀");
     // Bytes that are not UTF-8 arrive as replacement characters, not as a crash.
-    EXPECT_TRUE(host.callStaticVoidString(kActivity, "showMoreApps", "(Ljava/lang/String;)V",
-                                          "a\xff\xc3"));
+    EXPECT_TRUE(
+        host.callStaticVoidString(kActivity, "showMoreApps", "(Ljava/lang/String;)V", "a\xff\xc3"));
     EXPECT_EQ(javaLastArgument(), u"a\uFFFD\uFFFD");
 }
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/services/SqliteStore.hpp"
 #include "StoreCrashPattern.hpp"
+#include "engine/services/SqliteStore.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
