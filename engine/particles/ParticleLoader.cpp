@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -280,9 +279,10 @@ std::optional<ParticleDescription> loadParticleDescription(const std::string& pa
              size);
         return std::nullopt;
     }
+    std::string text(static_cast<std::size_t>(size), '\0');
     std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in || in.gcount() != static_cast<std::streamsize>(text.size())) {
         logf(kTag, "cannot read particle description %s: read error", path.c_str());
         return std::nullopt;
     }

@@ -23,9 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// $MAKEOVER_SHARED (ctest sets it), else the shared folder beside the source tree.
 fs::path corpusDir() {
-    const char* shared = std::getenv("MAKEOVER_SHARED");
-    return shared ? fs::path(shared) / "corpora" / "particles" : fs::path{};
+    if (const char* shared = std::getenv("MAKEOVER_SHARED"); shared && *shared) {
+        return fs::path(shared) / "corpora" / "particles";
+    }
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    return source.parent_path() / "shared" / "corpora" / "particles";
 }
 
 std::vector<fs::path> plists(const fs::path& dir, bool malformed) {
@@ -66,8 +70,12 @@ protected:
 TEST_F(ParticleCorpus, EveryWellFormedFileLoadsAndRunsForTwoSeconds) {
     const auto files = plists(m_dir, false);
     EXPECT_EQ(files.size(), 25u) << "the corpus lists 25 well-formed descriptions";
-    // A small surface: the renderer's cost grows with it, and nothing here looks at pixels.
-    eng::HeadlessRuntime rt({{320, 480}, 1.0 / 60.0});
+    // Frames are composed, so drawing every system runs too; on a small surface, as the
+    // renderer's cost grows with it and nothing here looks at pixels.
+    eng::HeadlessConfig config;
+    config.visibleSize = {320, 480};
+    config.drawFrames = true;
+    eng::HeadlessRuntime rt(config);
     eng::Scene* scene = eng::Scene::create();
     rt.stage().runWithScene(scene);
     rt.runFrames(1);
@@ -138,8 +146,8 @@ TEST_F(ParticleCorpus, BrokenDescriptionsGiveNoSystemAndALogLine) {
     const fs::path scratch = fs::temp_directory_path() / "makeover-particles-truncated";
     fs::create_directories(scratch);
     const fs::path source = m_dir / "chemtd" / "burn.plist";
-    std::ifstream in(source, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text(static_cast<std::size_t>(fs::file_size(source)), '\0');
+    std::ifstream(source, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
     ASSERT_GT(text.size(), 1000u);
     const fs::path truncated = scratch / "burn.plist";
     std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() / 2);

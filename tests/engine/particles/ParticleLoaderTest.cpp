@@ -88,8 +88,10 @@ Bytes tinyTiff() {
     std::uint8_t row[] = {255, 0, 0, 255, 0, 255, 0, 128};
     EXPECT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
     TIFFClose(tif);
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes bytes(static_cast<std::size_t>(fs::file_size(path)));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 class QuietLog {
