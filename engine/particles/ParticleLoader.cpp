@@ -138,9 +138,8 @@ pugi::xml_node topDictionary(const pugi::xml_document& doc) {
     pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) == "dict") return root;
     if (std::string_view(root.name()) != "plist") return {};
-    pugi::xml_node dict = root.find_child([](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element;
-    });
+    pugi::xml_node dict =
+        root.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; });
     return std::string_view(dict.name()) == "dict" ? dict : pugi::xml_node{};
 }
 
@@ -234,8 +233,8 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
             setter->second(d, static_cast<float>(v));
         } else if (name == "maxParticles") {
             // Editors write fractional counts (1486.3); the system holds whole particles.
-            d.maxParticles = static_cast<int>(std::clamp(std::floor(v), 0.0,
-                                                         static_cast<double>(kMaxParticlesCap)));
+            d.maxParticles = static_cast<int>(
+                std::clamp(std::floor(v), 0.0, static_cast<double>(kMaxParticlesCap)));
             if (v > kMaxParticlesCap) {
                 logf(kTag, "%s asks for %.0f particles; capped at %d", what.c_str(), v,
                      kMaxParticlesCap);
@@ -261,8 +260,8 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
     if (knownBlendFactor(blendSrc) && knownBlendFactor(blendDst)) {
         d.blend = {static_cast<std::uint32_t>(blendSrc), static_cast<std::uint32_t>(blendDst)};
     } else {
-        logf(kTag, "%s has an unknown blend function %g/%g; using premultiplied over",
-             what.c_str(), blendSrc, blendDst);
+        logf(kTag, "%s has an unknown blend function %g/%g; using premultiplied over", what.c_str(),
+             blendSrc, blendDst);
     }
     return d;
 }

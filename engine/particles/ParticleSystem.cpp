@@ -121,9 +121,12 @@ void ParticleSystem::resetSystem() {
 
 Vec2 ParticleSystem::emissionOrigin() const {
     switch (m_desc.positionType) {
-        case ParticlePositionType::Free: return nodeToWorldTransform().apply(Vec2{});
-        case ParticlePositionType::Relative: return nodeToParentTransform().apply(Vec2{});
-        case ParticlePositionType::Grouped: break;
+        case ParticlePositionType::Free:
+            return nodeToWorldTransform().apply(Vec2{});
+        case ParticlePositionType::Relative:
+            return nodeToParentTransform().apply(Vec2{});
+        case ParticlePositionType::Grouped:
+            break;
     }
     return {};
 }
@@ -212,8 +215,7 @@ void ParticleSystem::update(float dt) {
         } else if (room > 0 && rate > 0.f) {
             m_emitAccumulator += rate * dt;
             const float whole = std::floor(m_emitAccumulator);
-            const std::size_t n =
-                std::min(room, static_cast<std::size_t>(std::min(whole, 1.0e6f)));
+            const std::size_t n = std::min(room, static_cast<std::size_t>(std::min(whole, 1.0e6f)));
             emit(static_cast<int>(n));
             m_emitAccumulator -= whole;
         } else {

@@ -60,8 +60,10 @@ void MenuItemImage::activate() {
 
 void MenuItemImage::showCurrentImage() {
     Texture* shown = m_normal.get();
-    if (!m_enabled && m_disabled) shown = m_disabled.get();
-    else if (m_selected && m_pressedImage) shown = m_pressedImage.get();
+    if (!m_enabled && m_disabled)
+        shown = m_disabled.get();
+    else if (m_selected && m_pressedImage)
+        shown = m_pressedImage.get();
     setStretchedTexture(shown);
 }
 

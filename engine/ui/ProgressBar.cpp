@@ -76,7 +76,8 @@ void ProgressBar::draw(RenderQueue& queue, const Affine& world, std::uint8_t dis
                        image.origin.y + (1.f - range.maxY()) * image.size.height,
                        range.size.width * image.size.width, range.size.height * image.size.height};
     quad.size = {range.size.width * size.width, range.size.height * size.height};
-    quad.transform = world * Affine::translation(range.minX() * size.width, range.minY() * size.height);
+    quad.transform =
+        world * Affine::translation(range.minX() * size.width, range.minY() * size.height);
     const Color4B c = m_sprite->color();
     quad.color = c;
     quad.color.a = static_cast<std::uint8_t>(static_cast<unsigned>(c.a) * displayedOpacity / 255u);

@@ -28,7 +28,8 @@ fs::path corpusDir() {
     if (const char* shared = std::getenv("MAKEOVER_SHARED"); shared && *shared) {
         return fs::path(shared) / "corpora" / "particles";
     }
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    const fs::path source =
+        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
     return source.parent_path() / "shared" / "corpora" / "particles";
 }
 
@@ -36,8 +37,7 @@ std::vector<fs::path> plists(const fs::path& dir, bool malformed) {
     std::vector<fs::path> out;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".plist") continue;
-        const bool inMalformed =
-            entry.path().string().find("/malformed/") != std::string::npos;
+        const bool inMalformed = entry.path().string().find("/malformed/") != std::string::npos;
         if (inMalformed == malformed) out.push_back(entry.path());
     }
     std::sort(out.begin(), out.end());
@@ -52,9 +52,8 @@ protected:
         if (m_dir.empty() || !fs::is_directory(m_dir, ec)) {
             GTEST_SKIP() << "no particle corpus at " << m_dir;
         }
-        m_previousSink = eng::setLogSink([this](std::string_view, std::string_view text) {
-            m_log.emplace_back(text);
-        });
+        m_previousSink = eng::setLogSink(
+            [this](std::string_view, std::string_view text) { m_log.emplace_back(text); });
         m_sinkInstalled = true;
     }
     void TearDown() override {
@@ -147,7 +146,8 @@ TEST_F(ParticleCorpus, BrokenDescriptionsGiveNoSystemAndALogLine) {
     fs::create_directories(scratch);
     const fs::path source = m_dir / "chemtd" / "burn.plist";
     std::string text(static_cast<std::size_t>(fs::file_size(source)), '\0');
-    std::ifstream(source, std::ios::binary).read(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ifstream(source, std::ios::binary)
+        .read(text.data(), static_cast<std::streamsize>(text.size()));
     ASSERT_GT(text.size(), 1000u);
     const fs::path truncated = scratch / "burn.plist";
     std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() / 2);
