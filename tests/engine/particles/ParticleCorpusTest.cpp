@@ -23,14 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// $MAKEOVER_SHARED (ctest sets it), else the shared folder beside the source tree.
+// $MAKEOVER_SHARED: set by ctest, defaulted by the test support to the folder beside the
+// source tree.
 fs::path corpusDir() {
-    if (const char* shared = std::getenv("MAKEOVER_SHARED"); shared && *shared) {
-        return fs::path(shared) / "corpora" / "particles";
-    }
-    const fs::path source =
-        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-    return source.parent_path() / "shared" / "corpora" / "particles";
+    const char* shared = std::getenv("MAKEOVER_SHARED");
+    return shared && *shared ? fs::path(shared) / "corpora" / "particles" : fs::path{};
 }
 
 std::vector<fs::path> plists(const fs::path& dir, bool malformed) {
