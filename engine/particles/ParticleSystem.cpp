@@ -272,7 +272,9 @@ void ParticleSystem::draw(RenderQueue& queue, const Affine& world, std::uint8_t 
     batch.items.reserve(m_particles.size());
     const bool grouped = m_desc.positionType == ParticlePositionType::Grouped;
     for (const Particle& p : m_particles) {
-        if (p.size <= 0.f) continue;
+        // Invisible particles (faded out or shrunk away) cost the compositor as much as
+        // visible ones: leave them out.
+        if (p.size <= 0.f || p.color.a * static_cast<float>(displayedOpacity) < 0.5f) continue;
         BatchCommand::Item item;
         item.center = (grouped ? p.origin : toNode.apply(p.origin)) + p.offset;
         item.size = p.size;

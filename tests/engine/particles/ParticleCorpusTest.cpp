@@ -66,11 +66,10 @@ protected:
 TEST_F(ParticleCorpus, EveryWellFormedFileLoadsAndRunsForTwoSeconds) {
     const auto files = plists(m_dir, false);
     EXPECT_EQ(files.size(), 25u) << "the corpus lists 25 well-formed descriptions";
-    // Frames are composed, so drawing every system runs too; on a small surface, as the
-    // renderer's cost grows with it and nothing here looks at pixels.
+    // Every twelfth frame is composed, so drawing each system runs too without the whole
+    // test waiting on the compositor; on a small surface, as nothing here looks at pixels.
     eng::HeadlessConfig config;
     config.visibleSize = {320, 480};
-    config.drawFrames = true;
     eng::HeadlessRuntime rt(config);
     eng::Scene* scene = eng::Scene::create();
     rt.stage().runWithScene(scene);
@@ -87,6 +86,7 @@ TEST_F(ParticleCorpus, EveryWellFormedFileLoadsAndRunsForTwoSeconds) {
         std::size_t most = 0;
         for (int frame = 0; frame < 120; ++frame) {
             rt.runFrames(1);
+            if (frame % 12 == 11) rt.stage().drawNow();
             most = std::max(most, ps->particleCount());
             ASSERT_LE(ps->particleCount(), static_cast<std::size_t>(d.maxParticles));
         }

@@ -272,6 +272,25 @@ TEST(ParticleDrawing, OneBatchWithTheBlendAndTheOpacity) {
     EXPECT_TRUE(hidden.empty());
 }
 
+TEST(ParticleDrawing, InvisibleParticlesAreLeftOutOfTheBatch) {
+    struct Case {
+        float alpha;
+        float size;
+        bool drawn;
+    };
+    for (Case c : {Case{0, 10, false}, Case{1, 0, false}, Case{0.01f, 10, true}}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << " size " << c.size);
+        Fixture f;
+        ParticleDescription d = still();
+        d.startColor = d.finishColor = {1, 1, 1, c.alpha};
+        d.startSize = c.size;
+        ParticleSystem* ps = f.add(d);
+        f.rt.runSeconds(0.2);
+        ASSERT_GT(ps->particleCount(), 0u);
+        EXPECT_EQ(f.batch().items.size(), c.drawn ? ps->particleCount() : 0u);
+    }
+}
+
 // Everything random about a particle, for comparing runs.
 struct Snapshot {
     std::vector<float> values;
