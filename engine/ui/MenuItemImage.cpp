@@ -1,3 +1,5 @@
+// Menu item images and states: the normal image sets the size, the pressed and disabled ones
+// are drawn stretched over it, so swapping looks never moves or resizes the button.
 #include "engine/ui/MenuItemImage.hpp"
 
 #include "engine/scene/Stage.hpp"

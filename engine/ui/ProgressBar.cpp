@@ -1,3 +1,5 @@
+// The bar formula and its quad: the shown unit range selects both the source rect of the
+// image and the part of the node's content rect it is drawn into, so nothing is stretched.
 #include "engine/ui/ProgressBar.hpp"
 
 #include <algorithm>
