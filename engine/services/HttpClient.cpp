@@ -234,7 +234,9 @@ void HttpClient::Impl::run() {
                 ++it;
             }
         }
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        // New requests and stopping wake the poll at once; the short wait while transfers run
+        // bounds how long a transfer whose owner went away keeps going.
+        curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 1000 : 100, nullptr);
     }
     std::lock_guard lock(mutex);
     for (auto& t : transfers) {
