@@ -6,6 +6,7 @@
 
 #include "engine/particles/ParticleSystem.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
@@ -97,15 +98,19 @@ void BM_ParticlesVisit(benchmark::State& state) {
     report(state, b);
 }
 
-// A whole frame through the stage: input, update, draw and compositing at 768 × 1024.
+// A whole frame through the stage: input, update, draw and compositing at 768 × 1024, on one
+// thread and in the renderer's parallel bands.
 void BM_ParticlesFrame(benchmark::State& state) {
     Bench b(true);
+    const bool parallel = state.range(0) == 1;
+    b.rt.stage().renderer().setParallel(parallel);
     for (auto _ : state) b.rt.runFrames(1);
     report(state, b);
+    state.SetLabel(parallel ? "4 bands in parallel" : "one thread");
 }
 
 BENCHMARK(BM_ParticlesUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticlesVisit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParticlesFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticlesFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,60 +29,18 @@
 #include <thread>
 #include <utility>
 
+#include "engine/render/BatchRaster.hpp"
 #include "engine/render/Blend.hpp"
 #include "engine/render/Pixel.hpp"
+#include "engine/render/RenderGeometry.hpp"
 #include "engine/render/Texture.hpp"
 
 namespace eng {
 namespace {
 
-constexpr double kEpsilon = 1e-4;
-// Parked sprites (at 100000) and absurd scales must not overflow int or pixman's fixed point;
-// no target is anywhere near this size.
-constexpr double kFar = 1 << 24;
-
-struct PixRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
-    [[nodiscard]] int width() const { return x1 - x0; }
-    [[nodiscard]] int height() const { return y1 - y0; }
-    [[nodiscard]] PixRect intersect(const PixRect& o) const {
-        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-    }
-};
-
-// A 2D affine transform in double precision: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
-struct Mat {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    static Mat from(const Affine& f) { return {f.a, f.b, f.c, f.d, f.tx, f.ty}; }
-    Mat operator*(const Mat& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
-                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-    }
-    [[nodiscard]] double det() const { return a * d - b * c; }
-    [[nodiscard]] Mat inverse() const {
-        const double id = 1.0 / det();
-        return {d * id, -b * id, -c * id, a * id, (c * ty - d * tx) * id, (b * tx - a * ty) * id};
-    }
-    [[nodiscard]] double x(double px, double py) const { return a * px + c * py + tx; }
-    [[nodiscard]] double y(double px, double py) const { return b * px + d * py + ty; }
-    [[nodiscard]] pixman_f_transform_t pixman() const {
-        pixman_f_transform_t t;
-        t.m[0][0] = a;
-        t.m[0][1] = c;
-        t.m[0][2] = tx;
-        t.m[1][0] = b;
-        t.m[1][1] = d;
-        t.m[1][2] = ty;
-        t.m[2][0] = 0;
-        t.m[2][1] = 0;
-        t.m[2][2] = 1;
-        return t;
-    }
-};
-
-bool nearInteger(double v) { return std::abs(v - std::round(v)) < kEpsilon; }
+using geom::Mat;
+using geom::PixRect;
+using geom::Placement;
 
 class PixmanImage {
 public:
@@ -113,62 +71,6 @@ pixman_image_t* wrap(std::uint32_t* pixels, int width, int height, int stridePix
                                              stridePixels * 4);
 }
 
-// The pixels whose centres lie in [x0, x1) × [y0, y1).
-PixRect centreCover(double x0, double y0, double x1, double y1) {
-    return {static_cast<int>(std::ceil(x0 - 0.5)), static_cast<int>(std::ceil(y0 - 0.5)),
-            static_cast<int>(std::ceil(x1 - 0.5)), static_cast<int>(std::ceil(y1 - 0.5))};
-}
-
-// Where one quad lands. `toTarget` maps the source area (`sx`…`sx + sw` across, `sy`…`sy + sh`
-// down, in texture-view pixels, or in quad units for solids) to target pixels.
-struct Placement {
-    Mat toTarget;
-    Mat toSource;
-    double sx = 0, sy = 0, sw = 0, sh = 0;
-    double cornerX[4] = {}, cornerY[4] = {};  // the outline in target pixels, in order
-    bool axisAligned = false;
-    bool integerTranslation = false;  // toTarget is p + (tx, ty), whole numbers
-    bool nearest = false;             // integer translation, possibly mirrored across
-    PixRect bounds;
-};
-
-std::optional<Placement> place(const Mat& toTarget, double sx, double sy, double sw, double sh) {
-    if (std::abs(toTarget.det()) < 1e-9) return std::nullopt;  // scaled to nothing
-    Placement p;
-    p.toTarget = toTarget;
-    p.toSource = toTarget.inverse();
-    p.sx = sx;
-    p.sy = sy;
-    p.sw = sw;
-    p.sh = sh;
-    const Mat& m = toTarget;
-    p.axisAligned = std::abs(m.b) < kEpsilon && std::abs(m.c) < kEpsilon;
-    const bool unitY = std::abs(m.d - 1) < kEpsilon;
-    const bool wholeShift = nearInteger(m.tx) && nearInteger(m.ty);
-    p.integerTranslation = p.axisAligned && unitY && std::abs(m.a - 1) < kEpsilon && wholeShift;
-    p.nearest = p.axisAligned && unitY && std::abs(std::abs(m.a) - 1) < kEpsilon && wholeShift;
-    const double us[4] = {sx, sx + sw, sx + sw, sx};
-    const double vs[4] = {sy, sy, sy + sh, sy + sh};
-    for (int i = 0; i < 4; ++i) {
-        p.cornerX[i] = m.x(us[i], vs[i]);
-        p.cornerY[i] = m.y(us[i], vs[i]);
-    }
-    const double x0 = *std::min_element(p.cornerX, p.cornerX + 4);
-    const double x1 = *std::max_element(p.cornerX, p.cornerX + 4);
-    const double y0 = *std::min_element(p.cornerY, p.cornerY + 4);
-    const double y1 = *std::max_element(p.cornerY, p.cornerY + 4);
-    if (x1 < -kFar || y1 < -kFar || x0 > kFar || y0 > kFar) return std::nullopt;
-    auto clampFar = [](double v) { return std::clamp(v, -kFar, kFar); };
-    if (p.axisAligned) {
-        p.bounds = centreCover(clampFar(x0), clampFar(y0), clampFar(x1), clampFar(y1));
-    } else {
-        p.bounds = {
-            static_cast<int>(std::floor(clampFar(x0))), static_cast<int>(std::floor(clampFar(y0))),
-            static_cast<int>(std::ceil(clampFar(x1))), static_cast<int>(std::ceil(clampFar(y1)))};
-    }
-    return p;
-}
-
 // A drawing command with the clip and colour mask that were in force where it was recorded.
 struct Draw {
     const RenderCommand* command = nullptr;
@@ -187,13 +89,11 @@ void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mas
                              maskY, r.x0, r.y0, r.width(), r.height());
 }
 
-// Scene (y up) to target pixels (y down).
-Mat sceneToTarget(int targetHeight) { return {1, 0, 0, -1, 0, static_cast<double>(targetHeight)}; }
-
 // What one band's drawing needs for itself.
 struct Buffers {
     std::vector<std::uint32_t> scratch;   // the tinted source of one quad
     std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
+    BatchScratch batch;
 };
 
 }  // namespace
@@ -220,11 +120,9 @@ struct Coverage {
     int stride = 0;
 };
 
-// The coverage of a rotated quad's outline over `r` (times `opacity`), as an a8 image. Each
-// pixel gets the product over the four edges of clamp(0.5 + d, 0, 1), d being the distance
-// from the pixel's centre to the edge, positive inside: 1 well inside, exact for an edge that
-// crosses a pixel squarely and within a few percent where it crosses at a slant. A fraction of
-// the cost of rasterising the outline with sub-samples, which a frame of turned sprites feels.
+// The coverage of a rotated quad's outline over `r` (times `opacity`), as an a8 image (see
+// geom::Outline for the measure: a fraction of the cost of rasterising the outline with
+// sub-samples, which a frame of turned sprites feels).
 void buildCoverage(Context& ctx, const Placement& p, const PixRect& r, std::uint8_t opacity,
                    Coverage& out) {
     const int width = r.width();
@@ -232,57 +130,15 @@ void buildCoverage(Context& ctx, const Placement& p, const PixRect& r, std::uint
     auto& words = ctx.work.coverage;
     words.assign(static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(r.height()), 0u);
     auto* bytes = reinterpret_cast<std::uint8_t*>(words.data());
-    // Edges as d = nx·x + ny·y + c over coordinates relative to r, normals pointing inwards.
-    double nx[4], ny[4], nc[4];
-    double mx = 0, my = 0;
-    for (int i = 0; i < 4; ++i) {
-        mx += (p.cornerX[i] - r.x0) / 4;
-        my += (p.cornerY[i] - r.y0) / 4;
-    }
-    for (int i = 0; i < 4; ++i) {
-        const int k = (i + 1) % 4;
-        const double x0 = p.cornerX[i] - r.x0, y0 = p.cornerY[i] - r.y0;
-        const double dx = p.cornerX[k] - p.cornerX[i], dy = p.cornerY[k] - p.cornerY[i];
-        const double len = std::hypot(dx, dy);
-        nx[i] = len > 0 ? -dy / len : 0;
-        ny[i] = len > 0 ? dx / len : 0;
-        nc[i] = -(nx[i] * x0 + ny[i] * y0);
-        if (nx[i] * mx + ny[i] * my + nc[i] < 0) {
-            nx[i] = -nx[i];
-            ny[i] = -ny[i];
-            nc[i] = -nc[i];
-        }
-    }
-    const double scale = opacity / 255.0 * 255.0;
+    const geom::Outline outline(p, r.x0, r.y0);
+    const double scale = opacity;
+    geom::Outline::Row span;
     for (int row = 0; row < r.height(); ++row) {
-        const double cy = row + 0.5;
-        // The centres with 0.5 + d > 0 for every edge: lo < cx < hi.
-        double base[4];
-        double lo = 0, hi = width;
-        bool empty = false;
-        for (int e = 0; e < 4; ++e) {
-            base[e] = ny[e] * cy + nc[e] + 0.5;
-            if (std::abs(nx[e]) < 1e-12) {
-                empty = empty || base[e] <= 0;
-            } else if (nx[e] > 0) {
-                lo = std::max(lo, -base[e] / nx[e]);
-            } else {
-                hi = std::min(hi, -base[e] / nx[e]);
-            }
-        }
-        if (empty || hi <= lo) continue;
-        const int i0 = std::max(0, static_cast<int>(std::floor(lo - 0.5)));
-        const int i1 = std::min(width, static_cast<int>(std::ceil(hi - 0.5)) + 1);
+        if (!outline.row(row, width, span)) continue;
         std::uint8_t* line =
             bytes + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride);
-        for (int i = i0; i < i1; ++i) {
-            const double cx = i + 0.5;
-            double cover = 1;
-            for (int e = 0; e < 4; ++e) {
-                const double v = nx[e] * cx + base[e];
-                if (v < 1) cover *= v > 0 ? v : 0;
-            }
-            line[i] = static_cast<std::uint8_t>(cover * scale + 0.5);
+        for (int i = span.begin; i < span.end; ++i) {
+            line[i] = static_cast<std::uint8_t>(outline.cover(span, i) * scale + 0.5);
         }
     }
     out.image = PixmanImage(
@@ -352,8 +208,8 @@ void drawTextured(Context& ctx, const Texture& texture, const Rect& source, Size
     toQuad.tx = flipX ? size.width + ox * kx : -ox * kx;
     toQuad.d = -ky;
     toQuad.ty = size.height + oy * ky;
-    const auto placed =
-        place(sceneToTarget(ctx.target.height()) * Mat::from(transform) * toQuad, ox, oy, sw, sh);
+    const auto placed = geom::place(
+        geom::sceneToTarget(ctx.target.height()) * Mat::from(transform) * toQuad, ox, oy, sw, sh);
     if (!placed) return;
     const PixRect r = placed->bounds.intersect(ctx.draw.clip);
     if (r.empty()) return;
@@ -416,8 +272,9 @@ void drawSolid(Context& ctx, const SolidCommand& s) {
     Mat toQuad;
     toQuad.d = -1;
     toQuad.ty = s.size.height;
-    const auto placed = place(sceneToTarget(ctx.target.height()) * Mat::from(s.transform) * toQuad,
-                              0, 0, s.size.width, s.size.height);
+    const auto placed =
+        geom::place(geom::sceneToTarget(ctx.target.height()) * Mat::from(s.transform) * toQuad, 0,
+                    0, s.size.width, s.size.height);
     if (!placed) return;
     const PixRect r = placed->bounds.intersect(ctx.draw.clip);
     if (r.empty()) return;
@@ -454,17 +311,7 @@ void drawQuad(Context& ctx, const QuadCommand& q) {
 }
 
 void drawBatch(Context& ctx, const BatchCommand& batch) {
-    if (!batch.texture || batch.texture->image().empty()) return;
-    const Size texSize = batch.texture->size();
-    const Rect source{0, 0, texSize.width, texSize.height};
-    for (const BatchCommand::Item& item : batch.items) {
-        if (item.size <= 0.f) continue;
-        const Affine local = Affine::translation(item.center.x, item.center.y) *
-                             Affine::rotation(-item.rotation) *
-                             Affine::translation(-item.size / 2, -item.size / 2);
-        drawTextured(ctx, *batch.texture, source, {item.size, item.size}, batch.transform * local,
-                     false, item.color, batch.blend);
-    }
+    drawBatchSpans(batch, ctx.target, ctx.draw.clip, ctx.draw.mask, ctx.work.batch);
 }
 
 }  // namespace
@@ -490,7 +337,7 @@ void Renderer::execute(const RenderQueue& queue, Image& target) {
             const Rect& r = push->rect;
             // Clip edges follow the same pixel-centre rule as quads.
             clip = clip.intersect(
-                centreCover(r.minX(), height - r.maxY(), r.maxX(), height - r.minY()));
+                geom::centreCover(r.minX(), height - r.maxY(), r.maxX(), height - r.minY()));
         } else if (std::holds_alternative<PopClipCommand>(command)) {
             if (!clips.empty()) {
                 clip = clips.back();

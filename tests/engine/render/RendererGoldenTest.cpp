@@ -428,7 +428,9 @@ TEST(RendererGolden, ParticleBatchMatchesSeparateQuads) {
     Image a = background(64, 64), b = background(64, 64);
     renderer.execute(batched, a);
     renderer.execute(separate, b);
-    EXPECT_TRUE(testsupport::imagesMatch(a, b, 0, 0, "batch"));
+    // Batches have a span loop of their own: the same pixels and coverage as quads, sampling
+    // and tint rounded in their own order (ParticleBatchTest holds them to it in detail).
+    EXPECT_TRUE(testsupport::imagesMatch(a, b, 3, 0, "batch"));
     EXPECT_FALSE(testsupport::pixelNear(a.pixel(14, 51), kBackground, 0)) << "the batch drew";
 }
 
