@@ -1,7 +1,8 @@
 // Per-frame cost of particle effects: 10 systems of 200 particles each (the most a screen
-// shows at once is a few sparkles) on a 768 × 1024 surface. Three figures: the simulation
-// alone (update), recording the draw commands (visit), and a whole frame composed by the
-// renderer (update, visit and compositing of 2,000 additive soft-dot quads).
+// shows at once is a few sparkles) on a 768 × 1024 surface. Four figures: the simulation
+// alone (update), recording the draw commands (visit), the compositing of the recorded
+// batches alone, and a whole frame composed by the renderer (update, visit and compositing of
+// 2,000 additive soft-dot quads). Compositing and frame run on one thread and in parallel bands.
 #include <benchmark/benchmark.h>
 
 #include "engine/particles/ParticleSystem.hpp"
@@ -98,6 +99,24 @@ void BM_ParticlesVisit(benchmark::State& state) {
     report(state, b);
 }
 
+// The compositing alone: the recorded batches drawn onto a cleared 768 × 1024 frame.
+void BM_ParticlesCompose(benchmark::State& state) {
+    Bench b(false);
+    eng::RenderQueue queue;
+    b.scene->visit(queue, eng::Affine::identity(), 255);
+    eng::Renderer renderer;
+    const bool parallel = state.range(0) == 1;
+    renderer.setParallel(parallel);
+    eng::Image frame(768, 1024);
+    for (auto _ : state) {
+        frame.fill(0xff000000u);
+        renderer.execute(queue, frame);
+        benchmark::DoNotOptimize(frame.pixels());
+    }
+    report(state, b);
+    state.SetLabel(parallel ? "4 bands in parallel" : "one thread");
+}
+
 // A whole frame through the stage: input, update, draw and compositing at 768 × 1024, on one
 // thread and in the renderer's parallel bands.
 void BM_ParticlesFrame(benchmark::State& state) {
@@ -111,6 +130,7 @@ void BM_ParticlesFrame(benchmark::State& state) {
 
 BENCHMARK(BM_ParticlesUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticlesVisit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParticlesCompose)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticlesFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -55,7 +55,7 @@ eng::Image picture(int w, int h, unsigned seed, bool roundAlpha, unsigned noiseM
     return image;
 }
 
-struct SpriteSetup {
+struct SpriteDef {
     const eng::Image* image;
     eng::Vec2 position;
     float scaleX, scaleY, rotation;
@@ -70,7 +70,7 @@ struct FrameScene {
     eng::Image small = picture(96, 96, 3, true);
     eng::Image medium = picture(200, 160, 4, true);
     eng::Image large = picture(320, 300, 5, true);
-    std::vector<SpriteSetup> sprites;
+    std::vector<SpriteDef> sprites;
 
     FrameScene() {
         sprites.push_back({&background, {kWidth / 2.f, kHeight / 2.f}, 1, 1, 0, 255});
@@ -97,7 +97,7 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
     eng::HeadlessRuntime rt({{static_cast<float>(kWidth), static_cast<float>(kHeight)}});
     FrameScene scene;
     eng::RefPtr<eng::Node> root(eng::Node::create());
-    for (const SpriteSetup& s : scene.sprites) {
+    for (const SpriteDef& s : scene.sprites) {
         eng::Sprite* sprite = eng::Sprite::createWithTexture(eng::Texture::create(*s.image));
         sprite->setPosition(s.position);
         sprite->setScale(s.scaleX, s.scaleY);
@@ -137,7 +137,7 @@ void BM_ComposeBarePixman(benchmark::State& state) {
         int tx, ty;
     };
     std::vector<Prepared> list;
-    for (const SpriteSetup& s : scene.sprites) {
+    for (const SpriteDef& s : scene.sprites) {
         const int w = s.image->width(), h = s.image->height();
         Prepared p{};
         p.src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h,

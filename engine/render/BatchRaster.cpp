@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 
 #include "engine/render/Blend.hpp"
@@ -28,9 +29,11 @@ using lanes::best::alphaOf;
 using lanes::best::complement;
 using lanes::best::mul;
 using lanes::best::pack;
+using lanes::best::pack2;
 using lanes::best::Px;
 using lanes::best::splat;
 using lanes::best::unpack;
+using lanes::best::unpack2;
 using lanes::best::withAlpha;
 
 // Texel coordinates in 16.16 fixed point, in 64 bits so that a row's steps never overflow.
@@ -69,9 +72,40 @@ struct Texels {
                             std::clamp<std::int64_t>(v, 0, maxV));
     }
 
+    // The sample at (u, v) into `out`, clamped; false and no sample where the four texels
+    // around it are all clear, as along the rim of a soft dot.
+    [[nodiscard]] bool sampleUnlessClear(std::int64_t u, std::int64_t v, Px& out) const {
+        const Tap t =
+            tap(std::clamp<std::int64_t>(u, 0, maxU), std::clamp<std::int64_t>(v, 0, maxV));
+        std::uint64_t top, bottom;
+        std::memcpy(&top, t.texels, sizeof top);
+        std::memcpy(&bottom, t.texels + stride, sizeof bottom);
+        if ((top | bottom) == 0) return false;
+        out = lanes::best::bilinear(t.texels, stride, t.wx, t.wy);
+        return true;
+    }
+
     // The same for (u, v) within half a texel of the texture (a pixel centre inside the quad).
     [[nodiscard]] Px sampleInside(std::int64_t u, std::int64_t v) const {
-        // Weights in 1/128: seven bits keep (b − a)·w inside 16-bit lanes.
+        const Tap t = tap(u, v);
+        return lanes::best::bilinear(t.texels, stride, t.wx, t.wy);
+    }
+
+    // Samples at (u, v) and (u + du, v + dv), both inside.
+    [[nodiscard]] Px sampleInside2(std::int64_t u, std::int64_t v, std::int64_t du,
+                                   std::int64_t dv) const {
+        const Tap a = tap(u, v), b = tap(u + du, v + dv);
+        return lanes::best::bilinear2(a.texels, a.wx, a.wy, b.texels, b.wx, b.wy, stride);
+    }
+
+private:
+    // The top-left texel of a sample's 2 × 2 neighbourhood and its weights in 1/128 (seven
+    // bits keep (b − a)·w inside 16-bit lanes).
+    struct Tap {
+        const std::uint32_t* texels;
+        int wx, wy;
+    };
+    [[nodiscard]] Tap tap(std::int64_t u, std::int64_t v) const {
         int ix, iy, wx, wy;
         if constexpr (kBordered) {
             // Floor division: u may be a little below 0, onto the border.
@@ -87,7 +121,7 @@ struct Texels {
             wx = static_cast<int>((u - (static_cast<std::int64_t>(ix) << 16)) >> 9);
             wy = static_cast<int>((v - (static_cast<std::int64_t>(iy) << 16)) >> 9);
         }
-        return lanes::best::bilinear(origin + iy * stride + ix, stride, wx, wy);
+        return {origin + iy * stride + ix, wx, wy};
     }
 };
 
@@ -112,22 +146,24 @@ const std::uint32_t* withBorder(const Image& image, std::vector<std::uint32_t>& 
     return buffer.data() + stride + 1;
 }
 
-// An item's colour as per-channel factors on premultiplied texels: (a, r·a, g·a, b·a).
+// An item's colour as per-channel factors on premultiplied texels: (a, r·a, g·a, b·a), for
+// both pixels of a pair.
 struct Tint {
     Px factors;
     bool identity = true;
 
     explicit Tint(Color4B c)
-        : factors(unpack(
-              px::pack(c.a, px::mul255(c.r, c.a), px::mul255(c.g, c.a), px::mul255(c.b, c.a)))),
+        : factors(unpack2(0x0000000100000001ull * px::pack(c.a, px::mul255(c.r, c.a),
+                                                           px::mul255(c.g, c.a),
+                                                           px::mul255(c.b, c.a)))),
           identity(c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) {}
 
     [[nodiscard]] Px apply(Px t) const { return identity ? t : mul(t, factors); }
 };
 
-// The tinted source of one pixel times its coverage. With `kColourTimesAlpha` the colour is
-// multiplied by the source alpha once more: the factor SRC_ALPHA on a premultiplied texel
-// (alpha itself kept, see Blend.hpp).
+// The tinted source of a pixel (or a pair) times its coverage. With `kColourTimesAlpha` the
+// colour is multiplied by the source alpha once more: the factor SRC_ALPHA on a premultiplied
+// texel (alpha itself kept, see Blend.hpp).
 template <bool kColourTimesAlpha>
 inline Px shade(const Tint& tint, Px texel, std::uint32_t cover) {
     const Px s = tint.apply(texel);
@@ -139,16 +175,39 @@ inline Px shade(const Tint& tint, Px texel, std::uint32_t cover) {
     }
 }
 
+// The destination pixel at row[i], or the pair from row[i] on.
+template <int kCount>
+inline Px load(const std::uint32_t* row, int i) {
+    if constexpr (kCount == 1) {
+        return unpack(row[i]);
+    } else {
+        std::uint64_t words;
+        std::memcpy(&words, row + i, sizeof words);
+        return unpack2(words);
+    }
+}
+template <int kCount>
+inline void store(std::uint32_t* row, int i, Px p) {
+    if constexpr (kCount == 1) {
+        row[i] = pack(p);
+    } else {
+        const std::uint64_t words = pack2(p);
+        std::memcpy(row + i, &words, sizeof words);
+    }
+}
+
 // dst = S + D·(1 − Sα): the premultiplied OVER of the shaded source.
 template <bool kColourTimesAlpha>
 struct OverBlend {
+    static constexpr bool kClearChangesNothing = true;
     Tint tint;
     std::uint32_t* row = nullptr;
 
     void begin(std::uint32_t* dst) { row = dst; }
-    void pixel(int i, Px texel, std::uint32_t cover) {
-        const Px s = shade<kColourTimesAlpha>(tint, texel, cover);
-        row[i] = pack(addSaturate(s, mul(unpack(row[i]), complement(alphaOf(s)))));
+    template <int kCount>
+    void put(int i, Px texels, std::uint32_t cover) {
+        const Px s = shade<kColourTimesAlpha>(tint, texels, cover);
+        store<kCount>(row, i, addSaturate(s, mul(load<kCount>(row, i), complement(alphaOf(s)))));
     }
     void end(int, int) {}
 };
@@ -156,13 +215,15 @@ struct OverBlend {
 // dst = min(255, S + D): additive light.
 template <bool kColourTimesAlpha>
 struct AddBlend {
+    static constexpr bool kClearChangesNothing = true;
     Tint tint;
     std::uint32_t* row = nullptr;
 
     void begin(std::uint32_t* dst) { row = dst; }
-    void pixel(int i, Px texel, std::uint32_t cover) {
-        const Px s = shade<kColourTimesAlpha>(tint, texel, cover);
-        row[i] = pack(addSaturate(unpack(row[i]), s));
+    template <int kCount>
+    void put(int i, Px texels, std::uint32_t cover) {
+        const Px s = shade<kColourTimesAlpha>(tint, texels, cover);
+        store<kCount>(row, i, addSaturate(load<kCount>(row, i), s));
     }
     void end(int, int) {}
 };
@@ -170,6 +231,8 @@ struct AddBlend {
 // Any other pair or a colour mask: the tinted source and the coverage of a row are gathered
 // and blended by the exact per-pixel formula.
 struct SpanBlend {
+    // Pairs such as (ONE, DST_ALPHA) change the destination under a clear source.
+    static constexpr bool kClearChangesNothing = false;
     Tint tint;
     BlendFunc func;
     const ColorMaskCommand* mask = nullptr;
@@ -177,9 +240,12 @@ struct SpanBlend {
     std::uint32_t* row = nullptr;
 
     void begin(std::uint32_t* dst) { row = dst; }
-    void pixel(int i, Px texel, std::uint32_t cover) {
-        scratch->source[static_cast<std::size_t>(i)] = pack(tint.apply(texel));
-        scratch->coverage[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(cover);
+    template <int kCount>
+    void put(int i, Px texels, std::uint32_t cover) {
+        store<kCount>(scratch->source.data(), i, tint.apply(texels));
+        for (int k = 0; k < kCount; ++k) {
+            scratch->coverage[static_cast<std::size_t>(i + k)] = static_cast<std::uint8_t>(cover);
+        }
     }
     void end(int begin, int end) {
         if (end <= begin) return;
@@ -195,16 +261,37 @@ struct SpanBlend {
 // A pixel the shape misses or a clear texel yields a zero source, which every loop leaves
 // unblended: no branch to mispredict along a particle's soft rim.
 template <bool kEdge, class Blender, class Texels>
-void runSpan(Blender& blender, const Texels& texels, const geom::Outline* outline,
-             const geom::Outline::Row& row, int begin, int end, int shift, std::int64_t& uAt,
-             std::int64_t& vAt, std::int64_t du, std::int64_t dv) {
+[[gnu::always_inline]] inline void runSpan(Blender& blender, const Texels& texels,
+                                           const geom::Outline* outline,
+                                           const geom::Outline::Row& row, int begin, int end,
+                                           int shift, std::int64_t& uAt, std::int64_t& vAt,
+                                           std::int64_t du, std::int64_t dv) {
     // Locals, not the references: the steps must stay in registers.
     std::int64_t u = uAt, v = vAt;
-    for (int i = begin; i < end; ++i, u += du, v += dv) {
-        // The quad path's a8 coverage of this pixel.
-        const std::uint32_t cover =
-            kEdge ? static_cast<std::uint32_t>(outline->cover(row, i) * 255.0 + 0.5) : 255u;
-        blender.pixel(i - shift, kEdge ? texels.sample(u, v) : texels.sampleInside(u, v), cover);
+    int i = begin;
+    if constexpr (kEdge) {
+        for (; i < end; ++i, u += du, v += dv) {
+            Px texel;
+            if constexpr (Blender::kClearChangesNothing) {
+                // Most of a soft particle's antialiased rim samples nothing: skip the coverage.
+                if (!texels.sampleUnlessClear(u, v, texel)) continue;
+            } else {
+                texel = texels.sample(u, v);
+            }
+            // The quad path's a8 coverage of this pixel.
+            const auto cover = static_cast<std::uint32_t>(outline->cover(row, i) * 255.0 + 0.5);
+            blender.template put<1>(i - shift, texel, cover);
+        }
+    } else {
+        // Fully covered: two pixels at a time.
+        for (; i + 1 < end; i += 2, u += 2 * du, v += 2 * dv) {
+            blender.template put<2>(i - shift, texels.sampleInside2(u, v, du, dv), 255);
+        }
+        if (i < end) {
+            blender.template put<1>(i - shift, texels.sampleInside(u, v), 255);
+            u += du;
+            v += dv;
+        }
     }
     uAt = u;
     vAt = v;

@@ -1,9 +1,10 @@
-// One pixel with its four channels in 16-bit lanes (blue, green, red, alpha: the byte order of
-// a 0xAARRGGBB word on a little-endian machine), and the handful of operations the particle
-// span loop builds on: bilinear sampling, rounded channel products, saturated sums. Two
-// implementations give bit-identical results: SSE2 (every x86-64) and portable C++ (anything
-// else), so a test can hold one against the other. Internal to engine/render.
-// Depends on nothing but the standard library and, on x86, <emmintrin.h>.
+// Pixels with their channels in 16-bit lanes (blue, green, red, alpha: the byte order of a
+// 0xAARRGGBB word on a little-endian machine), one or two to a value, and the handful of
+// operations the particle span loop builds on: bilinear sampling, rounded channel products,
+// saturated sums. Every operation works lane by lane (or pixel by pixel), so a value holding
+// two pixels is two pixels' work at once. Two implementations give bit-identical results: SSE2
+// (every x86-64) and portable C++ (anything else), so a test can hold one against the other.
+// Internal to engine/render. Depends on the standard library and, on x86, <emmintrin.h>.
 #pragma once
 
 #include <bit>
@@ -18,38 +19,54 @@ namespace eng::lanes {
 
 static_assert(std::endian::native == std::endian::little);
 
-// Plain C++: a pixel is four ints.
+// Plain C++: two pixels of four ints.
 namespace portable {
 
 struct Px {
-    std::int32_t c[4];  // b, g, r, a
+    std::int32_t c[8];  // b, g, r, a of the first pixel, then of the second
 };
 
 inline Px splat(std::uint32_t v) {
-    const auto s = static_cast<std::int32_t>(v);
-    return {{s, s, s, s}};
+    Px p;
+    for (std::int32_t& c : p.c) c = static_cast<std::int32_t>(v);
+    return p;
 }
-inline Px unpack(std::uint32_t word) {
-    return {
-        {static_cast<std::int32_t>(word & 0xffu), static_cast<std::int32_t>((word >> 8) & 0xffu),
-         static_cast<std::int32_t>((word >> 16) & 0xffu), static_cast<std::int32_t>(word >> 24)}};
+// Two words, the first in the low half.
+inline Px unpack2(std::uint64_t words) {
+    Px p;
+    for (int i = 0; i < 8; ++i) p.c[i] = static_cast<std::int32_t>((words >> (8 * i)) & 0xffu);
+    return p;
 }
+inline Px unpack(std::uint32_t word) { return unpack2(word); }
 // Lanes must hold 0–255.
-inline std::uint32_t pack(Px p) {
-    return static_cast<std::uint32_t>(p.c[0]) | (static_cast<std::uint32_t>(p.c[1]) << 8) |
-           (static_cast<std::uint32_t>(p.c[2]) << 16) | (static_cast<std::uint32_t>(p.c[3]) << 24);
+inline std::uint64_t pack2(Px p) {
+    std::uint64_t words = 0;
+    for (int i = 0; i < 8; ++i) words |= static_cast<std::uint64_t>(p.c[i]) << (8 * i);
+    return words;
 }
-inline Px alphaOf(Px p) { return splat(static_cast<std::uint32_t>(p.c[3])); }
-// The colour lanes of `colour` with the alpha lane of `alpha`.
+inline std::uint32_t pack(Px p) { return static_cast<std::uint32_t>(pack2(p)); }
+// Each pixel's alpha in all four of its lanes.
+inline Px alphaOf(Px p) {
+    Px out;
+    for (int i = 0; i < 8; ++i) out.c[i] = p.c[(i & ~3) + 3];
+    return out;
+}
+// The colour lanes of `colour` with the alpha lanes of `alpha`.
 inline Px withAlpha(Px colour, Px alpha) {
-    return {{colour.c[0], colour.c[1], colour.c[2], alpha.c[3]}};
+    Px out = colour;
+    out.c[3] = alpha.c[3];
+    out.c[7] = alpha.c[7];
+    return out;
 }
 // 255 − p per lane.
-inline Px complement(Px p) { return {{255 - p.c[0], 255 - p.c[1], 255 - p.c[2], 255 - p.c[3]}}; }
+inline Px complement(Px p) {
+    for (std::int32_t& c : p.c) c = 255 - c;
+    return p;
+}
 // a·b/255 per lane, rounded exactly as px::mul255.
 inline Px mul(Px a, Px b) {
     Px out;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const std::int32_t t = a.c[i] * b.c[i] + 128;
         out.c[i] = (t + (t >> 8)) >> 8;
     }
@@ -58,30 +75,52 @@ inline Px mul(Px a, Px b) {
 // min(255, a + b) per lane.
 inline Px addSaturate(Px a, Px b) {
     Px out;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const std::int32_t s = a.c[i] + b.c[i];
         out.c[i] = s < 255 ? s : 255;
     }
     return out;
 }
-// The texels at p[0], p[1] (top) and p[stride], p[stride + 1] (bottom) mixed with weights in
-// 1/128 (wx towards the right, wy towards the bottom, 0–128), each step rounded to nearest.
-inline Px bilinear(const std::uint32_t* p, std::ptrdiff_t stride, int wx, int wy) {
-    const Px tl = unpack(p[0]), tr = unpack(p[1]), bl = unpack(p[stride]),
-             br = unpack(p[stride + 1]);
-    Px out;
+
+namespace detail {
+// Lanes [at, at + 4) of `out`: the texels p[0], p[1] (top) and p[stride], p[stride + 1]
+// (bottom) mixed with weights in 1/128 (wx towards the right, wy towards the bottom, 0–128),
+// each step rounded to nearest.
+inline void bilinearInto(Px& out, int at, const std::uint32_t* p, std::ptrdiff_t stride, int wx,
+                         int wy) {
+    const Px top =
+        unpack2(static_cast<std::uint64_t>(p[0]) | (static_cast<std::uint64_t>(p[1]) << 32));
+    const Px bottom = unpack2(static_cast<std::uint64_t>(p[stride]) |
+                              (static_cast<std::uint64_t>(p[stride + 1]) << 32));
     for (int i = 0; i < 4; ++i) {
-        const std::int32_t left = tl.c[i] + (((bl.c[i] - tl.c[i]) * wy + 64) >> 7);
-        const std::int32_t right = tr.c[i] + (((br.c[i] - tr.c[i]) * wy + 64) >> 7);
-        out.c[i] = left + (((right - left) * wx + 64) >> 7);
+        const std::int32_t left = top.c[i] + (((bottom.c[i] - top.c[i]) * wy + 64) >> 7);
+        const std::int32_t right =
+            top.c[i + 4] + (((bottom.c[i + 4] - top.c[i + 4]) * wy + 64) >> 7);
+        out.c[at + i] = left + (((right - left) * wx + 64) >> 7);
     }
+}
+}  // namespace detail
+
+// One bilinear sample (see detail::bilinearInto) in the first pixel's lanes.
+inline Px bilinear(const std::uint32_t* p, std::ptrdiff_t stride, int wx, int wy) {
+    Px out = splat(0);
+    detail::bilinearInto(out, 0, p, stride, wx, wy);
+    return out;
+}
+// Two samples, `a` first.
+inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_t* b, int wxB,
+                    int wyB, std::ptrdiff_t stride) {
+    Px out;
+    detail::bilinearInto(out, 0, a, stride, wxA, wyA);
+    detail::bilinearInto(out, 4, b, stride, wxB, wyB);
     return out;
 }
 
 }  // namespace portable
 
 #if defined(__SSE2__)
-// SSE2: a pixel in the low four 16-bit lanes of a register (the upper four are don't-care).
+// SSE2: eight 16-bit lanes in a register; a single pixel uses the low four (the upper four
+// are don't-care).
 namespace sse2 {
 
 struct Px {
@@ -92,42 +131,64 @@ inline Px splat(std::uint32_t v) { return {_mm_set1_epi16(static_cast<short>(v))
 inline Px unpack(std::uint32_t word) {
     return {_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128())};
 }
+inline Px unpack2(std::uint64_t words) {
+    return {
+        _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(words)), _mm_setzero_si128())};
+}
 inline std::uint32_t pack(Px p) {
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p.v, p.v)));
 }
-inline Px alphaOf(Px p) { return {_mm_shufflelo_epi16(p.v, 0xff)}; }
+inline std::uint64_t pack2(Px p) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(p.v, p.v)));
+}
+inline Px alphaOf(Px p) { return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(p.v, 0xff), 0xff)}; }
 inline Px withAlpha(Px colour, Px alpha) {
-    const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     return {
         _mm_or_si128(_mm_and_si128(colourLanes, colour.v), _mm_andnot_si128(colourLanes, alpha.v))};
 }
 inline Px complement(Px p) { return {_mm_sub_epi16(_mm_set1_epi16(255), p.v)}; }
 inline Px mul(Px a, Px b) {
+    // The products fit unsigned 16 bits; the shifts are logical.
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a.v, b.v), _mm_set1_epi16(128));
     return {_mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8)};
 }
 inline Px addSaturate(Px a, Px b) {
     return {_mm_min_epi16(_mm_add_epi16(a.v, b.v), _mm_set1_epi16(255))};
 }
+
+namespace detail {
+// a + ((b − a)·w + 64) >> 7 per lane: differences times 128 at most stay inside signed 16 bits.
+inline __m128i lerp(__m128i a, __m128i b, __m128i w) {
+    const __m128i step = _mm_mullo_epi16(_mm_sub_epi16(b, a), w);
+    return _mm_add_epi16(a, _mm_srai_epi16(_mm_add_epi16(step, _mm_set1_epi16(64)), 7));
+}
+// (left, right) texels of a row side by side in eight lanes.
+inline __m128i pairAt(const std::uint32_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+}  // namespace detail
+
 inline Px bilinear(const std::uint32_t* p, std::ptrdiff_t stride, int wx, int wy) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(64);
-    // (top-left, top-right) and (bottom-left, bottom-right) side by side in eight lanes; the
-    // differences times 128 at most stay inside signed 16 bits.
-    const __m128i top =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    const __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
-    const __m128i down = _mm_set1_epi16(static_cast<short>(wy));
-    const __m128i column = _mm_add_epi16(
-        top,
-        _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(bottom, top), down), half), 7));
-    const __m128i right = _mm_unpackhi_epi64(column, column);
-    const __m128i across = _mm_set1_epi16(static_cast<short>(wx));
-    return {_mm_add_epi16(
-        column,
-        _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, column), across), half),
-                       7))};
+    using namespace detail;
+    const __m128i column =
+        lerp(pairAt(p), pairAt(p + stride), _mm_set1_epi16(static_cast<short>(wy)));
+    return {
+        lerp(column, _mm_unpackhi_epi64(column, column), _mm_set1_epi16(static_cast<short>(wx)))};
+}
+inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_t* b, int wxB,
+                    int wyB, std::ptrdiff_t stride) {
+    using namespace detail;
+    const __m128i columnA =
+        lerp(pairAt(a), pairAt(a + stride), _mm_set1_epi16(static_cast<short>(wyA)));
+    const __m128i columnB =
+        lerp(pairAt(b), pairAt(b + stride), _mm_set1_epi16(static_cast<short>(wyB)));
+    // Left texels of both samples against their right texels, in one go.
+    const __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(wxA)),
+                                              _mm_set1_epi16(static_cast<short>(wxB)));
+    return {
+        lerp(_mm_unpacklo_epi64(columnA, columnB), _mm_unpackhi_epi64(columnA, columnB), across)};
 }
 
 }  // namespace sse2

@@ -3,6 +3,7 @@
 #include "engine/render/RenderGeometry.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace eng::geom {
 namespace {
@@ -86,31 +87,43 @@ Outline::Outline(const Placement& p, int originX, int originY) {
             m_ny[i] = -m_ny[i];
             m_nc[i] = -m_nc[i];
         }
-        m_inverseNx[i] = std::abs(m_nx[i]) < 1e-12 ? 0 : 1 / m_nx[i];
+        // Per edge, where along a row 0.5 + d crosses 0 is a lower bound of the covered
+        // columns (an edge facing right), an upper one (facing left) or neither (flat); the
+        // biases keep each out of the bounds it is not.
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        const bool flat = std::abs(m_nx[i]) < 1e-12;
+        m_inverseNx[i] = flat ? 0 : 1 / m_nx[i];
+        m_lowBias[i] = m_inverseNx[i] > 0 ? 0 : -kInfinity;
+        m_highBias[i] = m_inverseNx[i] < 0 ? 0 : kInfinity;
+        m_flat[i] = flat;
     }
 }
 
 bool Outline::row(int row, int width, Row& out) const {
     const double cy = row + 0.5;
     // Centres with 0.5 + d > 0 for every edge lie in lo < cx < hi; those with 0.5 + d ≥ 1 for
-    // every edge in fullLo ≤ cx ≤ fullHi.
+    // every edge in fullLo ≤ cx ≤ fullHi. Without branches: which edge bounds which side
+    // differs from item to item, and mispredicting it costs more than the arithmetic.
+    auto larger = [](double a, double b) { return a > b ? a : b; };
+    auto smaller = [](double a, double b) { return a < b ? a : b; };
     double lo = 0, hi = width, fullLo = 0, fullHi = width;
     bool empty = false, anyFull = true;
-    for (int e = 0; e < 4; ++e) {
+    auto edge = [&](int e) {
         const double base = m_ny[e] * cy + m_nc[e] + 0.5;
         out.base[e] = base;
-        const double inverse = m_inverseNx[e];
-        if (inverse == 0) {
-            empty = empty || base <= 0;
-            anyFull = anyFull && base >= 1;
-        } else if (inverse > 0) {
-            lo = std::max(lo, -base * inverse);
-            fullLo = std::max(fullLo, (1 - base) * inverse);
-        } else {
-            hi = std::min(hi, -base * inverse);
-            fullHi = std::min(fullHi, (1 - base) * inverse);
-        }
-    }
+        const double cross = -base * m_inverseNx[e];
+        const double crossFull = cross + m_inverseNx[e];
+        lo = larger(lo, cross + m_lowBias[e]);
+        fullLo = larger(fullLo, crossFull + m_lowBias[e]);
+        hi = smaller(hi, cross + m_highBias[e]);
+        fullHi = smaller(fullHi, crossFull + m_highBias[e]);
+        empty = empty || (m_flat[e] && base <= 0);
+        anyFull = anyFull && (!m_flat[e] || base >= 1);
+    };
+    edge(0);
+    edge(1);
+    edge(2);
+    edge(3);
     if (empty || hi <= lo) return false;
     out.begin = std::max(0, static_cast<int>(std::floor(lo - 0.5)));
     out.end = std::min(width, static_cast<int>(std::ceil(hi - 0.5)) + 1);

@@ -119,6 +119,8 @@ private:
 
     double m_nx[4], m_ny[4], m_nc[4];
     double m_inverseNx[4];  // 1/nx, 0 for an edge parallel to the rows
+    double m_lowBias[4], m_highBias[4];
+    bool m_flat[4];
 };
 
 }  // namespace eng::geom
