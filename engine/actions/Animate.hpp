@@ -14,7 +14,7 @@ namespace eng {
 class Sprite;
 
 struct AnimationFrame {
-    std::string image;  // file name, found through the texture cache
+    std::string image;   // file name, found through the texture cache
     double delay = 0.0;  // seconds this image stays up
 };
 

@@ -20,7 +20,7 @@ std::vector<RefPtr<Action>> collect(std::span<Action* const> actions, const char
         if (actions[i]) {
             out.emplace_back(actions[i]);
         } else {
-            logf("actions", "%s: part %zu is missing and is left out", what, i + 1);
+            logf("actions", "%s: action %zu is missing and is left out", what, i + 1);
         }
     }
     return out;
@@ -88,7 +88,9 @@ Spawn* Spawn::create(std::initializer_list<Action*> actions) {
     return create(std::span<Action* const>(actions.begin(), actions.size()));
 }
 
-Spawn* Spawn::create(std::span<Action* const> actions) { return createAutoreleased<Spawn>(actions); }
+Spawn* Spawn::create(std::span<Action* const> actions) {
+    return createAutoreleased<Spawn>(actions);
+}
 
 bool Spawn::init(std::span<Action* const> actions) {
     m_actions = collect(actions, "spawn");
@@ -103,15 +105,15 @@ void Spawn::start(Node* target) {
 double Spawn::advance(double dt) {
     if (isDone()) return dt;
     const std::uint32_t run = startCount();
-    // The spawn ends with the part that needed the most of this update: the smallest
-    // leftover among the parts finishing now. Parts that ended in earlier updates are idle.
+    // The spawn ends with the action that needed the most of this update: the smallest
+    // leftover among those finishing now. Actions that ended in earlier updates are idle.
     double leftover = dt;
     bool allDone = true;
-    for (auto& part : m_actions) {
-        if (part->isDone()) continue;
-        const double left = part->advance(dt);
+    for (auto& member : m_actions) {
+        if (member->isDone()) continue;
+        const double left = member->advance(dt);
         if (interrupted(*this, run)) return 0.0;
-        if (part->isDone()) {
+        if (member->isDone()) {
             leftover = std::min(leftover, left);
         } else {
             allDone = false;

@@ -3,7 +3,7 @@
 // the next step in the same update, so long chains and loops do not drift from the clock.
 // Depends on Action.
 //
-// Composites retain their parts; factories hand back an autoreleased composite. A null part
+// Composites retain their actions; factories hand back an autoreleased composite. A null one
 // (a factory that failed) is left out with a log line, so a broken asset never takes the rest
 // of the animation down with it.
 #pragma once
@@ -19,7 +19,7 @@ namespace eng {
 
 // Runs its actions one after another. Each is started when the one before it ends, so it
 // picks up the node as that one left it; instant actions run in the update in which the
-// action before them ends. Lasts the sum of its parts.
+// action before them ends. Lasts the sum of its steps.
 class Sequence final : public Action {
 public:
     // Sequence::create({MoveTo::create(...), CallFunc::create(...)}).

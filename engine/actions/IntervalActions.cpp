@@ -93,7 +93,9 @@ void JumpBy::start(Node* target) {
 
 // --- ScaleTo --------------------------------------------------------------------------------
 
-ScaleTo* ScaleTo::create(double duration, float s) { return createAutoreleased<ScaleTo>(duration, s, s); }
+ScaleTo* ScaleTo::create(double duration, float s) {
+    return createAutoreleased<ScaleTo>(duration, s, s);
+}
 
 ScaleTo* ScaleTo::create(double duration, float sx, float sy) {
     return createAutoreleased<ScaleTo>(duration, sx, sy);
