@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/base/Log.hpp"
+#include "engine/actions/Action.hpp"
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
@@ -220,7 +220,8 @@ void ParticleSystem::update(float dt) {
             m_emitAccumulator = 0.f;  // full: no burst once slots free up
         }
         m_elapsed += dt;
-        if (m_desc.duration >= 0.f && m_elapsed > m_desc.duration) stopSystem();
+        // Like a timed action: done in the update where the elapsed time reaches the duration.
+        if (m_desc.duration >= 0.f && m_elapsed + kTimeEpsilon >= m_desc.duration) stopSystem();
     }
 
     const ParticleDescription& d = m_desc;

@@ -78,7 +78,7 @@ public:
     [[nodiscard]] std::size_t particleCount() const { return m_particles.size(); }
     [[nodiscard]] int totalParticles() const { return m_desc.maxParticles; }
     // Seconds since emission started.
-    [[nodiscard]] float elapsed() const { return m_elapsed; }
+    [[nodiscard]] double elapsed() const { return m_elapsed; }
     // The resolved description file ("" when built from memory).
     [[nodiscard]] const std::string& sourceFile() const { return m_source; }
 
@@ -104,7 +104,7 @@ private:
     std::vector<Particle> m_particles;
     std::uint64_t m_rng = 0;
     float m_emitAccumulator = 0.f;
-    float m_elapsed = 0.f;
+    double m_elapsed = 0.0;
     bool m_active = true;
 };
 

@@ -1,7 +1,7 @@
 #include "game/app/GameState.hpp"
 
 #include <charconv>
-#include <cstdio>
+#include <string_view>
 
 int deviceOrientation = 0;
 int RingIndex = 0;
@@ -62,11 +62,7 @@ const StringVar kStringVars[] = {
     {"webPosterGameLink", &webPosterGameLink},
 };
 
-std::string numbered(const char* pattern, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, pattern, n);
-    return buf;
-}
+std::string numbered(std::string_view prefix, int n) { return std::string(prefix) + std::to_string(n); }
 
 }  // namespace
 
@@ -100,9 +96,9 @@ bool setProcessVariable(const std::string& name, const std::string& value) {
 }
 
 namespace keys {
-std::string playVideo(int lock) { return numbered("V4VC_PlayVideo%d", lock); }
-std::string webPosterGameLink(int turn) { return numbered("webPosterGameLink%d", turn); }
-std::string webPosterLoadedInCache(int turn) { return numbered("isWebPosterLoadedInCache%d", turn); }
+std::string playVideo(int lock) { return numbered("V4VC_PlayVideo", lock); }
+std::string webPosterGameLink(int turn) { return numbered("webPosterGameLink", turn); }
+std::string webPosterLoadedInCache(int turn) { return numbered("isWebPosterLoadedInCache", turn); }
 }  // namespace keys
 
 }  // namespace game

@@ -290,7 +290,7 @@ bool GameScreen::lockStillClosed(int lockNumber) {
     if (AdmobHelper::isInternetConnected()) {
         AdmobHelper::load_V_Interstital_Ad();
     } else {
-        eng::showMessageBox("Please check internet connection", "");
+        eng::MessageBox::show("Please check internet connection", "");
     }
     return true;
 }
