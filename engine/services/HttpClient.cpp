@@ -78,6 +78,7 @@ struct HttpClient::Impl {
     std::size_t inFlight = 0;
     bool stop = false;
     HttpLimits limits;
+    AddressFilter filter;
 
     CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;  // worker thread only
@@ -281,6 +282,25 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
     r.tag = std::move(tag);
     r.callback = std::move(callback);
     r.owner = std::move(owner);
+    AddressFilter filter;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        filter = m_impl->filter;
+    }
+    if (filter) {
+        std::optional<std::string> target = filter(r.url);
+        if (!target) {
+            HttpResponse refused;
+            refused.error = "refused: " + r.url + " may not be fetched by this run";
+            {
+                std::lock_guard lock(m_impl->mutex);
+                ++m_impl->inFlight;
+            }
+            m_impl->deliver(std::move(r), std::move(refused));
+            return;
+        }
+        r.url = std::move(*target);
+    }
     bool running = false;
     {
         std::lock_guard lock(m_impl->mutex);
@@ -311,6 +331,11 @@ std::size_t HttpClient::inFlight() const {
 void HttpClient::setLimits(const HttpLimits& limits) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->limits = limits;
+}
+
+void HttpClient::setAddressFilter(AddressFilter filter) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->filter = std::move(filter);
 }
 
 HttpLimits HttpClient::limits() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
 
     // Limits for the requests sent from now on.
     void setLimits(const HttpLimits& limits);
+    // Decides, before anything is sent, the address a request really fetches: the address to
+    // use, or nullopt to refuse it (the request then fails without touching the network).
+    // Runs on the calling thread of get(). Empty: every address as given.
+    using AddressFilter = std::function<std::optional<std::string>(const std::string& url)>;
+    void setAddressFilter(AddressFilter filter);
     [[nodiscard]] HttpLimits limits() const;
 
 private:
