@@ -237,10 +237,20 @@ void GameSession::runSeconds(double seconds) {
         runFrames(static_cast<int>(std::lround(seconds / m_headless->dt())));
         return;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end && !isClosed() &&
-           !eng::Stage::instance().hasEnded()) {
+    // In the window a wait follows the game's own clock, so a replay stays in step with what
+    // the game did; while the loop is stopped (the app sent away) wall time counts instead,
+    // and a host video that covers the game does not count at all.
+    eng::Stage& stage = eng::Stage::instance();
+    double waited = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (waited < seconds && !isClosed() && !stage.hasEnded()) {
+        const double before = stage.time();
         runFrames(1);
+        const auto now = std::chrono::steady_clock::now();
+        const double wall = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (m_window->isPlayingVideo()) continue;
+        waited += stage.isLoopStopped() ? wall : stage.time() - before;
     }
 }
 

@@ -42,7 +42,7 @@ const std::vector<Flag>& flags() {
     static const std::vector<Flag> table = {
         {"--offline", &Options::offline},   {"--stats", &Options::stats},
         {"--demo-feed", &Options::demoFeed}, {"--exit-when-done", &Options::exitWhenDone},
-        {"--help", &Options::help},
+        {"--verbose", &Options::verbose}, {"--help", &Options::help},
     };
     return table;
 }
@@ -160,6 +160,8 @@ scenario script without one.
   --shots DIR           folder for relative `shot` and `dump` names (default: current folder)
   --stats               print update, draw and total frame-time percentiles and peak memory
   --exit-when-done      window: close once the script has run, with the script's status
+  --verbose             headless: also print every log line on standard error (the window
+                        always does)
   --help                this text
 
 Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on

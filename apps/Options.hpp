@@ -28,6 +28,7 @@ struct Options {
     bool stats = false;        // frame-time percentiles and peak memory at the end
     bool demoFeed = false;     // serve assets/demo-feed on a loopback port for the run
     bool exitWhenDone = false; // window: close when the script has run (exit status of the script)
+    bool verbose = false;      // headless: log lines also on standard error
     bool help = false;
 };
 

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     config.assetsDir = assets;
     config.feedUrl = feedUrl;
     config.stats = o.stats;
-    config.echoLog = window;
+    config.echoLog = window || o.verbose;
+    config.record = !window || script.has_value();
     if (!o.dataDir.empty()) {
         config.dataDir = o.dataDir;
     } else if (window) {

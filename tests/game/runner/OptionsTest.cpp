@@ -73,7 +73,7 @@ TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
     const std::string usage = app::usageText();
     for (const char* option : {"--headless", "--script", "--size", "--data", "--assets", "--seed",
                                "--feed-url", "--offline", "--dump", "--shots", "--stats",
-                               "--demo-feed", "--exit-when-done"}) {
+                               "--demo-feed", "--exit-when-done", "--verbose"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

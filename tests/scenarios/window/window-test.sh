@@ -19,7 +19,7 @@ fi
 
 exe=$2 script=$3 work=$4
 export SDL_AUDIODRIVER=dummy
-"$exe" --window --script "$script" --exit-when-done --offline --seed 1 \
+"$exe" --window --script "$script" --exit-when-done --offline --seed 1 ${MAKEOVER_WINDOW_TEST_ARGS:-} \
     --data "$work/data" --shots "$work/shots" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
 
