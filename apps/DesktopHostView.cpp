@@ -17,8 +17,8 @@ namespace app {
 namespace fs = std::filesystem;
 
 DesktopHostView::DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window,
-                                 std::string writableDir)
-    : m_host(host), m_window(window), m_writableDir(std::move(writableDir)) {
+                                 std::string writableDir, VideoLengths lengths)
+    : m_host(host), m_window(window), m_writableDir(std::move(writableDir)), m_lengths(lengths) {
     m_host.setObserver([this](const eng::DesktopHost::Call& call) { m_pending.push_back(call); });
 }
 
@@ -40,7 +40,7 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
         m_window.setBannerShown(m == "showAd");
     } else if (m == "load_V_Interstital_Ad") {
         // The rewarded video: watched to its end, the host tells the game.
-        m_window.playVideo("REWARDED VIDEO", kRewardedSeconds, [this](bool watched) {
+        m_window.playVideo("REWARDED VIDEO", m_lengths.rewarded, [this](bool watched) {
             if (!watched) {
                 m_window.showNotice("Video closed early: no reward");
                 return;
@@ -48,7 +48,7 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
             if (!m_host.reportRewardWatched()) eng::logLine("host", "no reward handler installed");
         });
     } else if (m == "loadAdmob") {
-        m_window.playVideo("VIDEO AD", kInterstitialSeconds, nullptr);
+        m_window.playVideo("VIDEO AD", m_lengths.interstitial, nullptr);
     } else if (m == "showMoreApps") {
         openInBrowser(call.args.empty() ? std::string() : call.args.front());
     } else if (m == "SaveImageAndroidJNI") {
@@ -91,7 +91,8 @@ void DesktopHostView::savePhoto() {
         return;
     }
     const fs::path folder = picturesFolder(processEnvironment());
-    if (folder.empty() || (fs::create_directories(folder, ec), ec)) {
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
         eng::logf("host", "no pictures folder to save into (%s)", folder.string().c_str());
         m_window.showNotice("No pictures folder");
         return;

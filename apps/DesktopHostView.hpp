@@ -22,20 +22,23 @@ class WindowRuntime;
 
 namespace app {
 
+// Seconds each kind of host video runs.
+struct VideoLengths {
+    double rewarded = 4.0;
+    double interstitial = 2.5;
+};
+
 class DesktopHostView {
 public:
     // Installs itself as the host's observer; `writableDir` is where the game writes its photo.
-    DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window, std::string writableDir);
+    DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window, std::string writableDir,
+                    VideoLengths lengths = {});
     ~DesktopHostView();
     DesktopHostView(const DesktopHostView&) = delete;
     DesktopHostView& operator=(const DesktopHostView&) = delete;
 
     // Acts on the calls made since the last pump; call between frames.
     void pump();
-
-    // Seconds a video runs.
-    static constexpr double kRewardedSeconds = 4.0;
-    static constexpr double kInterstitialSeconds = 2.5;
 
 private:
     void act(const eng::DesktopHost::Call& call);
@@ -46,6 +49,7 @@ private:
     eng::DesktopHost& m_host;
     eng::WindowRuntime& m_window;
     std::string m_writableDir;
+    VideoLengths m_lengths;
     std::vector<eng::DesktopHost::Call> m_pending;
     std::vector<pid_t> m_children;
 };
