@@ -22,7 +22,8 @@ DesktopHost::DesktopHost(Clock clock, std::string activityClass) : m_clock(std::
         {"SaveImageAndroidJNI", "()V"},
         {"ShareImageJNI", "()V"},
     };
-    for (const auto& [name, signature] : kActivityMethods) addMethod(activityClass, name, signature);
+    for (const auto& [name, signature] : kActivityMethods)
+        addMethod(activityClass, name, signature);
     addMethod(kConnectivityClass, "isConnected", "()Z");
 }
 
@@ -72,15 +73,16 @@ bool DesktopHost::callStaticVoidString(std::string_view className, std::string_v
     return true;
 }
 
-std::optional<bool> DesktopHost::callStaticBool(std::string_view className,
-                                                std::string_view method,
+std::optional<bool> DesktopHost::callStaticBool(std::string_view className, std::string_view method,
                                                 std::string_view signature) {
     if (!lookUp(className, method, signature, CallKind::Bool)) return std::nullopt;
     record(className, method, {});
     return m_online;
 }
 
-bool DesktopHost::reportRewardWatched() { return NativeCallbacks::invoke(NativeCallbacks::kReward); }
+bool DesktopHost::reportRewardWatched() {
+    return NativeCallbacks::invoke(NativeCallbacks::kReward);
+}
 
 bool DesktopHost::reportInternetMessage() {
     return NativeCallbacks::invoke(NativeCallbacks::kInternetMessage);

@@ -24,8 +24,8 @@ public:
     struct Call {
         double t = 0;
         std::string className;
-        std::string method;              // the Java name
-        std::vector<std::string> args;   // the string argument of showMoreApps
+        std::string method;             // the Java name
+        std::vector<std::string> args;  // the string argument of showMoreApps
     };
     using Observer = std::function<void(const Call&)>;
 

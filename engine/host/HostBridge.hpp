@@ -30,8 +30,7 @@ public:
                                       std::string_view signature, std::string_view arg) = 0;
     // Calls a static method answering a boolean; nullopt when the look-up (or the call)
     // failed.
-    virtual std::optional<bool> callStaticBool(std::string_view className,
-                                               std::string_view method,
+    virtual std::optional<bool> callStaticBool(std::string_view className, std::string_view method,
                                                std::string_view signature) = 0;
 
     // The kind of call a signature belongs to. A signature used with a call of another kind

@@ -29,7 +29,8 @@ constexpr std::array<std::int8_t, 256> makeBase64Table() {
         t[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(i);
         t[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(26 + i);
     }
-    for (int i = 0; i < 10; ++i) t[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(52 + i);
+    for (int i = 0; i < 10; ++i)
+        t[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(52 + i);
     t[static_cast<std::size_t>('+')] = 62;
     t[static_cast<std::size_t>('/')] = 63;
     for (char c : {' ', '\t', '\r', '\n', '\f', '\v'}) t[static_cast<unsigned char>(c)] = -1;
@@ -72,9 +73,12 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
     // libtiff passes negative relative offsets as wrapped unsigned values.
     const auto delta = static_cast<std::int64_t>(offset);
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(f.pos);
-    else if (whence == SEEK_END) base = static_cast<std::int64_t>(f.bytes.size());
-    else if (whence != SEEK_SET) return static_cast<toff_t>(-1);
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(f.pos);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(f.bytes.size());
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
     const std::int64_t target = base + delta;
     if (target < 0) return static_cast<toff_t>(-1);
     f.pos = static_cast<toff_t>(target);
@@ -140,7 +144,7 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
 }
 
 std::optional<std::vector<std::uint8_t>> inflateGzipOrZlib(std::span<const std::uint8_t> bytes,
-                                                            std::size_t maxBytes) {
+                                                           std::size_t maxBytes) {
     if (bytes.empty()) return std::nullopt;
     z_stream zs{};
     // 15 + 32: the largest window, with the gzip or zlib header detected automatically.
@@ -148,7 +152,8 @@ std::optional<std::vector<std::uint8_t>> inflateGzipOrZlib(std::span<const std::
     std::vector<std::uint8_t> out;
     out.resize(std::min<std::size_t>(maxBytes, std::max<std::size_t>(bytes.size() * 4, 4096)));
     zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max()));
+    zs.avail_in =
+        static_cast<uInt>(std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max()));
     int rc = Z_OK;
     while (rc == Z_OK) {
         if (zs.total_out == out.size()) {
@@ -156,11 +161,11 @@ std::optional<std::vector<std::uint8_t>> inflateGzipOrZlib(std::span<const std::
             out.resize(std::min(maxBytes, out.size() * 2));
         }
         zs.next_out = out.data() + zs.total_out;
-        zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - zs.total_out,
-                                                               std::numeric_limits<uInt>::max()));
+        zs.avail_out = static_cast<uInt>(
+            std::min<std::size_t>(out.size() - zs.total_out, std::numeric_limits<uInt>::max()));
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // input ended before the stream did
-        if (rc == Z_BUF_ERROR) rc = Z_OK;                   // only the output was full
+        if (rc == Z_BUF_ERROR) rc = Z_OK;                  // only the output was full
     }
     const std::size_t produced = zs.total_out;
     inflateEnd(&zs);
@@ -202,8 +207,8 @@ std::optional<Image> decodeTiff(std::span<const std::uint8_t> bytes, const std::
         return std::nullopt;
     }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
-    const int ok = TIFFReadRGBAImageOriented(tif, width, height, raster.data(),
-                                             ORIENTATION_TOPLEFT, 0);
+    const int ok =
+        TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
     TIFFClose(tif);
     if (!ok) {
         logf(kTag, "cannot decode TIFF %s: %s", what.c_str(),

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -139,9 +138,8 @@ pugi::xml_node topDictionary(const pugi::xml_document& doc) {
     pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) == "dict") return root;
     if (std::string_view(root.name()) != "plist") return {};
-    pugi::xml_node dict = root.find_child([](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element;
-    });
+    pugi::xml_node dict =
+        root.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; });
     return std::string_view(dict.name()) == "dict" ? dict : pugi::xml_node{};
 }
 
@@ -235,8 +233,8 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
             setter->second(d, static_cast<float>(v));
         } else if (name == "maxParticles") {
             // Editors write fractional counts (1486.3); the system holds whole particles.
-            d.maxParticles = static_cast<int>(std::clamp(std::floor(v), 0.0,
-                                                         static_cast<double>(kMaxParticlesCap)));
+            d.maxParticles = static_cast<int>(
+                std::clamp(std::floor(v), 0.0, static_cast<double>(kMaxParticlesCap)));
             if (v > kMaxParticlesCap) {
                 logf(kTag, "%s asks for %.0f particles; capped at %d", what.c_str(), v,
                      kMaxParticlesCap);
@@ -262,8 +260,8 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
     if (knownBlendFactor(blendSrc) && knownBlendFactor(blendDst)) {
         d.blend = {static_cast<std::uint32_t>(blendSrc), static_cast<std::uint32_t>(blendDst)};
     } else {
-        logf(kTag, "%s has an unknown blend function %g/%g; using premultiplied over",
-             what.c_str(), blendSrc, blendDst);
+        logf(kTag, "%s has an unknown blend function %g/%g; using premultiplied over", what.c_str(),
+             blendSrc, blendDst);
     }
     return d;
 }
@@ -280,9 +278,10 @@ std::optional<ParticleDescription> loadParticleDescription(const std::string& pa
              size);
         return std::nullopt;
     }
+    std::string text(static_cast<std::size_t>(size), '\0');
     std::ifstream in(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in || in.gcount() != static_cast<std::streamsize>(text.size())) {
         logf(kTag, "cannot read particle description %s: read error", path.c_str());
         return std::nullopt;
     }

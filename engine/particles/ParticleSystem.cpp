@@ -121,9 +121,12 @@ void ParticleSystem::resetSystem() {
 
 Vec2 ParticleSystem::emissionOrigin() const {
     switch (m_desc.positionType) {
-        case ParticlePositionType::Free: return nodeToWorldTransform().apply(Vec2{});
-        case ParticlePositionType::Relative: return nodeToParentTransform().apply(Vec2{});
-        case ParticlePositionType::Grouped: break;
+        case ParticlePositionType::Free:
+            return nodeToWorldTransform().apply(Vec2{});
+        case ParticlePositionType::Relative:
+            return nodeToParentTransform().apply(Vec2{});
+        case ParticlePositionType::Grouped:
+            break;
     }
     return {};
 }
@@ -212,8 +215,7 @@ void ParticleSystem::update(float dt) {
         } else if (room > 0 && rate > 0.f) {
             m_emitAccumulator += rate * dt;
             const float whole = std::floor(m_emitAccumulator);
-            const std::size_t n =
-                std::min(room, static_cast<std::size_t>(std::min(whole, 1.0e6f)));
+            const std::size_t n = std::min(room, static_cast<std::size_t>(std::min(whole, 1.0e6f)));
             emit(static_cast<int>(n));
             m_emitAccumulator -= whole;
         } else {
@@ -270,7 +272,9 @@ void ParticleSystem::draw(RenderQueue& queue, const Affine& world, std::uint8_t 
     batch.items.reserve(m_particles.size());
     const bool grouped = m_desc.positionType == ParticlePositionType::Grouped;
     for (const Particle& p : m_particles) {
-        if (p.size <= 0.f) continue;
+        // Invisible particles (faded out or shrunk away) cost the compositor as much as
+        // visible ones: leave them out.
+        if (p.size <= 0.f || p.color.a * static_cast<float>(displayedOpacity) < 0.5f) continue;
         BatchCommand::Item item;
         item.center = (grouped ? p.origin : toNode.apply(p.origin)) + p.offset;
         item.size = p.size;

@@ -50,11 +50,8 @@ inline std::uint32_t channel(std::uint32_t factorS, std::uint32_t factorD, std::
     return v > 255u ? 255u : v;
 }
 
-constexpr Plan single(pixman_op_t op, bool selfMask = false) {
-    Plan p;
-    p.count = 1;
-    p.steps[0] = {static_cast<int>(op), selfMask};
-    return p;
+constexpr Plan plan(pixman_op_t op, bool colourTimesAlpha = false) {
+    return Plan{static_cast<int>(op), colourTimesAlpha};
 }
 
 }  // namespace
@@ -79,29 +76,25 @@ bool isKnownFactor(std::uint32_t factor) {
 
 std::optional<Plan> pixmanPlan(BlendFunc f) {
     using namespace gl;
-    if (f.src == ONE && f.dst == kOneMinusSrcAlpha) return single(PIXMAN_OP_OVER);
-    if (f.src == SRC_ALPHA && f.dst == kOneMinusSrcAlpha) {
-        Plan p;
-        p.count = 2;
-        p.steps[0] = {static_cast<int>(PIXMAN_OP_OUT_REVERSE), false};
-        p.steps[1] = {static_cast<int>(PIXMAN_OP_ADD), true};
-        return p;
-    }
-    if (f.src == ZERO && f.dst == kOneMinusSrcAlpha) return single(PIXMAN_OP_OUT_REVERSE);
-    if (f.src == ONE && f.dst == ONE) return single(PIXMAN_OP_ADD);
-    if (f.src == SRC_ALPHA && f.dst == ONE) return single(PIXMAN_OP_ADD, true);
-    if (f.src == DST_ALPHA && f.dst == kOneMinusSrcAlpha) return single(PIXMAN_OP_ATOP);
-    if (f.src == ONE_MINUS_DST_ALPHA && f.dst == ONE) return single(PIXMAN_OP_OVER_REVERSE);
-    if (f.src == ONE_MINUS_DST_ALPHA && f.dst == kOneMinusSrcAlpha) return single(PIXMAN_OP_XOR);
-    if (f.src == ONE && f.dst == ONE_MINUS_SRC_COLOR) return single(PIXMAN_OP_SCREEN);
-    if (f.src == ZERO && f.dst == ONE) return Plan{};
+    if (f.src == ONE && f.dst == kOneMinusSrcAlpha) return plan(PIXMAN_OP_OVER);
+    if (f.src == SRC_ALPHA && f.dst == kOneMinusSrcAlpha) return plan(PIXMAN_OP_OVER, true);
+    if (f.src == ZERO && f.dst == kOneMinusSrcAlpha) return plan(PIXMAN_OP_OUT_REVERSE);
+    if (f.src == ONE && f.dst == ONE) return plan(PIXMAN_OP_ADD);
+    if (f.src == SRC_ALPHA && f.dst == ONE) return plan(PIXMAN_OP_ADD, true);
+    if (f.src == DST_ALPHA && f.dst == kOneMinusSrcAlpha) return plan(PIXMAN_OP_ATOP);
+    if (f.src == ONE_MINUS_DST_ALPHA && f.dst == ONE) return plan(PIXMAN_OP_OVER_REVERSE);
+    if (f.src == ONE_MINUS_DST_ALPHA && f.dst == kOneMinusSrcAlpha) return plan(PIXMAN_OP_XOR);
+    if (f.src == ONE && f.dst == ONE_MINUS_SRC_COLOR) return plan(PIXMAN_OP_SCREEN);
+    if (f.src == ZERO && f.dst == ONE) return Plan{kNoOp, false};
     return std::nullopt;
 }
 
 std::uint32_t blendPixel(BlendFunc f, std::uint32_t src, std::uint32_t dst,
                          const ColorMaskCommand& mask) {
     const std::uint32_t sa = px::alpha(src), da = px::alpha(dst);
-    const std::uint32_t a = mask.a ? channel(f.src, f.dst, sa, sa, da, da) : da;
+    // SRC_ALPHA scales colour only; alpha composites as coverage (see Blend.hpp).
+    const std::uint32_t alphaSrcFactor = f.src == gl::SRC_ALPHA ? gl::ONE : f.src;
+    const std::uint32_t a = mask.a ? channel(alphaSrcFactor, f.dst, sa, sa, da, da) : da;
     const std::uint32_t r =
         mask.r ? channel(f.src, f.dst, px::red(src), sa, px::red(dst), da) : px::red(dst);
     const std::uint32_t g =
@@ -116,9 +109,11 @@ void blendSpan(BlendFunc f, const std::uint32_t* src, std::uint32_t* dst, std::s
     // The reveal brush (ZERO, 1−SRC_ALPHA) into alpha only is the per-drag hot case: give it a
     // loop of its own.
     const bool alphaOnly = mask.a && !mask.r && !mask.g && !mask.b;
-    if (alphaOnly && f.src == gl::ZERO && f.dst == kOneMinusSrcAlpha && !coverage) {
+    if (alphaOnly && f.src == gl::ZERO && f.dst == kOneMinusSrcAlpha) {
+        // Coverage c mixes the result with the old pixel: Dα·(1 − Sα·c).
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t sa = px::alpha(src[i]);
+            std::uint32_t sa = px::alpha(src[i]);
+            if (coverage) sa = px::mul255(sa, coverage[i]);
             if (sa == 0) continue;
             const std::uint32_t d = dst[i];
             dst[i] = (d & 0x00ffffffu) | (px::mul255(px::alpha(d), 255u - sa) << 24);

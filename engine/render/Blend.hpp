@@ -13,29 +13,26 @@
 
 namespace eng::blend {
 
-// One pixman composite of a plan. `selfMask` composites the source through itself as a mask,
-// multiplying it by its own alpha (the GL factor SRC_ALPHA on a premultiplied source).
-struct Step {
-    int op = 0;  // pixman_op_t
-    bool selfMask = false;
-};
-
-// At most two composites that give exactly `dst = fs·S + fd·D` for a premultiplied source S.
-// Every plan leaves the destination untouched where the source is fully transparent, so a
-// plan may run over a rotated quad's whole bounding box.
+// One pixman operator that gives exactly `dst = fs·S + fd·D` for a premultiplied source S.
+// With `colourTimesAlpha` the source's colour channels are first multiplied by its alpha
+// again (alpha itself kept): the GL factor SRC_ALPHA on premultiplied texels. Every plan is
+// linear in the source and leaves the destination untouched where the source is transparent,
+// so opacity and edge coverage can ride along as one mask.
 struct Plan {
-    int count = 0;
-    Step steps[2];
+    int op = 0;  // pixman_op_t; kNoOp for a pair that changes nothing
+    bool colourTimesAlpha = false;
 };
+inline constexpr int kNoOp = -1;
 
 // The pixman plan for `func`, or nullopt when the pair needs the per-pixel path. Pairs and
 // what they become (S premultiplied, D the destination):
 //   (ONE, 1−SRC_ALPHA)            OVER, the premultiplied default
-//   (SRC_ALPHA, 1−SRC_ALPHA)      OUT_REVERSE then ADD of S through itself: S·Sα + D·(1−Sα),
-//                                 the GL result exactly (alpha becomes Sα² + Dα·(1−Sα))
+//   (SRC_ALPHA, 1−SRC_ALPHA)      OVER of (S·Sα, Sα): colour S·Sα + D·(1−Sα) as in GL; alpha
+//                                 Sα + Dα·(1−Sα), where a single glBlendFunc would give Sα²
+//                                 (see below)
 //   (ZERO, 1−SRC_ALPHA)           OUT_REVERSE: the eraser / reveal brush
 //   (ONE, ONE)                    ADD
-//   (SRC_ALPHA, ONE)              ADD of S through itself
+//   (SRC_ALPHA, ONE)              ADD of (S·Sα, Sα)
 //   (DST_ALPHA, 1−SRC_ALPHA)      ATOP
 //   (1−DST_ALPHA, ONE)            OVER_REVERSE
 //   (1−DST_ALPHA, 1−SRC_ALPHA)    XOR
@@ -43,13 +40,19 @@ struct Plan {
 //   (ZERO, ONE)                   nothing to do (count 0)
 // Pairs without a plan, e.g. (ONE, DST_ALPHA) or (1−SRC_ALPHA, ONE), are exact through
 // blendPixel.
+//
+// Alpha under SRC_ALPHA: the source factor SRC_ALPHA applies to the colour channels only; the
+// alpha channel takes factor ONE, as a separate alpha blend would. Otherwise drawing anything
+// with (SRC_ALPHA, 1−SRC_ALPHA) leaves a translucent result on an opaque frame or canvas
+// (Sα² + 1 − Sα < 1), which a saved PNG or a frame grab would show as holes.
 [[nodiscard]] std::optional<Plan> pixmanPlan(BlendFunc func);
 
 // True for the GL factor enums blendPixel understands.
 [[nodiscard]] bool isKnownFactor(std::uint32_t factor);
 
-// The GL blend of one pixel: each channel c = min(255, S_c·fs_c + D_c·fd_c), rounded, then only
-// the channels enabled in `mask` are written. `src` and `dst` are 0xAARRGGBB words.
+// The blend of one pixel: each channel c = min(255, S_c·fs_c + D_c·fd_c), rounded (GL's
+// equation, with the alpha rule above), then only the channels enabled in `mask` are written.
+// `src` and `dst` are 0xAARRGGBB words.
 [[nodiscard]] std::uint32_t blendPixel(BlendFunc func, std::uint32_t src, std::uint32_t dst,
                                        const ColorMaskCommand& mask);
 

@@ -11,11 +11,11 @@
 // antialiased: pixman rasterises its exact outline into an 8-bit coverage mask. An integer
 // translation, mirrored or not, samples nearest; everything else is bilinear.
 //
-// Blending: where Blend.hpp has a pixman plan and no tint or colour mask is involved, pixman
-// composes straight from the texture through one mask (opacity × coverage), which is exact
-// because every plan is linear in the source. Otherwise the transformed, tinted source is
-// composed into a scratch buffer first and blended from there, by the plan or by the exact
-// per-pixel formula.
+// Blending: where Blend.hpp has a pixman plan and no tint, colour mask or colour × alpha step
+// is involved, pixman composes straight from the texture through one mask (opacity ×
+// coverage), which is exact because every plan is linear in the source. Otherwise the
+// transformed, tinted source is composed into a scratch buffer first and blended from there,
+// by the plan or by the exact per-pixel formula.
 #include "engine/render/Renderer.hpp"
 
 #include <pixman.h>
@@ -175,11 +175,12 @@ struct Draw {
 
 bool fullMask(const ColorMaskCommand& m) { return m.r && m.g && m.b && m.a; }
 
-bool planUsesSelfMask(const blend::Plan& plan) {
-    for (int i = 0; i < plan.count; ++i) {
-        if (plan.steps[i].selfMask) return true;
-    }
-    return false;
+// One composite of a plan from `src` through `mask` (either may be offset) onto `dst`.
+void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mask,
+               pixman_image_t* dst, int srcX, int srcY, int maskX, int maskY, const PixRect& r) {
+    if (plan.op == blend::kNoOp) return;
+    pixman_image_composite32(static_cast<pixman_op_t>(plan.op), src, mask, dst, srcX, srcY, maskX,
+                             maskY, r.x0, r.y0, r.width(), r.height());
 }
 
 // Scene (y up) to target pixels (y down).
@@ -191,7 +192,6 @@ struct Renderer::Work {
     std::vector<Draw> draws;
     std::vector<PixRect> clips;
     std::vector<std::uint32_t> scratch;   // the tinted source of one quad
-    std::vector<std::uint32_t> squared;   // that source times its own alpha
     std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
 };
 
@@ -296,23 +296,17 @@ void blendFromScratch(Context& ctx, const PixRect& r, BlendFunc func, const blen
     const ColorMaskCommand& mask = ctx.draw.mask;
     auto& work = ctx.work;
     if (plan && fullMask(mask)) {
-        PixmanImage scratch(wrap(work.scratch.data(), r.width(), r.height(), r.width()));
-        PixmanImage squared;
-        for (int i = 0; i < plan->count; ++i) {
-            const blend::Step& step = plan->steps[i];
-            pixman_image_t* src = scratch.get();
-            if (step.selfMask) {
-                // S·Sα is not linear in S, so it is formed before the coverage applies.
-                work.squared.resize(work.scratch.size());
-                squared = PixmanImage(wrap(work.squared.data(), r.width(), r.height(), r.width()));
-                pixman_image_composite32(PIXMAN_OP_SRC, scratch.get(), scratch.get(), squared.get(),
-                                         0, 0, 0, 0, 0, 0, r.width(), r.height());
-                src = squared.get();
+        if (plan->colourTimesAlpha) {
+            for (std::uint32_t& p : work.scratch) {
+                const std::uint32_t a = px::alpha(p);
+                if (a != 255)
+                    p = px::pack(a, px::mul255(px::red(p), a), px::mul255(px::green(p), a),
+                                 px::mul255(px::blue(p), a));
             }
-            pixman_image_composite32(static_cast<pixman_op_t>(step.op), src,
-                                     coverage ? coverage->image.get() : nullptr, ctx.pixman, 0, 0,
-                                     0, 0, r.x0, r.y0, r.width(), r.height());
         }
+        PixmanImage scratch(wrap(work.scratch.data(), r.width(), r.height(), r.width()));
+        composite(*plan, scratch.get(), coverage ? coverage->image.get() : nullptr, ctx.pixman, 0,
+                  0, 0, 0, r);
         return;
     }
     const auto w = static_cast<std::size_t>(r.width());
@@ -386,35 +380,16 @@ void drawTextured(Context& ctx, const Texture& texture, const Rect& source, Size
 
     const bool untinted = color.r == 255 && color.g == 255 && color.b == 255;
     const bool opaque = color.a == 255;
-    const bool selfMask = plan && planUsesSelfMask(*plan);
-    const bool direct = plan && fullMask(ctx.draw.mask) && untinted &&
-                        (!selfMask || (opaque && placed->axisAligned));
+    const bool direct = plan && fullMask(ctx.draw.mask) && untinted && !plan->colourTimesAlpha;
     Coverage coverage;
     // Straight from the texture the mask carries opacity too; from scratch the source has it.
     if (!placed->axisAligned) buildCoverage(ctx, *placed, r, direct ? color.a : 255, coverage);
 
     if (direct) {
-        // One mask carries opacity and coverage; a self-masked step uses the texture itself.
-        PixmanImage opacity;
-        pixman_image_t* mask = nullptr;
-        if (!placed->axisAligned) {
-            mask = coverage.image.get();
-        } else if (!opaque) {
-            opacity = PixmanImage(solid(color.a, color.a, color.a, color.a));
-            mask = opacity.get();
-        }
-        for (int i = 0; i < plan->count; ++i) {
-            const blend::Step& step = plan->steps[i];
-            if (step.selfMask) {
-                pixman_image_composite32(static_cast<pixman_op_t>(step.op), view.get(), view.get(),
-                                         ctx.pixman, srcX, srcY, srcX, srcY, r.x0, r.y0, r.width(),
-                                         r.height());
-            } else {
-                pixman_image_composite32(static_cast<pixman_op_t>(step.op), view.get(), mask,
-                                         ctx.pixman, srcX, srcY, 0, 0, r.x0, r.y0, r.width(),
-                                         r.height());
-            }
-        }
+        PixmanImage opacity(
+            placed->axisAligned && !opaque ? solid(color.a, color.a, color.a, color.a) : nullptr);
+        composite(*plan, view.get(), placed->axisAligned ? opacity.get() : coverage.image.get(),
+                  ctx.pixman, srcX, srcY, 0, 0, r);
         return;
     }
 
@@ -459,14 +434,11 @@ void drawSolid(Context& ctx, const SolidCommand& s) {
         planColor = px::premultiply(c.r, c.g, c.b, c.a);
     }
     const auto plan = blend::pixmanPlan(planned);
-    if (plan && fullMask(ctx.draw.mask) && !planUsesSelfMask(*plan)) {
+    if (plan && fullMask(ctx.draw.mask) && !plan->colourTimesAlpha) {
         PixmanImage src(solid(px::alpha(planColor), px::red(planColor), px::green(planColor),
                               px::blue(planColor)));
-        for (int i = 0; i < plan->count; ++i) {
-            pixman_image_composite32(static_cast<pixman_op_t>(plan->steps[i].op), src.get(),
-                                     cover ? cover->image.get() : nullptr, ctx.pixman, 0, 0, 0, 0,
-                                     r.x0, r.y0, r.width(), r.height());
-        }
+        composite(*plan, src.get(), cover ? cover->image.get() : nullptr, ctx.pixman, 0, 0, 0, 0,
+                  r);
         return;
     }
     ctx.work.scratch.assign(

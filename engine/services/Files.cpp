@@ -72,8 +72,9 @@ Files::Files(std::string writableDir, std::vector<std::string> searchPaths)
     : m_writable(withSlash(std::move(writableDir))) {
     std::error_code ec;
     fs::create_directories(m_writable, ec);
-    if (ec) logf(kTag, "cannot create the writable directory %s: %s", m_writable.c_str(),
-                 ec.message().c_str());
+    if (ec)
+        logf(kTag, "cannot create the writable directory %s: %s", m_writable.c_str(),
+             ec.message().c_str());
     setSearchPaths(std::move(searchPaths));
 }
 
@@ -184,9 +185,12 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         return false;
     }
     const char* failed = nullptr;
-    if (!writeAll(fd, bytes.data(), bytes.size())) failed = "write";
-    else if (::fchmod(fd, 0644) != 0) failed = "chmod";
-    else if (::fsync(fd) != 0) failed = "fsync";
+    if (!writeAll(fd, bytes.data(), bytes.size()))
+        failed = "write";
+    else if (::fchmod(fd, 0644) != 0)
+        failed = "chmod";
+    else if (::fsync(fd) != 0)
+        failed = "fsync";
     int err = failed ? errno : 0;
     if (::close(fd) != 0 && !failed) {
         failed = "close";

@@ -50,7 +50,8 @@ public:
     // Replaces the file atomically: the old content or the new, never a mix. A relative path
     // goes into the writable directory (parent folders are created); any path with a ".."
     // component is refused. False and one log line on failure; nothing is left behind.
-    [[nodiscard]] bool writeFileAtomically(std::string_view path, std::span<const std::uint8_t> bytes);
+    [[nodiscard]] bool writeFileAtomically(std::string_view path,
+                                           std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool writeFileAtomically(std::string_view path, std::string_view text);
 
     // Every regular file under the writable directory, sorted by name (state dumps).
@@ -65,6 +66,7 @@ private:
 };
 
 // The atomic write itself, for a path the caller vouches for (tests, dump files).
-[[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+[[nodiscard]] bool writeFileAtomically(const std::string& path,
+                                       std::span<const std::uint8_t> bytes);
 
 }  // namespace eng

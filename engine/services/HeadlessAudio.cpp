@@ -75,9 +75,12 @@ void HeadlessAudio::shutdown() { m_state = MusicState::Stopped; }
 
 const char* HeadlessAudio::name(MusicState state) {
     switch (state) {
-        case MusicState::Playing: return "playing";
-        case MusicState::Paused: return "paused";
-        case MusicState::Stopped: return "stopped";
+        case MusicState::Playing:
+            return "playing";
+        case MusicState::Paused:
+            return "paused";
+        case MusicState::Stopped:
+            return "stopped";
     }
     return "stopped";
 }

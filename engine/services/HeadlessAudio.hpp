@@ -20,11 +20,11 @@ public:
     enum class MusicState { Stopped, Playing, Paused };
 
     struct Call {
-        double t = 0;          // seconds, from the clock
-        std::string call;      // "playEffect", "setEffectsVolume", ...
-        std::string file;      // the two play calls
-        bool loop = false;     // the two play calls
-        float value = 0;       // the volume of the volume calls; the gain of playEffect
+        double t = 0;              // seconds, from the clock
+        std::string call;          // "playEffect", "setEffectsVolume", ...
+        std::string file;          // the two play calls
+        bool loop = false;         // the two play calls
+        float value = 0;           // the volume of the volume calls; the gain of playEffect
         float pitch = 1, pan = 0;  // playEffect
     };
 

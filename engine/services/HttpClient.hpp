@@ -21,8 +21,8 @@ struct HttpResponse {
     long status = 0;         // the last HTTP status seen; 0 when no response came
     std::string error;       // why it did not succeed; empty on success
     std::vector<std::uint8_t> body;
-    std::string tag;         // the request's tag
-    std::string url;         // the address asked for
+    std::string tag;  // the request's tag
+    std::string url;  // the address asked for
 };
 
 struct HttpLimits {

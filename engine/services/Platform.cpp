@@ -53,9 +53,8 @@ std::vector<Platform::LogRecord> Platform::logRecords() const {
 
 bool Platform::logContains(std::string_view text) const {
     std::lock_guard lock(m_mutex);
-    return std::any_of(m_log.begin(), m_log.end(), [&](const LogRecord& r) {
-        return r.text.find(text) != std::string::npos;
-    });
+    return std::any_of(m_log.begin(), m_log.end(),
+                       [&](const LogRecord& r) { return r.text.find(text) != std::string::npos; });
 }
 
 void Platform::messageBox(std::string_view title, std::string_view text) {

@@ -22,9 +22,12 @@ enum TypeCode : int { kBoolCode = 0, kIntCode = 1, kStringCode = 2 };
 
 int codeOf(KeyValueStore::Type type) {
     switch (type) {
-        case KeyValueStore::Type::Bool: return kBoolCode;
-        case KeyValueStore::Type::Int: return kIntCode;
-        case KeyValueStore::Type::String: return kStringCode;
+        case KeyValueStore::Type::Bool:
+            return kBoolCode;
+        case KeyValueStore::Type::Int:
+            return kIntCode;
+        case KeyValueStore::Type::String:
+            return kStringCode;
     }
     return kStringCode;
 }
@@ -167,9 +170,10 @@ bool SqliteStore::prepare() {
                SQLITE_OK;
     };
     return prep("SELECT type, value FROM kv WHERE key = ?1", &m_get) &&
-           prep("INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
-                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                &m_put) &&
+           prep(
+               "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
+               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
+               &m_put) &&
            prep("DELETE FROM kv WHERE key = ?1", &m_del) &&
            prep("SELECT key, type, value FROM kv ORDER BY key", &m_all);
 }
@@ -186,7 +190,8 @@ SqliteStore::Value SqliteStore::read(std::string_view key) const {
         if (v.type == kStringCode) {
             const auto* text = sqlite3_column_text(m_get, 1);
             const int size = sqlite3_column_bytes(m_get, 1);
-            if (text) v.text.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+            if (text)
+                v.text.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
         } else {
             v.number = sqlite3_column_int64(m_get, 1);
         }

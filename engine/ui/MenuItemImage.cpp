@@ -1,3 +1,5 @@
+// Menu item images and states: the normal image sets the size, the pressed and disabled ones
+// are drawn stretched over it, so swapping looks never moves or resizes the button.
 #include "engine/ui/MenuItemImage.hpp"
 
 #include "engine/scene/Stage.hpp"
@@ -60,8 +62,10 @@ void MenuItemImage::activate() {
 
 void MenuItemImage::showCurrentImage() {
     Texture* shown = m_normal.get();
-    if (!m_enabled && m_disabled) shown = m_disabled.get();
-    else if (m_selected && m_pressedImage) shown = m_pressedImage.get();
+    if (!m_enabled && m_disabled)
+        shown = m_disabled.get();
+    else if (m_selected && m_pressedImage)
+        shown = m_pressedImage.get();
     setStretchedTexture(shown);
 }
 

@@ -1,3 +1,5 @@
+// The message box forwards to whatever presenter the runtime installed; the slot is
+// process-wide because the box is a platform service, not part of any scene.
 #include "engine/ui/MessageBox.hpp"
 
 #include "engine/base/Log.hpp"

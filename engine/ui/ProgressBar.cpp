@@ -1,3 +1,5 @@
+// The bar formula and its quad: the shown unit range selects both the source rect of the
+// image and the part of the node's content rect it is drawn into, so nothing is stretched.
 #include "engine/ui/ProgressBar.hpp"
 
 #include <algorithm>
@@ -76,7 +78,8 @@ void ProgressBar::draw(RenderQueue& queue, const Affine& world, std::uint8_t dis
                        image.origin.y + (1.f - range.maxY()) * image.size.height,
                        range.size.width * image.size.width, range.size.height * image.size.height};
     quad.size = {range.size.width * size.width, range.size.height * size.height};
-    quad.transform = world * Affine::translation(range.minX() * size.width, range.minY() * size.height);
+    quad.transform =
+        world * Affine::translation(range.minX() * size.width, range.minY() * size.height);
     const Color4B c = m_sprite->color();
     quad.color = c;
     quad.color.a = static_cast<std::uint8_t>(static_cast<unsigned>(c.a) * displayedOpacity / 255u);

@@ -20,7 +20,8 @@ class ProgressBar : public Node {
 public:
     // Autoreleased bar showing `sprite`'s image (retained); nullptr for a null sprite.
     [[nodiscard]] static ProgressBar* create(Sprite* sprite);
-    // The same with a sprite made from the image file `name`; nullptr when it cannot load.
+    // The same with a sprite made from the image file `name`. A missing image gives an empty
+    // bar (size 0, draws nothing; the texture cache logs the name).
     [[nodiscard]] static ProgressBar* create(std::string_view name);
     using Node::init;
     bool init(Sprite* sprite);

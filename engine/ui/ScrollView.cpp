@@ -394,7 +394,9 @@ void ScrollView::visit(RenderQueue& queue, const Affine& parentWorld, std::uint8
     adoptStrayChildren();
     const Affine world = parentWorld * nodeToParentTransform();
     const Size view = contentSize();
-    if (m_clipping) queue.push(globalZOrder(), PushClipCommand{world.apply(Rect{0, 0, view.width, view.height})});
+    if (m_clipping)
+        queue.push(globalZOrder(),
+                   PushClipCommand{world.apply(Rect{0, 0, view.width, view.height})});
     Node::visit(queue, parentWorld, parentOpacity);
     if (m_scrollBar) {
         const auto displayed =
@@ -404,7 +406,8 @@ void ScrollView::visit(RenderQueue& queue, const Affine& parentWorld, std::uint8
     if (m_clipping) queue.push(globalZOrder(), PopClipCommand{});
 }
 
-void ScrollView::drawScrollBar(RenderQueue& queue, const Affine& world, std::uint8_t opacity) const {
+void ScrollView::drawScrollBar(RenderQueue& queue, const Affine& world,
+                               std::uint8_t opacity) const {
     const Size view = contentSize();
     const Size inner = innerContainerSize();
     const float viewLen = vertical() ? view.height : view.width;

@@ -144,8 +144,10 @@ void WidgetButton::dropTouch() {
 
 void WidgetButton::draw(RenderQueue& queue, const Affine& world, std::uint8_t displayedOpacity) {
     Texture* texture = m_normal.get();
-    if (!m_enabled && m_disabled) texture = m_disabled.get();
-    else if (m_pressed && m_pressedTexture) texture = m_pressedTexture.get();
+    if (!m_enabled && m_disabled)
+        texture = m_disabled.get();
+    else if (m_pressed && m_pressedTexture)
+        texture = m_pressedTexture.get();
     if (!texture || displayedOpacity == 0) return;
     const Size image = texture->size();
     const Size box = contentSize();

@@ -109,6 +109,8 @@ std::string GameHarness::screen() const {
 
 eng::KeyValueStore& GameHarness::store() const { return m_services->bundle->store(); }
 
+eng::DesktopHost& GameHarness::host() const { return m_services->bundle->host(); }
+
 void GameHarness::setOnline(bool online) { m_services->bundle->host().setOnline(online); }
 
 void GameHarness::reward() { m_services->bundle->host().reportRewardWatched(); }

@@ -12,6 +12,7 @@
 #include "engine/runtime/HeadlessRuntime.hpp"
 
 namespace eng {
+class DesktopHost;
 class KeyValueStore;
 class Node;
 }  // namespace eng
@@ -60,6 +61,7 @@ public:
     [[nodiscard]] eng::Node* screenLayer() const;
 
     [[nodiscard]] eng::KeyValueStore& store() const;
+    [[nodiscard]] eng::DesktopHost& host() const;
     void setOnline(bool online);
     // The host reports a watched rewarded video.
     void reward();

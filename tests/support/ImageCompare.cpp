@@ -2,19 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "engine/render/Pixel.hpp"
 
 namespace testsupport {
 
 std::string testDataDir() {
-    if (const char* env = std::getenv("MAKEOVER_TEST_DATA"); env && *env) return env;
-    // Running a test binary by hand: the data sits beside this support folder.
-    std::string_view here = __FILE__;
-    here = here.substr(0, here.find_last_of('/'));  // tests/support
-    here = here.substr(0, here.find_last_of('/'));  // tests
-    return std::string(here) + "/data";
+    // TestEnvironment.cpp gives it a default, so binaries run by hand find it too.
+    const char* env = std::getenv("MAKEOVER_TEST_DATA");
+    return env ? env : "";
 }
 
 std::string describePixel(std::uint32_t p) {

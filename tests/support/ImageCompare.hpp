@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-// The tests/data folder: $MAKEOVER_TEST_DATA when set (ctest sets it), else the source tree's.
+// The tests/data folder ($MAKEOVER_TEST_DATA).
 [[nodiscard]] std::string testDataDir();
 
 // "a=255 r=10 g=20 b=30" for a premultiplied word.

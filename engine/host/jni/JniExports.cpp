@@ -21,21 +21,26 @@
 
 namespace {
 
-jint onLoad(JavaVM* vm) {
+jint onLoad(JavaVM* vm, jint version) {
     void* env = nullptr;
     if (vm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
     // A class loader that sees the app's classes is only at hand on the loading thread.
     (void)eng::JniHost::rememberVm(vm, static_cast<JNIEnv*>(env), MAKEOVER_APP_ACTIVITY_CLASS);
-    return JNI_VERSION_1_6;
+    return version;
 }
 
 }  // namespace
 
 extern "C" {
 
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) { return onLoad(vm); }
+// 1.6 is what Android's VM offers; a library linked into the program must ask for 1.8.
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+    return onLoad(vm, JNI_VERSION_1_6);
+}
 
-JNIEXPORT jint JNICALL JNI_OnLoad_makeover(JavaVM* vm, void* /*reserved*/) { return onLoad(vm); }
+JNIEXPORT jint JNICALL JNI_OnLoad_makeover(JavaVM* vm, void* /*reserved*/) {
+    return onLoad(vm, JNI_VERSION_1_8);
+}
 
 // "myCppFunction": the host's rewarded video was watched to its end.
 JNIEXPORT void JNICALL MAKEOVER_JNI_NAME(myCppFunction)(JNIEnv* /*env*/, jclass /*cls*/) {

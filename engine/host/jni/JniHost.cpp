@@ -36,8 +36,8 @@ bool clearPending(JNIEnv* env) {
 void logLookupFailure(std::string_view what, std::string_view cls, std::string_view method,
                       std::string_view signature) {
     logf(kTag, "%.*s %.*s.%.*s%.*s", static_cast<int>(what.size()), what.data(),
-         static_cast<int>(cls.size()), cls.data(), static_cast<int>(method.size()),
-         method.data(), static_cast<int>(signature.size()), signature.data());
+         static_cast<int>(cls.size()), cls.data(), static_cast<int>(method.size()), method.data(),
+         static_cast<int>(signature.size()), signature.data());
 }
 
 bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
@@ -151,8 +151,9 @@ public:
            std::string_view signature, HostBridge::CallKind kind)
         : m_env(env) {
         if (!env) return;
-        if (HostBridge::kindOf(signature) != kind || hasNul(className) || hasNul(method) ||
-            hasNul(signature)) {
+        // FindClass wants a '/' path; a dotted or empty name would only earn a VM warning.
+        if (HostBridge::kindOf(signature) != kind || className.empty() || method.empty() ||
+            className.find('.') != std::string_view::npos || hasNul(className) || hasNul(method)) {
             logLookupFailure("no call shape for", className, method, signature);
             return;
         }
@@ -207,10 +208,9 @@ bool JniHost::rememberVm(JavaVM* vm, JNIEnv* env, std::string_view anchorClass) 
     jmethodID getLoader =
         classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;")
                    : nullptr;
-    jmethodID loadClass =
-        loaderClass
-            ? env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;")
-            : nullptr;
+    jmethodID loadClass = loaderClass ? env->GetMethodID(loaderClass, "loadClass",
+                                                         "(Ljava/lang/String;)Ljava/lang/Class;")
+                                      : nullptr;
     jobject loader = getLoader ? env->CallObjectMethod(anchor, getLoader) : nullptr;
     if (!clearPending(env) && loader && loadClass) {
         r.loader = env->NewGlobalRef(loader);

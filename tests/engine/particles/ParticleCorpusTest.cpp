@@ -23,17 +23,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// $MAKEOVER_SHARED: set by ctest, defaulted by the test support to the folder beside the
+// source tree.
 fs::path corpusDir() {
     const char* shared = std::getenv("MAKEOVER_SHARED");
-    return shared ? fs::path(shared) / "corpora" / "particles" : fs::path{};
+    return shared && *shared ? fs::path(shared) / "corpora" / "particles" : fs::path{};
 }
 
 std::vector<fs::path> plists(const fs::path& dir, bool malformed) {
     std::vector<fs::path> out;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".plist") continue;
-        const bool inMalformed =
-            entry.path().string().find("/malformed/") != std::string::npos;
+        const bool inMalformed = entry.path().string().find("/malformed/") != std::string::npos;
         if (inMalformed == malformed) out.push_back(entry.path());
     }
     std::sort(out.begin(), out.end());
@@ -48,9 +49,8 @@ protected:
         if (m_dir.empty() || !fs::is_directory(m_dir, ec)) {
             GTEST_SKIP() << "no particle corpus at " << m_dir;
         }
-        m_previousSink = eng::setLogSink([this](std::string_view, std::string_view text) {
-            m_log.emplace_back(text);
-        });
+        m_previousSink = eng::setLogSink(
+            [this](std::string_view, std::string_view text) { m_log.emplace_back(text); });
         m_sinkInstalled = true;
     }
     void TearDown() override {
@@ -66,8 +66,11 @@ protected:
 TEST_F(ParticleCorpus, EveryWellFormedFileLoadsAndRunsForTwoSeconds) {
     const auto files = plists(m_dir, false);
     EXPECT_EQ(files.size(), 25u) << "the corpus lists 25 well-formed descriptions";
-    // A small surface: the renderer's cost grows with it, and nothing here looks at pixels.
-    eng::HeadlessRuntime rt({{320, 480}, 1.0 / 60.0});
+    // Every twelfth frame is composed, so drawing each system runs too without the whole
+    // test waiting on the compositor; on a small surface, as nothing here looks at pixels.
+    eng::HeadlessConfig config;
+    config.visibleSize = {320, 480};
+    eng::HeadlessRuntime rt(config);
     eng::Scene* scene = eng::Scene::create();
     rt.stage().runWithScene(scene);
     rt.runFrames(1);
@@ -83,6 +86,7 @@ TEST_F(ParticleCorpus, EveryWellFormedFileLoadsAndRunsForTwoSeconds) {
         std::size_t most = 0;
         for (int frame = 0; frame < 120; ++frame) {
             rt.runFrames(1);
+            if (frame % 12 == 11) rt.stage().drawNow();
             most = std::max(most, ps->particleCount());
             ASSERT_LE(ps->particleCount(), static_cast<std::size_t>(d.maxParticles));
         }
@@ -138,8 +142,9 @@ TEST_F(ParticleCorpus, BrokenDescriptionsGiveNoSystemAndALogLine) {
     const fs::path scratch = fs::temp_directory_path() / "makeover-particles-truncated";
     fs::create_directories(scratch);
     const fs::path source = m_dir / "chemtd" / "burn.plist";
-    std::ifstream in(source, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text(static_cast<std::size_t>(fs::file_size(source)), '\0');
+    std::ifstream(source, std::ios::binary)
+        .read(text.data(), static_cast<std::streamsize>(text.size()));
     ASSERT_GT(text.size(), 1000u);
     const fs::path truncated = scratch / "burn.plist";
     std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() / 2);

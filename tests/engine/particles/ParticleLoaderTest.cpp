@@ -66,8 +66,8 @@ Bytes deflateBytes(const Bytes& in, int windowBits) {
 }
 
 fs::path scratchDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("makeover-particles-" + name + "-" +
-                                                std::to_string(::getpid()));
+    fs::path dir = fs::temp_directory_path() /
+                   ("makeover-particles-" + name + "-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir;
 }
@@ -88,16 +88,17 @@ Bytes tinyTiff() {
     std::uint8_t row[] = {255, 0, 0, 255, 0, 255, 0, 128};
     EXPECT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
     TIFFClose(tif);
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Bytes bytes(static_cast<std::size_t>(fs::file_size(path)));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 class QuietLog {
 public:
     QuietLog() {
-        m_previous = eng::setLogSink([this](std::string_view, std::string_view t) {
-            lines.emplace_back(t);
-        });
+        m_previous = eng::setLogSink(
+            [this](std::string_view, std::string_view t) { lines.emplace_back(t); });
     }
     ~QuietLog() { eng::setLogSink(m_previous); }
     std::vector<std::string> lines;
@@ -123,31 +124,37 @@ TEST(ParticleDescriptionParse, ReadsNumbersHoweverTheyAreWritten) {
              EXPECT_FLOAT_EQ(d.duration, -1);
              EXPECT_FLOAT_EQ(d.startColor.a, 1);
          }},
-        {"emitter type as real", "<key>maxParticles</key><integer>5</integer>"
-                                 "<key>emitterType</key><real>1.0</real>",
+        {"emitter type as real",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>emitterType</key><real>1.0</real>",
          [](auto& d) { EXPECT_EQ(d.mode, eng::EmitterMode::Radius); }},
-        {"emitter type as integer", "<key>maxParticles</key><integer>5</integer>"
-                                    "<key>emitterType</key><integer>0</integer>",
+        {"emitter type as integer",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>emitterType</key><integer>0</integer>",
          [](auto& d) { EXPECT_EQ(d.mode, eng::EmitterMode::Gravity); }},
         {"booleans", "<key>maxParticles</key><integer>5</integer><key>rotationIsDir</key><true/>",
          [](auto& d) { EXPECT_TRUE(d.rotationIsDirection); }},
-        {"radius keys", "<key>maxParticles</key><integer>5</integer>"
-                        "<key>maxRadius</key><real>100</real><key>minRadius</key><real>20</real>"
-                        "<key>rotatePerSecond</key><integer>-90</integer>",
+        {"radius keys",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>maxRadius</key><real>100</real><key>minRadius</key><real>20</real>"
+         "<key>rotatePerSecond</key><integer>-90</integer>",
          [](auto& d) {
              EXPECT_FLOAT_EQ(d.startRadius, 100);
              EXPECT_FLOAT_EQ(d.endRadius, 20);
              EXPECT_FLOAT_EQ(d.rotatePerSecond, -90);
          }},
-        {"blend function", "<key>maxParticles</key><integer>5</integer>"
-                           "<key>blendFuncSource</key><integer>770</integer>"
-                           "<key>blendFuncDestination</key><real>771</real>",
+        {"blend function",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>blendFuncSource</key><integer>770</integer>"
+         "<key>blendFuncDestination</key><real>771</real>",
          [](auto& d) { EXPECT_EQ(d.blend, eng::kBlendStraightAlpha); }},
-        {"unknown blend falls back", "<key>maxParticles</key><integer>5</integer>"
-                                     "<key>blendFuncSource</key><integer>9999</integer>",
+        {"unknown blend falls back",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>blendFuncSource</key><integer>9999</integer>",
          [](auto& d) { EXPECT_EQ(d.blend, eng::kBlendPremultiplied); }},
-        {"position type", "<key>maxParticles</key><integer>5</integer>"
-                          "<key>positionType</key><integer>2</integer>",
+        {"position type",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>positionType</key><integer>2</integer>",
          [](auto& d) { EXPECT_EQ(d.positionType, eng::ParticlePositionType::Grouped); }},
         {"texture keys and extra keys",
          "<key>maxParticles</key><integer>5</integer><key>emissionRate</key><real>999</real>"
@@ -169,8 +176,8 @@ TEST(ParticleDescriptionParse, ReadsNumbersHoweverTheyAreWritten) {
     // Roots as some exporters write them.
     EXPECT_TRUE(eng::parseParticleDescription(
         "<plist><dict><key>maxParticles</key><real>3</real></dict></plist>", "no version"));
-    EXPECT_TRUE(eng::parseParticleDescription(
-        "<dict><key>maxParticles</key><real>3</real></dict>", "bare dict"));
+    EXPECT_TRUE(eng::parseParticleDescription("<dict><key>maxParticles</key><real>3</real></dict>",
+                                              "bare dict"));
 }
 
 TEST(ParticleDescriptionParse, RefusesBrokenDescriptionsWithOneLogLine) {

@@ -64,8 +64,8 @@ TEST(ParticleEmission, RateIsMaxParticlesOverLifespan) {
     };
     for (Case c : {Case{100, 2, 1.0, 50}, Case{100, 2, 4.0, 100}, Case{60, 0.5f, 0.25, 30},
                    Case{10, 1, 0.5, 5}, Case{0, 1, 1.0, 0}}) {
-        SCOPED_TRACE(testing::Message() << c.maxParticles << " / " << c.lifespan << " after "
-                                        << c.seconds << " s");
+        SCOPED_TRACE(testing::Message()
+                     << c.maxParticles << " / " << c.lifespan << " after " << c.seconds << " s");
         Fixture f;
         ParticleDescription d = still();
         d.maxParticles = c.maxParticles;
@@ -142,7 +142,8 @@ TEST(ParticleMotion, RadialAndTangentialAcceleration) {
         float tangential;
         const char* expect;
     };
-    for (Case c : {Case{200, 0, "outward"}, Case{-20, 0, "inward"}, Case{0, 200, "anticlockwise"}}) {
+    for (Case c :
+         {Case{200, 0, "outward"}, Case{-20, 0, "inward"}, Case{0, 200, "anticlockwise"}}) {
         SCOPED_TRACE(c.expect);
         Fixture f;
         ParticleDescription d = still();
@@ -153,7 +154,8 @@ TEST(ParticleMotion, RadialAndTangentialAcceleration) {
         f.rt.runSeconds(0.5);
         int checked = 0;
         for (const eng::Particle& p : ps->particles()) {
-            if (std::fabs(p.spawn.x) < 5 || p.timeToLive > 1.7f) continue;  // old, clearly off-centre
+            if (std::fabs(p.spawn.x) < 5 || p.timeToLive > 1.7f)
+                continue;  // old, clearly off-centre
             ++checked;
             const float side = p.spawn.x > 0 ? 1.f : -1.f;
             if (c.radial > 0) {
@@ -236,8 +238,8 @@ TEST(ParticlePositionType, EmittedParticlesFollowTheRightNode) {
         ASSERT_FALSE(before.items.empty());
         const Vec2 seen = before.transform.apply(before.items.front().center);
         EXPECT_EQ(seen, (Vec2{200, 200}));
-        (c.moveParent ? static_cast<eng::Node*>(holder) : ps)->setPosition(
-            (c.moveParent ? holder->position() : ps->position()) + Vec2{30, 0});
+        (c.moveParent ? static_cast<eng::Node*>(holder) : ps)
+            ->setPosition((c.moveParent ? holder->position() : ps->position()) + Vec2{30, 0});
         const eng::BatchCommand after = f.batch();
         const Vec2 now = after.transform.apply(after.items.front().center);
         const float moved = c.moveParent ? 30.f : 60.f;  // the holder scales the emitter's move
@@ -268,6 +270,25 @@ TEST(ParticleDrawing, OneBatchWithTheBlendAndTheOpacity) {
     eng::RenderQueue hidden;
     f.scene->visit(hidden, eng::Affine::identity(), 255);
     EXPECT_TRUE(hidden.empty());
+}
+
+TEST(ParticleDrawing, InvisibleParticlesAreLeftOutOfTheBatch) {
+    struct Case {
+        float alpha;
+        float size;
+        bool drawn;
+    };
+    for (Case c : {Case{0, 10, false}, Case{1, 0, false}, Case{0.01f, 10, true}}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << " size " << c.size);
+        Fixture f;
+        ParticleDescription d = still();
+        d.startColor = d.finishColor = {1, 1, 1, c.alpha};
+        d.startSize = c.size;
+        ParticleSystem* ps = f.add(d);
+        f.rt.runSeconds(0.2);
+        ASSERT_GT(ps->particleCount(), 0u);
+        EXPECT_EQ(f.batch().items.size(), c.drawn ? ps->particleCount() : 0u);
+    }
 }
 
 // Everything random about a particle, for comparing runs.

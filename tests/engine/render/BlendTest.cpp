@@ -66,13 +66,16 @@ double factor(std::uint32_t f, double sc, double sa, double dc, double da) {
     }
 }
 
-// glBlendFunc's equation on normalised channels.
+// glBlendFunc's equation on normalised channels, except that SRC_ALPHA as the source factor
+// applies to colour only (alpha composites as coverage, like a separate alpha blend).
 std::uint32_t glReference(BlendFunc f, std::uint32_t s, std::uint32_t d) {
     const double sa = px::alpha(s) / 255.0, da = px::alpha(d) / 255.0;
     std::uint32_t out = 0;
     for (int shift : {24, 16, 8, 0}) {
         const double sc = ((s >> shift) & 0xffu) / 255.0, dc = ((d >> shift) & 0xffu) / 255.0;
-        const double v = sc * factor(f.src, sc, sa, dc, da) + dc * factor(f.dst, sc, sa, dc, da);
+        const std::uint32_t srcFactor = shift == 24 && f.src == gl::SRC_ALPHA ? gl::ONE : f.src;
+        const double v =
+            sc * factor(srcFactor, sc, sa, dc, da) + dc * factor(f.dst, sc, sa, dc, da);
         out |= static_cast<std::uint32_t>(std::lround(std::min(1.0, v) * 255.0)) << shift;
     }
     return out;

@@ -25,8 +25,8 @@ struct World {
 
     // A menu at z with one 100 × 50 item centred at `at`.
     eng::Menu* menu(const std::string& name, Vec2 at, int z = 0) {
-        auto* item = eng::MenuItemImage::create("item.png", "item.png",
-                                                [this, name](eng::Node*) { events.push_back(name); });
+        auto* item = eng::MenuItemImage::create(
+            "item.png", "item.png", [this, name](eng::Node*) { events.push_back(name); });
         item->setPosition(at);
         auto* m = eng::Menu::create({item});
         ui.scene->addChild(m, z);
@@ -195,15 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {kItem, kItem},
                      {"layer"}},
-        DispatchCase{"DisabledItemIsNotHit",
-                     [](World& w) {
-                         w.allAtOnce("layer", 0);
-                         auto* m = w.menu("menu", kItem, 1);
-                         static_cast<eng::MenuItemImage*>(m->children().front().get())
-                             ->setEnabled(false);
-                     },
-                     {kItem, kItem},
-                     {"layer"}},
+        DispatchCase{
+            "DisabledItemIsNotHit",
+            [](World& w) {
+                w.allAtOnce("layer", 0);
+                auto* m = w.menu("menu", kItem, 1);
+                static_cast<eng::MenuItemImage*>(m->children().front().get())->setEnabled(false);
+            },
+            {kItem, kItem},
+            {"layer"}},
         DispatchCase{"DisabledMenuClaimsNothing",
                      [](World& w) {
                          w.allAtOnce("layer", 0);
@@ -269,16 +269,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {kItem + Vec2{35, 15}, kItem + Vec2{35, 15}},
                      {"badge"}},
         DispatchCase{"ButtonInAScrollViewTapped",
-                     [](World& w) { w.button("row", w.list(), {100, 900}); },
+                     [](World& w) {
+                         w.button("row", w.list(), {100, 900});
+                     },
                      {{200, 700}, {200, 700}},
                      {"row:7"}},
         DispatchCase{"ButtonInAScrollViewWobbledUnderTheThreshold",
-                     [](World& w) { w.button("row", w.list(), {100, 900}); },
+                     [](World& w) {
+                         w.button("row", w.list(), {100, 900});
+                     },
                      {{200, 700}, {205, 704}},
                      {"row:7"}},
         // The content follows the finger, so the touch still ends on the button.
         DispatchCase{"ButtonInAScrollViewDragged",
-                     [](World& w) { w.button("row", w.list(), {100, 900}); },
+                     [](World& w) {
+                         w.button("row", w.list(), {100, 900});
+                     },
                      {{200, 700}, {200, 720}},
                      {}},
         DispatchCase{"ButtonScrolledOutOfView",
@@ -290,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"layer"}},
         DispatchCase{"BadgeOnACategoryButtonInAHorizontalBar",
                      [](World& w) {
-                         auto* bar = eng::ScrollView::create(eng::ScrollView::Direction::Horizontal);
+                         auto* bar =
+                             eng::ScrollView::create(eng::ScrollView::Direction::Horizontal);
                          bar->setContentSize({768, 190});
                          bar->setInnerContainerSize({2070, 190});
                          bar->setBounceEnabled(true);

@@ -11,8 +11,8 @@ namespace {
 
 TEST(MessageBox, GoesToThePresenterOrElseToTheLog) {
     std::vector<std::string> shown;
-    auto previous = eng::MessageBox::setPresenter(
-        [&](const std::string& title, const std::string& message) {
+    auto previous =
+        eng::MessageBox::setPresenter([&](const std::string& title, const std::string& message) {
             shown.push_back(title + "|" + message);
         });
     eng::MessageBox::show("Please check internet connection", "");

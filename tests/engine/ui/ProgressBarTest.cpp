@@ -49,9 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     OtherSettings, BarRange,
     testing::Values(
-        RangeCase{50, {1, 0}, {1, 0}, {0.5f, 0, 0.5f, 1}},        // fills from the right
+        RangeCase{50, {1, 0}, {1, 0}, {0.5f, 0, 0.5f, 1}},                // fills from the right
         RangeCase{50, {0.5f, 0.5f}, {1, 1}, {0.25f, 0.25f, 0.5f, 0.5f}},  // grows from the middle
-        RangeCase{25, {0.5f, 0}, {0, 1}, {0, 0, 1, 0.25f}},       // fills upwards
+        RangeCase{25, {0.5f, 0}, {0, 1}, {0, 0, 1, 0.25f}},               // fills upwards
         RangeCase{50, {0.9f, 0.5f}, {1, 0}, {0.5f, 0, 0.5f, 1}},  // pokes out right: shifted back
         RangeCase{150, {0, 1}, {1, 0}, {0, 0, 1, 1}},             // clamped to 100 %
         RangeCase{-5, {0, 1}, {1, 0}, {0, 0, 0, 1}},              // clamped to 0 %

@@ -38,9 +38,9 @@ TEST(ScrollViewGeometry, VerticalListKeepsItsTopInViewWhenSizesChange) {
         {{200, 300}, 1700, 300 - 1700},
         {{200, 300}, 1275, 300 - 1275},
         {{200, 300}, 1125, 300 - 1125},
-        {{200, 300}, 100, 0},           // smaller than the view: grows to the view
+        {{200, 300}, 100, 0},  // smaller than the view: grows to the view
         {{200, 500}, 1700, 500 - 1700},
-        {{200, 400}, 0, 400 - 1700},    // the view shrinks: still the top
+        {{200, 400}, 0, 400 - 1700},  // the view shrinks: still the top
     };
     uitest::UiScene ui;
     ScrollView* view = makeList(ui, 1000);
@@ -82,8 +82,8 @@ TEST(ScrollViewMotion, ScrollToTopArrivesInTheGivenTime) {
         bool attenuated;
         int frames;  // 1/60 s updates until the top
     };
-    for (Case c : {Case{0.1f, false, 6}, Case{0.5f, false, 30}, Case{0.5f, true, 30},
-                   Case{0.f, false, 0}}) {
+    for (Case c :
+         {Case{0.1f, false, 6}, Case{0.5f, false, 30}, Case{0.5f, true, 30}, Case{0.f, false, 0}}) {
         SCOPED_TRACE(testing::Message() << c.seconds << (c.attenuated ? " attenuated" : ""));
         uitest::UiScene ui;
         ScrollView* view = makeList(ui, 1300);

@@ -24,7 +24,8 @@ public:
     // Puts an opaque image of `w` × `h` into the texture cache under `name`.
     void image(const std::string& name, int w, int h) {
         eng::Image img(w, h);
-        std::fill(img.pixels(), img.pixels() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+        std::fill(img.pixels(),
+                  img.pixels() + static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
                   0xffffffffu);
         rt.stage().textureCache().put(name, eng::Texture::create(std::move(img), name));
     }
