@@ -19,6 +19,9 @@ fi
 
 exe=$2 script=$3 work=$4
 export SDL_AUDIODRIVER=dummy
+# Under the sanitizers, X11, Mesa and D-Bus keep allocations until the process exits; the
+# window runtime's own code is leak-checked by its tests on SDL's dummy video driver.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$exe" --window --script "$script" --exit-when-done --offline --seed 1 ${MAKEOVER_WINDOW_TEST_ARGS:-} \
     --data "$work/data" --shots "$work/shots" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
@@ -52,9 +55,12 @@ for grab in "$work/shots/title.png" "$work/shots/select.png"; do
     n=$(colours "$grab")
     [ "$n" -gt 16 ] || fail "$grab looks blank ($n colours)"
 done
+
+screen="not grabbed (no import)"
 if [ "$have_import" = 1 ]; then
     n=$(colours "$work/screen.png")
     [ "$n" -gt 16 ] || fail "the X screen looks blank ($n colours)"
+    screen="$n colours"
 fi
 grep -q "window: window" "$work/stderr.txt" || fail "no window was opened"
-echo "window test: ok (title grab $(colours "$work/shots/title.png") colours, screen grab ${n:-?} colours)"
+echo "window test: ok (title grab $(colours "$work/shots/title.png") colours, X screen $screen)"
