@@ -38,7 +38,7 @@ def face_path(ctx):
 def ears(ctx, skin=SKIN):
     for s in (-1, 1):
         ex = C + s * 184
-        ellipse(ctx, ex, 470, 21, 40, s * 0.12)
+        ellipse(ctx, ex, 466, 21, 42, s * 0.12)
         fill_stroke(ctx, skin, SKIN_LINE, 2.5)
         ctx.move_to(ex - s * 4, 500)
         ctx.curve_to(ex + s * 12, 494, ex + s * 10, 450, ex - s * 2, 446)
