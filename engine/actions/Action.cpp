@@ -7,6 +7,7 @@ namespace eng {
 void Action::start(Node* target) {
     m_target = target;
     m_done = false;
+    ++m_starts;
 }
 
 void Action::stop() { m_done = true; }

@@ -3,6 +3,8 @@
 // the action reports how much of dt it did not use, so composites carry that time on.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/base/Ref.hpp"
 
 namespace eng {
@@ -23,6 +25,9 @@ public:
     [[nodiscard]] Node* target() const { return m_target; }
     [[nodiscard]] int tag() const { return m_tag; }
     void setTag(int t) { m_tag = t; }
+    // Grows by one at every start. A composite compares it around a child's advance to notice
+    // that user code in that child stopped or restarted the composite itself.
+    [[nodiscard]] std::uint32_t startCount() const { return m_starts; }
 
 protected:
     void markDone() { m_done = true; }
@@ -31,6 +36,7 @@ protected:
 private:
     bool m_done = false;
     int m_tag = -1;
+    std::uint32_t m_starts = 0;
 };
 
 // An action with a duration, applied at t = min(1, elapsed / duration) on every advance and
@@ -45,10 +51,13 @@ public:
     virtual void update(float t) = 0;
 
 protected:
-    explicit IntervalAction(double duration) : m_duration(duration < 0 ? 0 : duration) {}
+    IntervalAction() = default;
+    explicit IntervalAction(double duration) { setDuration(duration); }
+    // Negative or NaN durations count as 0 (the action ends at its first advance).
+    void setDuration(double duration) { m_duration = duration > 0.0 ? duration : 0.0; }
 
 private:
-    double m_duration;
+    double m_duration = 0.0;
     double m_elapsed = 0.0;
 };
 

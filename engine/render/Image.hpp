@@ -16,8 +16,12 @@ public:
     static constexpr int kDefaultMaxSide = 4096;
 
     Image() = default;
-    // A transparent image of the given size.
+    // A transparent image of the given size (negative sides count as 0).
     Image(int width, int height);
+    // Premultiplies straight R G B A bytes (width × height × 4, top row first); an empty image
+    // when `rgba` is too short.
+    [[nodiscard]] static Image fromStraightRgba(int width, int height,
+                                                std::span<const std::uint8_t> rgba);
 
     // Decodes PNG or JPEG bytes (detected by signature). Corrupt, truncated, unsupported or
     // oversized data gives nullopt and one log line naming `what` (a file name or "bytes").
@@ -45,6 +49,12 @@ public:
         return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
                         static_cast<std::size_t>(x)];
     }
+    void setPixel(int x, int y, std::uint32_t premultiplied) {
+        m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                 static_cast<std::size_t>(x)] = premultiplied;
+    }
+    // Sets every pixel to one premultiplied word.
+    void fill(std::uint32_t premultiplied);
     [[nodiscard]] std::size_t byteSize() const { return m_pixels.size() * 4; }
 
 private:

@@ -1,10 +1,522 @@
-// Interim renderer until the compositor lands: draws nothing.
+// The pixman compositor. A queue is executed in three steps: the clip rectangle and colour mask
+// in force are attached to every drawing command in recorded order (so a scroll view's clip
+// still holds for a child with a higher global z), the drawing commands are stable-sorted by
+// global z, and each is composed onto the target.
+//
+// Geometry: a quad maps texture pixels (y down) → quad space (y up) → scene → target pixels
+// (y down, row 0 at scene y = height); pixman wants the inverse, destination → source.
+// Sampling clamps at the edges of the source rect (no bleeding from neighbouring texels or
+// transparent surroundings). An axis-aligned quad covers the pixels whose centres lie inside
+// it, with top and left edges inclusive, as a GL rasteriser does. A rotated quad is
+// antialiased: pixman rasterises its exact outline into an 8-bit coverage mask. An integer
+// translation, mirrored or not, samples nearest; everything else is bilinear.
+//
+// Blending: where Blend.hpp has a pixman plan and no tint, colour mask or colour × alpha step
+// is involved, pixman composes straight from the texture through one mask (opacity ×
+// coverage), which is exact because every plan is linear in the source. Otherwise the
+// transformed, tinted source is composed into a scratch buffer first and blended from there,
+// by the plan or by the exact per-pixel formula.
 #include "engine/render/Renderer.hpp"
 
-namespace eng {
+#include <pixman.h>
 
-Renderer::Renderer() = default;
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "engine/render/Blend.hpp"
+#include "engine/render/Pixel.hpp"
+#include "engine/render/Texture.hpp"
+
+namespace eng {
+namespace {
+
+constexpr double kEpsilon = 1e-4;
+// Parked sprites (at 100000) and absurd scales must not overflow int or pixman's fixed point;
+// no target is anywhere near this size.
+constexpr double kFar = 1 << 24;
+
+struct PixRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
+    [[nodiscard]] int width() const { return x1 - x0; }
+    [[nodiscard]] int height() const { return y1 - y0; }
+    [[nodiscard]] PixRect intersect(const PixRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+// A 2D affine transform in double precision: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
+struct Mat {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    static Mat from(const Affine& f) { return {f.a, f.b, f.c, f.d, f.tx, f.ty}; }
+    Mat operator*(const Mat& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    [[nodiscard]] double det() const { return a * d - b * c; }
+    [[nodiscard]] Mat inverse() const {
+        const double id = 1.0 / det();
+        return {d * id, -b * id, -c * id, a * id, (c * ty - d * tx) * id, (b * tx - a * ty) * id};
+    }
+    [[nodiscard]] double x(double px, double py) const { return a * px + c * py + tx; }
+    [[nodiscard]] double y(double px, double py) const { return b * px + d * py + ty; }
+    [[nodiscard]] pixman_f_transform_t pixman() const {
+        pixman_f_transform_t t;
+        t.m[0][0] = a;
+        t.m[0][1] = c;
+        t.m[0][2] = tx;
+        t.m[1][0] = b;
+        t.m[1][1] = d;
+        t.m[1][2] = ty;
+        t.m[2][0] = 0;
+        t.m[2][1] = 0;
+        t.m[2][2] = 1;
+        return t;
+    }
+};
+
+bool nearInteger(double v) { return std::abs(v - std::round(v)) < kEpsilon; }
+
+class PixmanImage {
+public:
+    explicit PixmanImage(pixman_image_t* image = nullptr) : m_image(image) {}
+    ~PixmanImage() {
+        if (m_image) pixman_image_unref(m_image);
+    }
+    PixmanImage(PixmanImage&& o) noexcept : m_image(std::exchange(o.m_image, nullptr)) {}
+    PixmanImage& operator=(PixmanImage&& o) noexcept {
+        std::swap(m_image, o.m_image);
+        return *this;
+    }
+    [[nodiscard]] pixman_image_t* get() const { return m_image; }
+
+private:
+    pixman_image_t* m_image;
+};
+
+pixman_image_t* solid(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    const pixman_color_t c{
+        static_cast<std::uint16_t>(r * 257u), static_cast<std::uint16_t>(g * 257u),
+        static_cast<std::uint16_t>(b * 257u), static_cast<std::uint16_t>(a * 257u)};
+    return pixman_image_create_solid_fill(&c);
+}
+
+pixman_image_t* wrap(std::uint32_t* pixels, int width, int height, int stridePixels) {
+    return pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, pixels,
+                                             stridePixels * 4);
+}
+
+// The pixels whose centres lie in [x0, x1) × [y0, y1).
+PixRect centreCover(double x0, double y0, double x1, double y1) {
+    return {static_cast<int>(std::ceil(x0 - 0.5)), static_cast<int>(std::ceil(y0 - 0.5)),
+            static_cast<int>(std::ceil(x1 - 0.5)), static_cast<int>(std::ceil(y1 - 0.5))};
+}
+
+// Where one quad lands. `toTarget` maps the source area (`sx`…`sx + sw` across, `sy`…`sy + sh`
+// down, in texture-view pixels, or in quad units for solids) to target pixels.
+struct Placement {
+    Mat toTarget;
+    Mat toSource;
+    double sx = 0, sy = 0, sw = 0, sh = 0;
+    double cornerX[4] = {}, cornerY[4] = {};  // the outline in target pixels, in order
+    bool axisAligned = false;
+    bool integerTranslation = false;  // toTarget is p + (tx, ty), whole numbers
+    bool nearest = false;             // integer translation, possibly mirrored across
+    PixRect bounds;
+};
+
+std::optional<Placement> place(const Mat& toTarget, double sx, double sy, double sw, double sh) {
+    if (std::abs(toTarget.det()) < 1e-9) return std::nullopt;  // scaled to nothing
+    Placement p;
+    p.toTarget = toTarget;
+    p.toSource = toTarget.inverse();
+    p.sx = sx;
+    p.sy = sy;
+    p.sw = sw;
+    p.sh = sh;
+    const Mat& m = toTarget;
+    p.axisAligned = std::abs(m.b) < kEpsilon && std::abs(m.c) < kEpsilon;
+    const bool unitY = std::abs(m.d - 1) < kEpsilon;
+    const bool wholeShift = nearInteger(m.tx) && nearInteger(m.ty);
+    p.integerTranslation = p.axisAligned && unitY && std::abs(m.a - 1) < kEpsilon && wholeShift;
+    p.nearest = p.axisAligned && unitY && std::abs(std::abs(m.a) - 1) < kEpsilon && wholeShift;
+    const double us[4] = {sx, sx + sw, sx + sw, sx};
+    const double vs[4] = {sy, sy, sy + sh, sy + sh};
+    for (int i = 0; i < 4; ++i) {
+        p.cornerX[i] = m.x(us[i], vs[i]);
+        p.cornerY[i] = m.y(us[i], vs[i]);
+    }
+    const double x0 = *std::min_element(p.cornerX, p.cornerX + 4);
+    const double x1 = *std::max_element(p.cornerX, p.cornerX + 4);
+    const double y0 = *std::min_element(p.cornerY, p.cornerY + 4);
+    const double y1 = *std::max_element(p.cornerY, p.cornerY + 4);
+    if (x1 < -kFar || y1 < -kFar || x0 > kFar || y0 > kFar) return std::nullopt;
+    auto clampFar = [](double v) { return std::clamp(v, -kFar, kFar); };
+    if (p.axisAligned) {
+        p.bounds = centreCover(clampFar(x0), clampFar(y0), clampFar(x1), clampFar(y1));
+    } else {
+        p.bounds = {
+            static_cast<int>(std::floor(clampFar(x0))), static_cast<int>(std::floor(clampFar(y0))),
+            static_cast<int>(std::ceil(clampFar(x1))), static_cast<int>(std::ceil(clampFar(y1)))};
+    }
+    return p;
+}
+
+// A drawing command with the clip and colour mask that were in force where it was recorded.
+struct Draw {
+    const RenderCommand* command = nullptr;
+    float globalZ = 0.f;
+    PixRect clip;
+    ColorMaskCommand mask;
+};
+
+bool fullMask(const ColorMaskCommand& m) { return m.r && m.g && m.b && m.a; }
+
+// One composite of a plan from `src` through `mask` (either may be offset) onto `dst`.
+void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mask,
+               pixman_image_t* dst, int srcX, int srcY, int maskX, int maskY, const PixRect& r) {
+    if (plan.op == blend::kNoOp) return;
+    pixman_image_composite32(static_cast<pixman_op_t>(plan.op), src, mask, dst, srcX, srcY, maskX,
+                             maskY, r.x0, r.y0, r.width(), r.height());
+}
+
+// Scene (y up) to target pixels (y down).
+Mat sceneToTarget(int targetHeight) { return {1, 0, 0, -1, 0, static_cast<double>(targetHeight)}; }
+
+}  // namespace
+
+struct Renderer::Work {
+    std::vector<Draw> draws;
+    std::vector<PixRect> clips;
+    std::vector<std::uint32_t> scratch;   // the tinted source of one quad
+    std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
+};
+
+namespace {
+
+struct Context {
+    Image& target;
+    pixman_image_t* pixman;
+    const Draw& draw;
+    Renderer::Work& work;
+};
+
+// Coverage of a rotated quad's outline over `r`, as an a8 image; its bytes stay in work.
+struct Coverage {
+    PixmanImage image;
+    const std::uint8_t* bytes = nullptr;
+    int stride = 0;
+};
+
+// The quad's outline clipped to [0, w] × [0, h] (Sutherland–Hodgman), so that every vertex
+// fits pixman's 16.16 fixed point however far the quad reaches beyond the target.
+int clipOutline(const double (&xs)[4], const double (&ys)[4], double w, double h, double* outX,
+                double* outY) {
+    double ax[8], ay[8], bx[8], by[8];
+    int n = 4;
+    std::copy(xs, xs + 4, ax);
+    std::copy(ys, ys + 4, ay);
+    // Each pass keeps the side where `inside` is true.
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        auto value = [edge, w, h](double x, double y) {
+            switch (edge) {
+                case 0:
+                    return x;
+                case 1:
+                    return w - x;
+                case 2:
+                    return y;
+                default:
+                    return h - y;
+            }
+        };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const double vi = value(ax[i], ay[i]), vj = value(ax[j], ay[j]);
+            if (vi >= 0) {
+                bx[m] = ax[i];
+                by[m] = ay[i];
+                ++m;
+            }
+            if ((vi >= 0) != (vj >= 0) && m < 8) {
+                const double t = vi / (vi - vj);
+                bx[m] = ax[i] + t * (ax[j] - ax[i]);
+                by[m] = ay[i] + t * (ay[j] - ay[i]);
+                ++m;
+            }
+        }
+        n = m;
+        std::copy(bx, bx + n, ax);
+        std::copy(by, by + n, ay);
+    }
+    std::copy(ax, ax + n, outX);
+    std::copy(ay, ay + n, outY);
+    return n;
+}
+
+void buildCoverage(Context& ctx, const Placement& p, const PixRect& r, std::uint8_t opacity,
+                   Coverage& out) {
+    const int stride = (r.width() + 3) & ~3;
+    auto& words = ctx.work.coverage;
+    words.assign(static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(r.height()), 0u);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(words.data());
+    pixman_image_t* mask =
+        pixman_image_create_bits_no_clear(PIXMAN_a8, r.width(), r.height(), words.data(), stride);
+    double xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = p.cornerX[i] - r.x0;
+        ys[i] = p.cornerY[i] - r.y0;
+    }
+    double cx[8], cy[8];
+    const int n = clipOutline(xs, ys, r.width(), r.height(), cx, cy);
+    pixman_triangle_t tris[6];
+    int count = 0;
+    auto pt = [&](int i) {
+        return pixman_point_fixed_t{pixman_double_to_fixed(cx[i]), pixman_double_to_fixed(cy[i])};
+    };
+    for (int i = 1; i + 1 < n; ++i) tris[count++] = {pt(0), pt(i), pt(i + 1)};
+    if (count > 0) pixman_add_triangles(mask, 0, 0, count, tris);
+    if (opacity < 255) {
+        PixmanImage alpha(solid(opacity, opacity, opacity, opacity));
+        pixman_image_composite32(PIXMAN_OP_IN, alpha.get(), nullptr, mask, 0, 0, 0, 0, 0, 0,
+                                 r.width(), r.height());
+    }
+    out.image = PixmanImage(mask);
+    out.bytes = bytes;
+    out.stride = stride;
+}
+
+// Composes the scratch source (r.width × r.height at r's origin) onto the target.
+void blendFromScratch(Context& ctx, const PixRect& r, BlendFunc func, const blend::Plan* plan,
+                      const Coverage* coverage) {
+    const ColorMaskCommand& mask = ctx.draw.mask;
+    auto& work = ctx.work;
+    if (plan && fullMask(mask)) {
+        if (plan->colourTimesAlpha) {
+            for (std::uint32_t& p : work.scratch) {
+                const std::uint32_t a = px::alpha(p);
+                if (a != 255)
+                    p = px::pack(a, px::mul255(px::red(p), a), px::mul255(px::green(p), a),
+                                 px::mul255(px::blue(p), a));
+            }
+        }
+        PixmanImage scratch(wrap(work.scratch.data(), r.width(), r.height(), r.width()));
+        composite(*plan, scratch.get(), coverage ? coverage->image.get() : nullptr, ctx.pixman, 0,
+                  0, 0, 0, r);
+        return;
+    }
+    const auto w = static_cast<std::size_t>(r.width());
+    for (int y = r.y0; y < r.y1; ++y) {
+        const auto row = static_cast<std::size_t>(y - r.y0);
+        const std::uint32_t* src = work.scratch.data() + row * w;
+        std::uint32_t* dst =
+            ctx.target.pixels() +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(ctx.target.width()) +
+            static_cast<std::size_t>(r.x0);
+        const std::uint8_t* cover =
+            coverage ? coverage->bytes + row * static_cast<std::size_t>(coverage->stride) : nullptr;
+        blend::blendSpan(func, src, dst, w, mask, cover);
+    }
+}
+
+void drawTextured(Context& ctx, const Texture& texture, const Rect& source, Size size,
+                  const Affine& transform, bool flipX, Color4B color, BlendFunc func) {
+    const Image& texels = texture.image();
+    // Drawing a target into itself would read pixels while writing them.
+    if (texels.pixels() == ctx.target.pixels()) return;
+    if (source.size.width <= 0 || source.size.height <= 0 || size.width <= 0 || size.height <= 0) {
+        return;
+    }
+    const auto plan = blend::pixmanPlan(func);
+    // A transparent source changes nothing under any plan.
+    if (color.a == 0 && plan) return;
+
+    // The texel rect pixman sees: the source rect widened to whole pixels, inside the texture.
+    const int vx0 = std::clamp(static_cast<int>(std::floor(source.minX())), 0, texels.width());
+    const int vy0 = std::clamp(static_cast<int>(std::floor(source.minY())), 0, texels.height());
+    const int vx1 = std::clamp(static_cast<int>(std::ceil(source.maxX())), 0, texels.width());
+    const int vy1 = std::clamp(static_cast<int>(std::ceil(source.maxY())), 0, texels.height());
+    if (vx1 <= vx0 || vy1 <= vy0) return;
+    const double ox = source.minX() - vx0, oy = source.minY() - vy0;
+    const double sw = source.size.width, sh = source.size.height;
+
+    // View pixels → quad space: x scaled (mirrored for flipX), y turned up.
+    const double kx = size.width / sw, ky = size.height / sh;
+    Mat toQuad;
+    toQuad.a = flipX ? -kx : kx;
+    toQuad.tx = flipX ? size.width + ox * kx : -ox * kx;
+    toQuad.d = -ky;
+    toQuad.ty = size.height + oy * ky;
+    const auto placed =
+        place(sceneToTarget(ctx.target.height()) * Mat::from(transform) * toQuad, ox, oy, sw, sh);
+    if (!placed) return;
+    const PixRect r = placed->bounds.intersect(ctx.draw.clip);
+    if (r.empty()) return;
+
+    PixmanImage view(
+        wrap(const_cast<std::uint32_t*>(texels.pixels()) +
+                 static_cast<std::size_t>(vy0) * static_cast<std::size_t>(texels.width()) +
+                 static_cast<std::size_t>(vx0),
+             vx1 - vx0, vy1 - vy0, texels.width()));
+    if (!view.get()) return;
+    pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
+    int srcX = r.x0, srcY = r.y0;
+    if (placed->integerTranslation) {
+        srcX = r.x0 - static_cast<int>(std::lround(placed->toTarget.tx));
+        srcY = r.y0 - static_cast<int>(std::lround(placed->toTarget.ty));
+    } else {
+        pixman_transform_t t;
+        const pixman_f_transform_t ft = placed->toSource.pixman();
+        if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
+        pixman_image_set_transform(view.get(), &t);
+        pixman_image_set_filter(view.get(),
+                                placed->nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+                                nullptr, 0);
+    }
+
+    const bool untinted = color.r == 255 && color.g == 255 && color.b == 255;
+    const bool opaque = color.a == 255;
+    const bool direct = plan && fullMask(ctx.draw.mask) && untinted && !plan->colourTimesAlpha;
+    Coverage coverage;
+    // Straight from the texture the mask carries opacity too; from scratch the source has it.
+    if (!placed->axisAligned) buildCoverage(ctx, *placed, r, direct ? color.a : 255, coverage);
+
+    if (direct) {
+        PixmanImage opacity(
+            placed->axisAligned && !opaque ? solid(color.a, color.a, color.a, color.a) : nullptr);
+        composite(*plan, view.get(), placed->axisAligned ? opacity.get() : coverage.image.get(),
+                  ctx.pixman, srcX, srcY, 0, 0, r);
+        return;
+    }
+
+    // The tinted source into the scratch buffer: texel × (r·a, g·a, b·a, a) per channel.
+    auto& scratchPixels = ctx.work.scratch;
+    scratchPixels.resize(static_cast<std::size_t>(r.width()) *
+                         static_cast<std::size_t>(r.height()));
+    PixmanImage scratch(wrap(scratchPixels.data(), r.width(), r.height(), r.width()));
+    const std::uint32_t a = color.a;
+    PixmanImage tint(untinted ? (opaque ? nullptr : solid(a, a, a, a))
+                              : solid(a, px::mul255(color.r, a), px::mul255(color.g, a),
+                                      px::mul255(color.b, a)));
+    if (!untinted) pixman_image_set_component_alpha(tint.get(), 1);
+    pixman_image_composite32(PIXMAN_OP_SRC, view.get(), tint.get(), scratch.get(), srcX, srcY, srcX,
+                             srcY, 0, 0, r.width(), r.height());
+    blendFromScratch(ctx, r, func, plan ? &*plan : nullptr,
+                     placed->axisAligned ? nullptr : &coverage);
+}
+
+void drawSolid(Context& ctx, const SolidCommand& s) {
+    if (s.size.width <= 0 || s.size.height <= 0) return;
+    // Quad units → target pixels; the "source area" is the quad itself, y turned down.
+    Mat toQuad;
+    toQuad.d = -1;
+    toQuad.ty = s.size.height;
+    const auto placed = place(sceneToTarget(ctx.target.height()) * Mat::from(s.transform) * toQuad,
+                              0, 0, s.size.width, s.size.height);
+    if (!placed) return;
+    const PixRect r = placed->bounds.intersect(ctx.draw.clip);
+    if (r.empty()) return;
+    Coverage coverage;
+    if (!placed->axisAligned) buildCoverage(ctx, *placed, r, 255, coverage);
+    const Coverage* cover = placed->axisAligned ? nullptr : &coverage;
+
+    // The GL source value of a solid is its straight colour. SRC_ALPHA on it is premultiplying,
+    // which lets the pair run as a pixman plan on a premultiplied colour.
+    const Color4B c = s.color;
+    BlendFunc planned = s.blend;
+    std::uint32_t planColor = px::pack(c.a, c.r, c.g, c.b);
+    if (planned.src == gl::SRC_ALPHA) {
+        planned.src = gl::ONE;
+        planColor = px::premultiply(c.r, c.g, c.b, c.a);
+    }
+    const auto plan = blend::pixmanPlan(planned);
+    if (plan && fullMask(ctx.draw.mask) && !plan->colourTimesAlpha) {
+        PixmanImage src(solid(px::alpha(planColor), px::red(planColor), px::green(planColor),
+                              px::blue(planColor)));
+        composite(*plan, src.get(), cover ? cover->image.get() : nullptr, ctx.pixman, 0, 0, 0, 0,
+                  r);
+        return;
+    }
+    ctx.work.scratch.assign(
+        static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()),
+        px::pack(c.a, c.r, c.g, c.b));
+    blendFromScratch(ctx, r, s.blend, nullptr, cover);
+}
+
+void drawQuad(Context& ctx, const QuadCommand& q) {
+    if (!q.texture || q.texture->image().empty()) return;
+    drawTextured(ctx, *q.texture, q.source, q.size, q.transform, q.flipX, q.color, q.blend);
+}
+
+void drawBatch(Context& ctx, const BatchCommand& batch) {
+    if (!batch.texture || batch.texture->image().empty()) return;
+    const Size texSize = batch.texture->size();
+    const Rect source{0, 0, texSize.width, texSize.height};
+    for (const BatchCommand::Item& item : batch.items) {
+        if (item.size <= 0.f) continue;
+        const Affine local = Affine::translation(item.center.x, item.center.y) *
+                             Affine::rotation(-item.rotation) *
+                             Affine::translation(-item.size / 2, -item.size / 2);
+        drawTextured(ctx, *batch.texture, source, {item.size, item.size}, batch.transform * local,
+                     false, item.color, batch.blend);
+    }
+}
+
+}  // namespace
+
+Renderer::Renderer() : m_work(std::make_unique<Work>()) {}
 Renderer::~Renderer() = default;
-void Renderer::execute(const RenderQueue&, Image&) {}
+
+void Renderer::execute(const RenderQueue& queue, Image& target) {
+    if (target.empty() || queue.empty()) return;
+    const PixRect whole{0, 0, target.width(), target.height()};
+    const int height = target.height();
+
+    std::vector<Draw>& draws = m_work->draws;
+    std::vector<PixRect>& clips = m_work->clips;
+    draws.clear();
+    clips.clear();
+    PixRect clip = whole;
+    ColorMaskCommand mask;
+    for (const RenderQueue::Entry& entry : queue.entries()) {
+        const RenderCommand& command = entry.command;
+        if (const auto* push = std::get_if<PushClipCommand>(&command)) {
+            clips.push_back(clip);
+            const Rect& r = push->rect;
+            // Clip edges follow the same pixel-centre rule as quads.
+            clip = clip.intersect(
+                centreCover(r.minX(), height - r.maxY(), r.maxX(), height - r.minY()));
+        } else if (std::holds_alternative<PopClipCommand>(command)) {
+            if (!clips.empty()) {
+                clip = clips.back();
+                clips.pop_back();
+            }
+        } else if (const auto* m = std::get_if<ColorMaskCommand>(&command)) {
+            mask = *m;
+        } else {
+            draws.push_back({&command, entry.globalZ, clip, mask});
+        }
+    }
+    std::stable_sort(draws.begin(), draws.end(),
+                     [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
+
+    PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
+    if (!dst.get()) return;
+    for (const Draw& d : draws) {
+        if (d.clip.empty()) continue;
+        Context ctx{target, dst.get(), d, *m_work};
+        if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
+            drawQuad(ctx, *quad);
+        } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
+            drawSolid(ctx, *solidCommand);
+        } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
+            drawBatch(ctx, *batch);
+        }
+    }
+}
 
 }  // namespace eng

@@ -3,6 +3,8 @@
 // bilinear filtering of transformed quads, clipping rectangles and colour masks.
 #pragma once
 
+#include <memory>
+
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderQueue.hpp"
 
@@ -18,6 +20,12 @@ public:
     // Draws every command of `queue` onto `target` (scene coordinates, origin bottom-left,
     // map 1:1 to the image's pixels with its top row at y = height). Does not clear first.
     void execute(const RenderQueue& queue, Image& target);
+
+    // Buffers reused from one execute to the next (defined in Renderer.cpp).
+    struct Work;
+
+private:
+    std::unique_ptr<Work> m_work;
 };
 
 }  // namespace eng

@@ -20,9 +20,9 @@ Texture::~Texture() {
 
 pixman_image_t* Texture::pixman() const {
     if (!m_pixman && !m_image.empty()) {
-        m_pixman = pixman_image_create_bits(
-            PIXMAN_a8r8g8b8, m_image.width(), m_image.height(),
-            const_cast<std::uint32_t*>(m_image.pixels()), m_image.width() * 4);
+        m_pixman = pixman_image_create_bits(PIXMAN_a8r8g8b8, m_image.width(), m_image.height(),
+                                            const_cast<std::uint32_t*>(m_image.pixels()),
+                                            m_image.width() * 4);
     }
     return m_pixman;
 }

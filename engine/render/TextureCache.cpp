@@ -8,11 +8,13 @@ Texture* TextureCache::get(std::string_view name) {
     const std::string key(name);
     if (auto it = m_textures.find(key); it != m_textures.end()) return it->second.get();
     const std::string path = m_resolver ? m_resolver(name) : key;
-    auto image = Image::loadFile(path);
-    if (!image) {
-        logf("textures", "cannot load image \"%s\"", key.c_str());
+    if (path.empty()) {
+        logf("textures", "image \"%s\" is not in the asset search paths", key.c_str());
         return nullptr;
     }
+    // Image logs the one line that says why a file cannot be used.
+    auto image = Image::loadFile(path);
+    if (!image) return nullptr;
     Texture* texture = Texture::create(std::move(*image), key);
     if (!texture) return nullptr;
     m_textures.emplace(key, texture);

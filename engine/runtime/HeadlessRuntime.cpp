@@ -9,6 +9,7 @@ namespace eng {
 
 HeadlessRuntime::HeadlessRuntime(HeadlessConfig config) : m_config(config) {
     Stage::instance().reset(m_config.visibleSize);
+    Stage::instance().setDrawingEnabled(m_config.drawFrames);
 }
 
 HeadlessRuntime::~HeadlessRuntime() { Stage::instance().reset(m_config.visibleSize); }

@@ -15,6 +15,9 @@ class Stage;
 struct HeadlessConfig {
     Size visibleSize{768, 1024};
     double dt = 1.0 / 60.0;
+    // Compose every frame. Off by default: most runs never look at pixels, and a frame grab
+    // (Stage::drawNow) composes on demand. Render targets draw whatever this says.
+    bool drawFrames = false;
 };
 
 class HeadlessRuntime {

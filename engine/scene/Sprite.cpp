@@ -15,7 +15,13 @@ Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
 
 bool Sprite::init() { return Node::init(); }
 
-bool Sprite::init(std::string_view name) { return Node::init() && setImage(name); }
+bool Sprite::init(std::string_view name) {
+    if (!Node::init()) return false;
+    // A missing or broken image leaves an empty sprite (the cache logged why): one bad asset
+    // must not take the game down.
+    if (!setImage(name)) m_missing = std::string(name);
+    return true;
+}
 
 bool Sprite::init(Texture* texture) {
     if (!Node::init()) return false;
@@ -32,6 +38,7 @@ bool Sprite::setImage(std::string_view name) {
 
 void Sprite::setTexture(Texture* texture) {
     m_texture = texture;
+    m_missing.clear();
     const Size size = texture ? texture->size() : Size{};
     m_source = Rect{0, 0, size.width, size.height};
     setContentSize(size);
@@ -44,8 +51,7 @@ void Sprite::setStretchedTexture(Texture* texture) {
 }
 
 std::string Sprite::imageName() const {
-    if (!m_texture) return {};
-    const std::string& path = m_texture->path();
+    const std::string& path = m_texture ? m_texture->path() : m_missing;
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -15,8 +15,8 @@ class Texture;
 
 class Sprite : public Node {
 public:
-    // Autoreleased sprite showing the image file `name` (found through the texture cache);
-    // nullptr when the image cannot be loaded.
+    // Autoreleased sprite showing the image file `name` (found through the texture cache).
+    // A missing or undecodable image gives an empty sprite (size 0) and a log line.
     [[nodiscard]] static Sprite* create(std::string_view name);
     // Autoreleased sprite showing `texture` (may be null: an empty sprite).
     [[nodiscard]] static Sprite* createWithTexture(Texture* texture);
@@ -35,7 +35,8 @@ public:
     // Draws `texture` stretched over the current content rect; the size stays.
     void setStretchedTexture(Texture* texture);
     [[nodiscard]] Texture* texture() const { return m_texture.get(); }
-    // File name of the current image without folders ("" for none or a made texture).
+    // File name of the current image without folders ("" for a made texture; the asked-for
+    // name when it could not be loaded).
     [[nodiscard]] std::string imageName() const;
 
     // Part of the texture shown (image pixels, origin top-left). Reset by setImage/setTexture.
@@ -57,6 +58,7 @@ public:
 
 private:
     RefPtr<Texture> m_texture;
+    std::string m_missing;
     Rect m_source;
     BlendFunc m_blend = kBlendPremultiplied;
     Color4B m_color;

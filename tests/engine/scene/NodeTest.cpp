@@ -190,3 +190,31 @@ TEST(NodeTree, RemovingTheNodeWhoseTimerIsRunningIsSafe) {
 }
 
 }  // namespace
+
+#include "engine/scene/NodeQuery.hpp"
+
+namespace {
+
+TEST(NodeQuery, FindsByNameInDrawingOrderPreferringVisibleNodes) {
+    eng::HeadlessRuntime rt;
+    Node* root = Node::create();
+    Node* behind = Node::create();
+    Node* front = Node::create();
+    Node* hiddenParent = Node::create();
+    Node* hiddenChild = Node::create();
+    for (Node* n : {behind, front, hiddenChild}) n->setName("item");
+    root->addChild(front, 1);
+    root->addChild(hiddenParent, -2);
+    hiddenParent->addChild(hiddenChild);
+    root->addChild(behind, -1);
+    hiddenParent->setVisible(false);
+
+    EXPECT_EQ(eng::findNodes(root, "item"), (std::vector<Node*>{hiddenChild, behind, front}));
+    EXPECT_EQ(eng::findNode(root, "item"), behind);  // the hidden one comes first but loses
+    behind->setVisible(false);
+    front->setVisible(false);
+    EXPECT_EQ(eng::findNode(root, "item"), hiddenChild);  // nothing visible: the first
+    EXPECT_EQ(eng::findNode(root, "none"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// DesktopHost: the method table of the real host, the look-up and the call record.
+//
+// What counts as a call: a call whose look-up succeeded, as on a device, where a call through a
+// wrong name or signature never reaches the Java side. Scenario checks ("expect host METHOD N")
+// count these by Java name.
+#include "engine/host/DesktopHost.hpp"
+
+#include <algorithm>
+
+#include "engine/base/Log.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+
+namespace eng {
+
+DesktopHost::DesktopHost(Clock clock, std::string activityClass) : m_clock(std::move(clock)) {
+    static constexpr std::pair<const char*, const char*> kActivityMethods[] = {
+        {"hideAd", "()V"},
+        {"showAd", "()V"},
+        {"load_V_Interstital_Ad", "()V"},
+        {"loadAdmob", "()V"},
+        {"showMoreApps", "(Ljava/lang/String;)V"},
+        {"SaveImageAndroidJNI", "()V"},
+        {"ShareImageJNI", "()V"},
+    };
+    for (const auto& [name, signature] : kActivityMethods)
+        addMethod(activityClass, name, signature);
+    addMethod(kConnectivityClass, "isConnected", "()Z");
+}
+
+void DesktopHost::addMethod(std::string_view className, std::string_view method,
+                            std::string_view signature) {
+    m_methods.emplace(std::string(className), std::string(method), std::string(signature));
+}
+
+void DesktopHost::removeMethod(std::string_view className, std::string_view method,
+                               std::string_view signature) {
+    m_methods.erase(Key(std::string(className), std::string(method), std::string(signature)));
+}
+
+bool DesktopHost::lookUp(std::string_view className, std::string_view method,
+                         std::string_view signature, CallKind kind) {
+    const bool found =
+        kindOf(signature) == kind &&
+        m_methods.count(Key(std::string(className), std::string(method), std::string(signature)));
+    if (!found) {
+        ++m_failedLookups;
+        logf("host", "no static method %.*s.%.*s%.*s", static_cast<int>(className.size()),
+             className.data(), static_cast<int>(method.size()), method.data(),
+             static_cast<int>(signature.size()), signature.data());
+    }
+    return found;
+}
+
+void DesktopHost::record(std::string_view className, std::string_view method,
+                         std::vector<std::string> args) {
+    Call call{m_clock ? m_clock() : 0.0, std::string(className), std::string(method),
+              std::move(args)};
+    m_calls.push_back(call);
+    if (m_observer) m_observer(call);
+}
+
+bool DesktopHost::callStaticVoid(std::string_view className, std::string_view method,
+                                 std::string_view signature) {
+    if (!lookUp(className, method, signature, CallKind::Void)) return false;
+    record(className, method, {});
+    return true;
+}
+
+bool DesktopHost::callStaticVoidString(std::string_view className, std::string_view method,
+                                       std::string_view signature, std::string_view arg) {
+    if (!lookUp(className, method, signature, CallKind::VoidString)) return false;
+    record(className, method, {std::string(arg)});
+    return true;
+}
+
+std::optional<bool> DesktopHost::callStaticBool(std::string_view className, std::string_view method,
+                                                std::string_view signature) {
+    if (!lookUp(className, method, signature, CallKind::Bool)) return std::nullopt;
+    record(className, method, {});
+    return m_online;
+}
+
+bool DesktopHost::reportRewardWatched() {
+    return NativeCallbacks::invoke(NativeCallbacks::kReward);
+}
+
+bool DesktopHost::reportInternetMessage() {
+    return NativeCallbacks::invoke(NativeCallbacks::kInternetMessage);
+}
+
+int DesktopHost::callCount(std::string_view method) const {
+    return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(),
+                                          [&](const Call& c) { return c.method == method; }));
+}
+
+void DesktopHost::clearRecord() {
+    m_calls.clear();
+    m_failedLookups = 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,87 @@
+// The host of the window and of headless runs: stands in for the Java activity with a table of
+// the static methods the real host has (the activity's ad, store, gallery and share methods and
+// the connectivity class's isConnected), the same look-up semantics as JNI (class, name and
+// signature must all match) and a timed record of every call that reached a method. A test or
+// the window decides whether the host is online and reports watched videos, which reach the
+// game through the native callbacks. Main thread only. Depends on HostBridge, NativeCallbacks.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "engine/host/HostBridge.hpp"
+
+namespace eng {
+
+class DesktopHost final : public HostBridge {
+public:
+    using Clock = std::function<double()>;
+
+    struct Call {
+        double t = 0;
+        std::string className;
+        std::string method;             // the Java name
+        std::vector<std::string> args;  // the string argument of showMoreApps
+    };
+    using Observer = std::function<void(const Call&)>;
+
+    static constexpr std::string_view kConnectivityClass = "com/quillorn/lunavale/Connectivity";
+
+    // `activityClass` is the JNI path of the activity (the build's AppActivityClassName);
+    // `clock` stamps each call (the Stage's time). Offline until told otherwise.
+    explicit DesktopHost(Clock clock = {}, std::string activityClass = MAKEOVER_APP_ACTIVITY_CLASS);
+
+    bool callStaticVoid(std::string_view className, std::string_view method,
+                        std::string_view signature) override;
+    bool callStaticVoidString(std::string_view className, std::string_view method,
+                              std::string_view signature, std::string_view arg) override;
+    // isConnected answers the online switch.
+    std::optional<bool> callStaticBool(std::string_view className, std::string_view method,
+                                       std::string_view signature) override;
+
+    // What isConnected answers from now on.
+    void setOnline(bool online) { m_online = online; }
+    [[nodiscard]] bool online() const { return m_online; }
+    // The host reports a watched rewarded video: calls "myCppFunction". False when the game
+    // installed no handler.
+    bool reportRewardWatched();
+    // The host's other callback, "myInternetMessage".
+    bool reportInternetMessage();
+
+    // Called after every recorded call (the window opens the store page, logs, ...).
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
+    // Adds a static method to the table, or takes one out (a host without a method, a
+    // missing connectivity class).
+    void addMethod(std::string_view className, std::string_view method, std::string_view signature);
+    void removeMethod(std::string_view className, std::string_view method,
+                      std::string_view signature);
+
+    // Calls that reached a method, in order. Failed look-ups are not calls: they are counted
+    // apart.
+    [[nodiscard]] const std::vector<Call>& calls() const { return m_calls; }
+    // Calls of the method with that Java name so far, any class.
+    [[nodiscard]] int callCount(std::string_view method) const;
+    [[nodiscard]] int failedLookups() const { return m_failedLookups; }
+    // Forgets the record.
+    void clearRecord();
+
+private:
+    [[nodiscard]] bool lookUp(std::string_view className, std::string_view method,
+                              std::string_view signature, CallKind kind);
+    void record(std::string_view className, std::string_view method, std::vector<std::string> args);
+
+    using Key = std::tuple<std::string, std::string, std::string>;
+    std::set<Key> m_methods;
+    Clock m_clock;
+    Observer m_observer;
+    std::vector<Call> m_calls;
+    int m_failedLookups = 0;
+    bool m_online = false;
+};
+
+}  // namespace eng

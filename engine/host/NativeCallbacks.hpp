@@ -1,0 +1,35 @@
+// The native callbacks the host activity calls into the library ("myCppFunction" when a
+// rewarded video was watched, "myInternetMessage"). The game installs a handler per name at
+// start-up; DesktopHost and the JNI exports invoke them. Calls from the host's own thread go
+// through an optional dispatcher (the Stage's main-thread queue) so handlers need not be
+// thread-safe. Thread-safe registry. Depends on nothing but the standard library.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace eng {
+
+class NativeCallbacks {
+public:
+    using Handler = std::function<void()>;
+    using Dispatcher = std::function<void(std::function<void()>)>;
+
+    static constexpr std::string_view kReward = "myCppFunction";
+    static constexpr std::string_view kInternetMessage = "myInternetMessage";
+
+    // Installs (or, with an empty handler, removes) the handler for `name`.
+    static void setHandler(std::string_view name, Handler handler);
+    // Removes every handler and the dispatcher (tests, shutdown).
+    static void clear();
+    // Calls the handler on this thread. False when none is installed.
+    static bool invoke(std::string_view name);
+
+    // How calls arriving on a host thread reach the handlers; empty = call them directly.
+    static void setHostThreadDispatcher(Dispatcher dispatcher);
+    // For the JNI exports: dispatches when a dispatcher is set, else invokes. False when no
+    // handler is installed at the time of the call.
+    static bool invokeFromHost(std::string_view name);
+};
+
+}  // namespace eng

@@ -1,0 +1,37 @@
+// Internal to the render module: the PNG (libpng) and JPEG (TurboJPEG) codecs behind Image,
+// and the atomic file write its savers use. Codecs never log; they fill `error` with a short
+// reason and Image writes the one log line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/render/Image.hpp"
+
+namespace eng::codec {
+
+[[nodiscard]] bool looksLikePng(std::span<const std::uint8_t> bytes);
+[[nodiscard]] bool looksLikeJpeg(std::span<const std::uint8_t> bytes);
+
+// Decoded, premultiplied; nullopt with `error` set when the data is corrupt, truncated,
+// unsupported or wider or taller than maxSide.
+[[nodiscard]] std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
+                                             std::string& error);
+[[nodiscard]] std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide,
+                                              std::string& error);
+
+// Empty with `error` set on failure.
+[[nodiscard]] std::vector<std::uint8_t> encodePng(const Image& image, int compressionLevel,
+                                                  std::string& error);
+[[nodiscard]] std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality,
+                                                   std::string& error);
+
+// Writes `bytes` to "<path>.tmp-XXXXXX" in the same folder, syncs it and renames it over
+// `path`. On failure the temporary file is removed and any older `path` is untouched.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                       std::string& error);
+
+}  // namespace eng::codec

@@ -1,0 +1,302 @@
+// PNG decoding and encoding through libpng's classic API.
+//
+// libpng reports errors by longjmp. Each function that calls setjmp below holds only plain C
+// data, so the jump never skips a C++ destructor; buffers are owned by the caller. Every input
+// form (palette, gray, 1–16 bits, tRNS, interlaced) is asked of libpng as 8-bit RGBA in the
+// byte order of our native 0xAARRGGBB word, then premultiplied. No gamma correction is applied:
+// the stored values are drawn as they are, as game artists expect of their assets.
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/base/Log.hpp"
+#include "engine/render/ImageCodecs.hpp"
+#include "engine/render/Pixel.hpp"
+
+namespace eng::codec {
+namespace {
+
+// Largest ancillary chunk libpng may allocate (iCCP, zTXt, ...): no asset needs more, and a
+// bogus length in a hostile file must not become a huge allocation.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxCachedChunks = 128;
+
+struct ErrorState {
+    char message[192] = {};
+};
+
+struct ReadSource {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+struct WriteSink {
+    std::vector<std::uint8_t>* out;
+};
+
+void onError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message ? message : "error");
+    png_longjmp(png, 1);
+}
+
+// Warnings are problems libpng recovered from (a bad ancillary chunk is skipped); the image is
+// still sound, so they are not reported.
+void onWarning(png_structp, png_const_charp) {}
+
+void readBytes(png_structp png, png_bytep out, std::size_t n) {
+    auto* src = static_cast<ReadSource*>(png_get_io_ptr(png));
+    if (src->size - src->pos < n) png_error(png, "truncated data");
+    std::memcpy(out, src->data + src->pos, n);
+    src->pos += n;
+}
+
+void writeBytes(png_structp png, png_bytep data, std::size_t n) {
+    auto* sink = static_cast<WriteSink*>(png_get_io_ptr(png));
+    // No C++ exception may travel through libpng's C frames.
+    try {
+        sink->out->insert(sink->out->end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flushBytes(png_structp) {}
+
+struct ReadHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadHandles() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+struct WriteHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~WriteHandles() {
+        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+};
+
+// Reads the header and sets up the transforms to 8-bit RGBA. False on a libpng error.
+bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    return true;
+}
+
+bool setUpTransforms(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    const png_byte colorType = png_get_color_type(png, info);
+    const png_byte depth = png_get_bit_depth(png, info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    // Opaque inputs get a 0xff alpha byte; libpng ignores this when alpha already exists.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);  // bytes B G R A = the word 0xAARRGGBB
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    } else {
+        png_set_swap_alpha(png);  // bytes A R G B
+        png_set_filler(png, 0xff, PNG_FILLER_BEFORE);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) !=
+        static_cast<png_size_t>(png_get_image_width(png, info)) * 4u) {
+        png_error(png, "unexpected row layout after conversion");
+    }
+    return true;
+}
+
+bool readRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    // Checks the chunks after the image data through IEND: a cut-off file is refused.
+    png_read_end(png, info);
+    return true;
+}
+
+bool writeAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int level,
+              png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    // At the fast levels the adaptive choice among all five filters costs more time than its
+    // few percent of size are worth; SUB and UP catch the gradients and flat areas of a frame.
+    if (level <= 3) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+std::uint32_t readBe32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+// Walks the chunk list before libpng sees it. The whole file is in memory, so a chunk that
+// claims more bytes than are left is plain truncation; refusing it here keeps libpng from
+// allocating and clearing a buffer of the claimed size first (a 57-byte file can claim 1 GB).
+// Also reads the size from IHDR so an oversized image is refused with its size in the message.
+bool scanChunks(std::span<const std::uint8_t> bytes, int maxSide, std::string& error) {
+    std::size_t pos = 8;
+    bool first = true;
+    while (true) {
+        if (bytes.size() - pos < 12) {
+            error = "truncated data";
+            return false;
+        }
+        const std::uint32_t length = readBe32(bytes.data() + pos);
+        const std::uint8_t* type = bytes.data() + pos + 4;
+        if (length > 0x7fffffffu || bytes.size() - pos - 12 < length) {
+            error = format("truncated data (a %.4s chunk claims %u bytes)",
+                           reinterpret_cast<const char*>(type), static_cast<unsigned>(length));
+            return false;
+        }
+        if (first) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) {
+                error = "missing IHDR";
+                return false;
+            }
+            const std::uint32_t w = readBe32(type + 4);
+            const std::uint32_t h = readBe32(type + 8);
+            if (w > static_cast<std::uint32_t>(maxSide) ||
+                h > static_cast<std::uint32_t>(maxSide)) {
+                error = format("image is %u x %u, over the %d x %d limit", static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), maxSide, maxSide);
+                return false;
+            }
+            first = false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        pos += 12u + length;
+    }
+}
+
+}  // namespace
+
+bool looksLikePng(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
+                               std::string& error) {
+    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
+    ErrorState state;
+    ReadHandles h;
+    h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+    if (!h.png) {
+        error = "cannot create PNG reader";
+        return std::nullopt;
+    }
+    h.info = png_create_info_struct(h.png);
+    if (!h.info) {
+        error = "cannot create PNG reader";
+        return std::nullopt;
+    }
+    ReadSource source{bytes.data(), bytes.size(), 0};
+    png_set_read_fn(h.png, &source, readBytes);
+    png_set_chunk_malloc_max(h.png, kMaxChunkBytes);
+    png_set_chunk_cache_max(h.png, kMaxCachedChunks);
+    png_set_user_limits(h.png, static_cast<png_uint_32>(maxSide),
+                        static_cast<png_uint_32>(maxSide));
+
+    png_uint_32 width = 0, height = 0;
+    if (!readHeader(h.png, h.info, &width, &height)) {
+        error = state.message;
+        return std::nullopt;
+    }
+    // Checked again on what libpng read: the size decides our allocation below.
+    const auto limit = static_cast<png_uint_32>(maxSide);
+    if (width == 0 || height == 0 || width > limit || height > limit) {
+        error = format("image is %u x %u, over the %d x %d limit", static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), maxSide, maxSide);
+        return std::nullopt;
+    }
+    if (!setUpTransforms(h.png, h.info)) {
+        error = state.message;
+        return std::nullopt;
+    }
+
+    Image image(static_cast<int>(width), static_cast<int>(height));
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = reinterpret_cast<png_bytep>(image.pixels() + static_cast<std::size_t>(y) * width);
+    }
+    if (!readRows(h.png, h.info, rows.data())) {
+        error = state.message;
+        return std::nullopt;
+    }
+    std::uint32_t* px = image.pixels();
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    for (std::size_t i = 0; i < n; ++i) px[i] = px::premultiplyWord(px[i]);
+    return image;
+}
+
+std::vector<std::uint8_t> encodePng(const Image& image, int compressionLevel, std::string& error) {
+    if (image.empty()) {
+        error = "image is empty";
+        return {};
+    }
+    const auto width = static_cast<png_uint_32>(image.width());
+    const auto height = static_cast<png_uint_32>(image.height());
+    // PNG stores straight alpha, bytes R G B A.
+    std::vector<std::uint8_t> straight(static_cast<std::size_t>(width) * height * 4u);
+    const std::uint32_t* src = image.pixels();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
+        const std::uint32_t p = src[i];
+        const std::uint32_t a = px::alpha(p);
+        std::uint8_t* d = straight.data() + i * 4u;
+        if (a == 255u) {
+            d[0] = static_cast<std::uint8_t>(px::red(p));
+            d[1] = static_cast<std::uint8_t>(px::green(p));
+            d[2] = static_cast<std::uint8_t>(px::blue(p));
+        } else {
+            d[0] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::red(p), a));
+            d[1] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::green(p), a));
+            d[2] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::blue(p), a));
+        }
+        d[3] = static_cast<std::uint8_t>(a);
+    }
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = straight.data() + static_cast<std::size_t>(y) * width * 4u;
+    }
+
+    ErrorState state;
+    WriteHandles h;
+    h.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+    if (h.png) h.info = png_create_info_struct(h.png);
+    if (!h.png || !h.info) {
+        error = "cannot create PNG writer";
+        return {};
+    }
+    std::vector<std::uint8_t> out;
+    // A frame compresses to well under its raw size; reserving avoids most regrowth.
+    out.reserve(straight.size() / 4u + 1024u);
+    WriteSink sink{&out};
+    png_set_write_fn(h.png, &sink, writeBytes, flushBytes);
+    const int level = compressionLevel < 0 ? 0 : (compressionLevel > 9 ? 9 : compressionLevel);
+    if (!writeAll(h.png, h.info, width, height, level, rows.data())) {
+        error = state.message;
+        return {};
+    }
+    return out;
+}
+
+}  // namespace eng::codec

@@ -1,0 +1,168 @@
+// The off-screen canvas: recording into its own queue, composing with its own renderer (so a
+// canvas can be drawn from inside any callback), and saves queued on the Stage.
+#include "engine/render/RenderTarget.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/base/Log.hpp"
+#include "engine/render/Pixel.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
+
+namespace eng {
+namespace {
+
+RenderTarget::PathResolver& resolverSlot() {
+    static RenderTarget::PathResolver resolver;
+    return resolver;
+}
+
+std::uint32_t toByte(float v) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
+
+bool writeImage(const Image& image, const std::string& path, RenderTarget::Format format) {
+    return format == RenderTarget::Format::Png ? image.savePng(path) : image.saveJpeg(path);
+}
+
+}  // namespace
+
+RenderTarget::RenderTarget() { setAnchorPoint({0.5f, 0.5f}); }
+
+RenderTarget* RenderTarget::create(int width, int height) {
+    return createAutoreleased<RenderTarget>(width, height);
+}
+
+bool RenderTarget::init(int width, int height) {
+    if (!Node::init()) return false;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        logf("render", "cannot create a %d x %d render target (1 to %d pixels a side)", width,
+             height, kMaxSide);
+        return false;
+    }
+    m_texture = Texture::create(Image(width, height));
+    if (!m_texture) return false;
+    setContentSize({static_cast<float>(width), static_cast<float>(height)});
+    return true;
+}
+
+RenderTarget::PathResolver RenderTarget::setPathResolver(PathResolver resolver) {
+    return std::exchange(resolverSlot(), std::move(resolver));
+}
+
+void RenderTarget::clear(Color4F color) {
+    const std::uint32_t a = toByte(color.a);
+    m_texture->mutableImage().fill(
+        px::premultiply(toByte(color.r), toByte(color.g), toByte(color.b), a));
+    if (m_recording) {
+        m_queue.clear();
+        // The mask set before the clear still applies to what is recorded after it.
+        if (!(m_mask.r && m_mask.g && m_mask.b && m_mask.a)) m_queue.push(0.f, m_mask);
+    }
+}
+
+void RenderTarget::begin() {
+    m_queue.clear();
+    m_mask = ColorMaskCommand{};
+    m_recording = true;
+}
+
+void RenderTarget::beginWithClear(Color4F color) {
+    begin();
+    clear(color);
+}
+
+void RenderTarget::record(RenderQueue& queue, Node* node) {
+    // World coordinates map 1:1 to the canvas: the node keeps the placement its parents give it.
+    const Affine parentWorld = node->parent() ? node->parent()->nodeToWorldTransform() : Affine{};
+    node->visit(queue, parentWorld, 255);
+}
+
+void RenderTarget::drawNode(Node* node) {
+    if (!node) return;
+    if (m_recording) {
+        record(m_queue, node);
+        return;
+    }
+    RenderQueue once;
+    record(once, node);
+    m_renderer.execute(once, m_texture->mutableImage());
+}
+
+void RenderTarget::setColorMask(bool r, bool g, bool b, bool a) {
+    m_mask = ColorMaskCommand{r, g, b, a};
+    m_queue.push(0.f, m_mask);
+}
+
+void RenderTarget::flush() {
+    m_renderer.execute(m_queue, m_texture->mutableImage());
+    m_queue.clear();
+    // Each execute starts with every channel enabled; what is recorded next keeps the mask.
+    if (m_recording && !(m_mask.r && m_mask.g && m_mask.b && m_mask.a)) m_queue.push(0.f, m_mask);
+}
+
+void RenderTarget::end() {
+    if (!m_recording) return;
+    m_renderer.execute(m_queue, m_texture->mutableImage());
+    m_queue.clear();
+    m_recording = false;
+}
+
+bool RenderTarget::saveToFile(const std::string& name, Format format, SaveCallback done) {
+    const PathResolver& resolve = resolverSlot();
+    const Files* files = Stage::instance().services().files;
+    const bool known = resolve || files;
+    const std::string path =
+        resolve ? resolve(name) : (files ? files->writablePathFor(name) : std::string());
+    if (path.empty()) {
+        logf("render", "cannot save \"%s\": %s", name.c_str(),
+             known ? "not a file name in the writable directory" : "no writable directory");
+        if (done) done(false, {});
+        return false;
+    }
+    // The canvas as it is now: drawing into it later in the frame does not change the file.
+    Stage::instance().queueSave([image = m_texture->image(), path, format, done = std::move(done)] {
+        // A failure has been logged by the image saver.
+        const bool ok = writeImage(image, path, format);
+        if (done) done(ok, path);
+    });
+    return true;
+}
+
+bool RenderTarget::saveToPath(const std::string& path, Format format) const {
+    return writeImage(m_texture->image(), path, format);
+}
+
+void RenderTarget::draw(RenderQueue& queue, const Affine& world, std::uint8_t displayedOpacity) {
+    if (displayedOpacity == 0) return;
+    QuadCommand quad;
+    quad.texture = m_texture.get();
+    quad.size = contentSize();
+    quad.source = {0, 0, static_cast<float>(pixelWidth()), static_cast<float>(pixelHeight())};
+    quad.transform = world;
+    quad.color.a = displayedOpacity;
+    quad.blend = m_blend;
+    queue.push(globalZOrder(), quad);
+}
+
+bool saveFrameGrab(const std::string& path) {
+    Stage& stage = Stage::instance();
+    stage.drawNow();
+    const Image& frame = stage.frameImage();
+    if (frame.empty()) {
+        logf("render", "cannot grab a frame into %s: nothing composed", path.c_str());
+        return false;
+    }
+    // The screen shows colour only; a pixel an eraser made translucent still looks opaque.
+    Image shown = frame;
+    std::uint32_t* px = shown.pixels();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(shown.width()) * shown.height(); i < n;
+         ++i) {
+        px[i] |= 0xff000000u;
+    }
+    return shown.savePng(path);
+}
+
+}  // namespace eng

@@ -1,0 +1,212 @@
+// Files: path resolution against the search paths and the writable directory, whole-file reads
+// and the temp-file-plus-rename write. POSIX calls are used for the write so the data and the
+// directory entry can be fsync'ed; std::filesystem does the rest.
+#include "engine/services/Files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/base/Log.hpp"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTag = "files";
+
+std::string withSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    return path;
+}
+
+bool hasDotDot(std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The rename is only durable once the directory entry is on disk too.
+void syncDirectoryOf(const std::string& path) {
+    const std::string dir = fs::path(path).parent_path().string();
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Files::Files(std::string writableDir, std::vector<std::string> searchPaths)
+    : m_writable(withSlash(std::move(writableDir))) {
+    std::error_code ec;
+    fs::create_directories(m_writable, ec);
+    if (ec)
+        logf(kTag, "cannot create the writable directory %s: %s", m_writable.c_str(),
+             ec.message().c_str());
+    setSearchPaths(std::move(searchPaths));
+}
+
+void Files::setSearchPaths(std::vector<std::string> paths) {
+    m_search.clear();
+    for (auto& p : paths) addSearchPath(std::move(p));
+}
+
+void Files::addSearchPath(std::string path) {
+    if (path.empty()) return;
+    m_search.push_back(withSlash(std::move(path)));
+}
+
+bool Files::isSafeRelativeName(std::string_view name) {
+    return !name.empty() && name.front() != '/' && name.find('\0') == std::string_view::npos &&
+           !hasDotDot(name);
+}
+
+std::string Files::fullPath(std::string_view name) const {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return {};
+    if (name.front() == '/') {
+        std::string path(name);
+        return isRegularFile(path) ? path : std::string{};
+    }
+    if (!isSafeRelativeName(name)) return {};
+    for (const std::string& dir : m_search) {
+        std::string path = dir + std::string(name);
+        if (isRegularFile(path)) return path;
+    }
+    return {};
+}
+
+std::string Files::writablePathFor(std::string_view name) const {
+    if (!isSafeRelativeName(name)) return {};
+    return m_writable + std::string(name);
+}
+
+std::optional<std::vector<std::uint8_t>> Files::readFile(std::string_view name) const {
+    const std::string path = fullPath(name);
+    if (path.empty()) {
+        logf(kTag, "not found: %.*s", static_cast<int>(name.size()), name.data());
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (in) {
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size >= 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            in.read(reinterpret_cast<char*>(bytes.data()), size);
+        }
+    }
+    if (!in) {
+        logf(kTag, "cannot read %s", path.c_str());
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool Files::exists(std::string_view name) const { return !fullPath(name).empty(); }
+
+bool Files::existsInWritable(std::string_view name) const {
+    const std::string path = writablePathFor(name);
+    return !path.empty() && isRegularFile(path);
+}
+
+bool Files::writeFileAtomically(std::string_view path, std::span<const std::uint8_t> bytes) {
+    if (path.empty() || path.find('\0') != std::string_view::npos || hasDotDot(path)) {
+        logf(kTag, "refusing to write %.*s", static_cast<int>(path.size()), path.data());
+        return false;
+    }
+    std::string target(path);
+    if (target.front() != '/') {
+        target = m_writable + target;
+        std::error_code ec;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+    }
+    return eng::writeFileAtomically(target, bytes);
+}
+
+bool Files::writeFileAtomically(std::string_view path, std::string_view text) {
+    return writeFileAtomically(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::vector<Files::FileInfo> Files::listWritable() const {
+    std::vector<FileInfo> out;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(m_writable, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string rel = fs::relative(it->path(), m_writable, ec).generic_string();
+        out.push_back({rel, static_cast<std::uint64_t>(it->file_size(ec))});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const FileInfo& a, const FileInfo& b) { return a.name < b.name; });
+    return out;
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // The temporary sits next to the target so the rename stays within one file system.
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        logf(kTag, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* failed = nullptr;
+    if (!writeAll(fd, bytes.data(), bytes.size()))
+        failed = "write";
+    else if (::fchmod(fd, 0644) != 0)
+        failed = "chmod";
+    else if (::fsync(fd) != 0)
+        failed = "fsync";
+    int err = failed ? errno : 0;
+    if (::close(fd) != 0 && !failed) {
+        failed = "close";
+        err = errno;
+    }
+    if (!failed && ::rename(temp.c_str(), path.c_str()) != 0) {
+        failed = "rename";
+        err = errno;
+    }
+    if (failed) {
+        logf(kTag, "cannot write %s (%s): %s", path.c_str(), failed, std::strerror(err));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncDirectoryOf(path);
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,72 @@
+// File access for the game: the writable directory (the app's data folder), the ordered asset
+// search paths, whole-file reads, existence checks and atomic writes (temporary file, fsync,
+// rename), so a crash never leaves a half-written file under the real name.
+// Names that come from outside (a feed, a script) must not reach outside their folder: relative
+// names with a ".." component or a NUL byte are refused. Depends on POSIX and <filesystem>.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+class Files {
+public:
+    struct FileInfo {
+        std::string name;  // relative to the writable directory, '/' separated
+        std::uint64_t bytes = 0;
+    };
+
+    // `writableDir` is created when missing (a failure is logged; writes then fail).
+    explicit Files(std::string writableDir, std::vector<std::string> searchPaths = {});
+
+    // The app's data folder; always ends with '/'.
+    [[nodiscard]] const std::string& writablePath() const { return m_writable; }
+
+    // Asset folders, searched in order. Each stored path ends with '/'.
+    void setSearchPaths(std::vector<std::string> paths);
+    void addSearchPath(std::string path);
+    [[nodiscard]] const std::vector<std::string>& searchPaths() const { return m_search; }
+
+    // An absolute path that names an existing file, as given; a relative name, the first
+    // search path that holds it. Empty when nothing is found or the name is refused.
+    [[nodiscard]] std::string fullPath(std::string_view name) const;
+    // Full path of `name` inside the writable directory (the file need not exist); empty when
+    // the name is refused (absolute, empty, "..", NUL).
+    [[nodiscard]] std::string writablePathFor(std::string_view name) const;
+
+    // Reads a whole file (a name resolved by fullPath, or an absolute path). nullopt and one
+    // log line when it is missing or unreadable.
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> readFile(std::string_view name) const;
+    // fullPath(name) is not empty.
+    [[nodiscard]] bool exists(std::string_view name) const;
+    // `name` exists in the writable directory (a relative name; refused names read false).
+    [[nodiscard]] bool existsInWritable(std::string_view name) const;
+
+    // Replaces the file atomically: the old content or the new, never a mix. A relative path
+    // goes into the writable directory (parent folders are created); any path with a ".."
+    // component is refused. False and one log line on failure; nothing is left behind.
+    [[nodiscard]] bool writeFileAtomically(std::string_view path,
+                                           std::span<const std::uint8_t> bytes);
+    [[nodiscard]] bool writeFileAtomically(std::string_view path, std::string_view text);
+
+    // Every regular file under the writable directory, sorted by name (state dumps).
+    [[nodiscard]] std::vector<FileInfo> listWritable() const;
+
+    // True for a relative name without ".." components, NUL bytes or a leading '/'.
+    [[nodiscard]] static bool isSafeRelativeName(std::string_view name);
+
+private:
+    std::string m_writable;
+    std::vector<std::string> m_search;
+};
+
+// The atomic write itself, for a path the caller vouches for (tests, dump files).
+[[nodiscard]] bool writeFileAtomically(const std::string& path,
+                                       std::span<const std::uint8_t> bytes);
+
+}  // namespace eng

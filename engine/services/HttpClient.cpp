@@ -1,0 +1,323 @@
+// HttpClient: the worker thread's curl multi loop, per-transfer options (protocols, time-outs,
+// size limit) and the hand-over of responses to the main thread.
+//
+// Lifetime rules: user callbacks are only ever run or destroyed on the main thread (a callback
+// may hold references whose release is not thread-safe), so even a dropped request posts its
+// callback back to be destroyed there. Every posted closure also checks a token of the client,
+// so nothing reaches the game after the client is gone.
+#include "engine/services/HttpClient.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "engine/base/Assert.hpp"
+#include "engine/base/Log.hpp"
+
+namespace eng {
+namespace {
+
+constexpr std::string_view kTag = "http";
+
+bool isSet(const std::weak_ptr<const void>& w) {
+    const std::weak_ptr<const void> empty;
+    return w.owner_before(empty) || empty.owner_before(w);
+}
+
+long toMillis(double seconds) {
+    if (seconds <= 0) return 1;
+    return static_cast<long>(seconds * 1000.0 + 0.5);
+}
+
+// Loopback never goes through a proxy: a proxy from the environment must not carry requests
+// meant for this machine elsewhere. The user's own exceptions are kept.
+std::string noProxyList() {
+    std::string list = "127.0.0.1,localhost,::1";
+    for (const char* var : {"no_proxy", "NO_PROXY"}) {
+        if (const char* v = std::getenv(var); v && *v) {
+            list += ',';
+            list += v;
+            break;
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    struct Request {
+        std::string url;
+        std::string tag;
+        Callback callback;
+        std::weak_ptr<const void> owner;
+        bool hasOwner = false;
+        HttpLimits limits;
+    };
+    struct Transfer {
+        Request request;
+        CURL* easy = nullptr;
+        std::vector<std::uint8_t> body;
+        std::size_t limit = 0;
+        bool overLimit = false;
+        char error[CURL_ERROR_SIZE] = {};
+    };
+
+    Post post;
+    std::shared_ptr<const char> alive = std::make_shared<const char>(0);
+    std::string noProxy = noProxyList();
+
+    mutable std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<Request> incoming;
+    std::size_t inFlight = 0;
+    bool stop = false;
+    HttpLimits limits;
+
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<Transfer>> transfers;  // worker thread only
+    std::vector<Callback> abandoned;                   // destroyed by the destructor
+    std::thread worker;
+
+    void run();
+    void start(Request request);
+    void finish(Transfer& t, CURLcode result);
+    void deliver(Request request, HttpResponse response);
+    void dropped(Request request);
+    void done();
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user);
+};
+
+std::size_t HttpClient::Impl::onBody(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * n;
+    // The size limit only catches announced lengths; chunked or unannounced bodies are
+    // counted here. Returning less than given aborts the transfer.
+    if (t->body.size() + bytes > t->limit) {
+        t->overLimit = true;
+        return 0;
+    }
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data);
+    t->body.insert(t->body.end(), p, p + bytes);
+    return bytes;
+}
+
+void HttpClient::Impl::start(Request request) {
+    if (request.hasOwner && request.owner.expired()) {
+        dropped(std::move(request));
+        return;
+    }
+    auto t = std::make_unique<Transfer>();
+    t->request = std::move(request);
+    t->limit = t->request.limits.maxBodyBytes;
+    t->easy = curl_easy_init();
+    if (!t->easy) {
+        HttpResponse r;
+        r.error = "cannot create a transfer";
+        deliver(std::move(t->request), std::move(r));
+        return;
+    }
+    CURL* e = t->easy;
+    const HttpLimits& lim = t->request.limits;
+    curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(lim.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMillis(lim.connectTimeout));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, toMillis(lim.totalTimeout));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "makeover/1.0");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        curl_easy_cleanup(e);
+        HttpResponse r;
+        r.error = "cannot start the transfer";
+        deliver(std::move(t->request), std::move(r));
+        return;
+    }
+    transfers.push_back(std::move(t));
+}
+
+void HttpClient::Impl::finish(Transfer& t, CURLcode result) {
+    HttpResponse r;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+    if (t.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
+        r.error = "response body larger than " + std::to_string(t.limit) + " bytes";
+    } else if (result != CURLE_OK) {
+        r.error = t.error[0] ? t.error : curl_easy_strerror(result);
+    } else if (r.status < 200 || r.status >= 300) {
+        r.error = "HTTP status " + std::to_string(r.status);
+    } else {
+        r.succeeded = true;
+        r.body = std::move(t.body);
+    }
+    if (!r.succeeded) {
+        // An error page is still handed over (it may say why); an oversized body is not.
+        if (result == CURLE_OK && !t.overLimit) r.body = std::move(t.body);
+        logf(kTag, "GET %s failed: %s", t.request.url.c_str(), r.error.c_str());
+    }
+    deliver(std::move(t.request), std::move(r));
+}
+
+void HttpClient::Impl::deliver(Request request, HttpResponse response) {
+    response.tag = request.tag;
+    response.url = request.url;
+    post([token = std::weak_ptr<const char>(alive), owner = std::move(request.owner),
+          hasOwner = request.hasOwner, callback = std::move(request.callback),
+          response = std::move(response)] {
+        if (token.expired()) return;
+        if (hasOwner && owner.expired()) return;
+        if (callback) callback(response);
+    });
+    done();
+}
+
+void HttpClient::Impl::dropped(Request request) {
+    post([callback = std::move(request.callback)] {});
+    done();
+}
+
+void HttpClient::Impl::done() {
+    std::lock_guard lock(mutex);
+    if (inFlight > 0) --inFlight;
+    idle.notify_all();
+}
+
+void HttpClient::Impl::run() {
+    for (;;) {
+        std::deque<Request> fresh;
+        {
+            std::lock_guard lock(mutex);
+            if (stop) break;
+            fresh.swap(incoming);
+        }
+        for (Request& r : fresh) start(std::move(r));
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* e = msg->easy_handle;
+            const CURLcode result = msg->data.result;
+            for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+                if ((*it)->easy != e) continue;
+                curl_multi_remove_handle(multi, e);
+                finish(**it, result);
+                curl_easy_cleanup(e);
+                transfers.erase(it);
+                break;
+            }
+        }
+        // A transfer whose owner went away is not worth finishing.
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            Transfer& t = **it;
+            if (t.request.hasOwner && t.request.owner.expired()) {
+                curl_multi_remove_handle(multi, t.easy);
+                curl_easy_cleanup(t.easy);
+                dropped(std::move(t.request));
+                it = transfers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        // New requests and stopping wake the poll at once; the short wait while transfers run
+        // bounds how long a transfer whose owner went away keeps going.
+        curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 1000 : 100, nullptr);
+    }
+    std::lock_guard lock(mutex);
+    for (auto& t : transfers) {
+        curl_multi_remove_handle(multi, t->easy);
+        curl_easy_cleanup(t->easy);
+        abandoned.push_back(std::move(t->request.callback));
+    }
+    transfers.clear();
+    inFlight = 0;
+    idle.notify_all();
+}
+
+HttpClient::HttpClient(Post post, HttpLimits limits) : m_impl(std::make_unique<Impl>()) {
+    ENG_ASSERT(post, "HttpClient needs a way to reach the main thread");
+    static std::once_flag curlInit;
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_impl->post = std::move(post);
+    m_impl->limits = limits;
+    m_impl->multi = curl_multi_init();
+    if (!m_impl->multi) {
+        logLine(kTag, "cannot start the HTTP client: every request will fail");
+        return;
+    }
+    m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->stop = true;
+    }
+    if (m_impl->multi) curl_multi_wakeup(m_impl->multi);
+    if (m_impl->worker.joinable()) m_impl->worker.join();
+    m_impl->alive.reset();
+    if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
+}
+
+void HttpClient::get(std::string url, std::string tag, Callback callback,
+                     std::weak_ptr<const void> owner) {
+    Impl::Request r;
+    r.hasOwner = isSet(owner);
+    if (r.hasOwner && owner.expired()) return;
+    r.url = std::move(url);
+    r.tag = std::move(tag);
+    r.callback = std::move(callback);
+    r.owner = std::move(owner);
+    bool running = false;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        r.limits = m_impl->limits;
+        running = m_impl->multi != nullptr;
+        ++m_impl->inFlight;
+        if (running) m_impl->incoming.push_back(std::move(r));
+    }
+    if (!running) {
+        HttpResponse failed;
+        failed.error = "the HTTP client is not running";
+        m_impl->deliver(std::move(r), std::move(failed));
+        return;
+    }
+    curl_multi_wakeup(m_impl->multi);
+}
+
+void HttpClient::waitForAll() {
+    std::unique_lock lock(m_impl->mutex);
+    m_impl->idle.wait(lock, [this] { return m_impl->inFlight == 0; });
+}
+
+std::size_t HttpClient::inFlight() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->inFlight;
+}
+
+void HttpClient::setLimits(const HttpLimits& limits) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->limits = limits;
+}
+
+HttpLimits HttpClient::limits() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->limits;
+}
+
+}  // namespace eng

@@ -1,0 +1,67 @@
+// Asynchronous HTTP GET on libcurl. One worker thread runs every transfer (curl multi); each
+// response is handed to the "post to main thread" function given at construction, so callbacks
+// always run on the main thread through the frame loop's queue. A request tied to an owner (a
+// node's life token) never calls back once the owner is gone. Only http and https are spoken,
+// also on redirects; every request is bounded by a connect time-out, a total time-out and a body
+// size limit. Depends on libcurl and engine/base/Log.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct HttpResponse {
+    bool succeeded = false;  // the transfer completed and the status is 2xx
+    long status = 0;         // the last HTTP status seen; 0 when no response came
+    std::string error;       // why it did not succeed; empty on success
+    std::vector<std::uint8_t> body;
+    std::string tag;  // the request's tag
+    std::string url;  // the address asked for
+};
+
+struct HttpLimits {
+    double connectTimeout = 10.0;  // seconds
+    double totalTimeout = 30.0;    // seconds, the whole transfer including redirects
+    std::size_t maxBodyBytes = 8u << 20;
+    int maxRedirects = 5;
+};
+
+class HttpClient {
+public:
+    using Post = std::function<void(std::function<void()>)>;
+    using Callback = std::function<void(const HttpResponse&)>;
+
+    // `post` must queue its argument for the main thread (Stage::runOnMainThread); it is
+    // called from the worker thread.
+    explicit HttpClient(Post post, HttpLimits limits = {});
+    // Stops the worker and abandons the transfers in flight: no callback runs afterwards, not
+    // even one already queued.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Sends a GET without blocking. `callback` runs once on the main thread with the response,
+    // unless `owner` was given and has expired by then (an owner already gone sends nothing).
+    void get(std::string url, std::string tag, Callback callback,
+             std::weak_ptr<const void> owner = {});
+    // Blocks until every request sent so far has completed or failed and its response has been
+    // handed to `post` (headless frames call it before running the main-thread queue).
+    void waitForAll();
+    // Requests sent so far whose response has not been handed over yet.
+    [[nodiscard]] std::size_t inFlight() const;
+
+    // Limits for the requests sent from now on.
+    void setLimits(const HttpLimits& limits);
+    [[nodiscard]] HttpLimits limits() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace eng

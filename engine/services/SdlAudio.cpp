@@ -1,0 +1,182 @@
+// SdlAudio: device set-up, the music track, the effect cache and per-channel volumes (each
+// channel plays at its effect's gain times the effects volume, so changing the effects volume
+// also reaches the effects already sounding).
+#include "engine/services/SdlAudio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.hpp"
+#include "engine/services/Files.hpp"
+
+namespace eng {
+namespace {
+
+constexpr std::string_view kTag = "audio";
+constexpr int kChannels = 32;
+
+int mixVolume(float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
+}
+
+Uint8 panLevel(float side) {
+    return static_cast<Uint8>(std::lround(std::clamp(side, 0.f, 1.f) * 255.f));
+}
+
+}  // namespace
+
+std::unique_ptr<SdlAudio> SdlAudio::open(const Files& files) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        logf(kTag, "no audio: %s", SDL_GetError());
+        return nullptr;
+    }
+    // MP3 (the game's format) needs its decoder loaded; WAV is built in.
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
+        logf(kTag, "no MP3 decoder: %s", Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        logf(kTag, "cannot open the audio device: %s", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudio> audio(new SdlAudio(files));
+    audio->m_open = true;
+    const int channels = Mix_AllocateChannels(kChannels);
+    audio->m_channelGain.assign(static_cast<std::size_t>(std::max(channels, 0)), 1.f);
+    return audio;
+}
+
+SdlAudio::SdlAudio(const Files& files) : m_files(files) {}
+
+SdlAudio::~SdlAudio() { shutdown(); }
+
+void SdlAudio::shutdown() {
+    if (!m_open) return;
+    m_open = false;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (m_music) Mix_FreeMusic(m_music);
+    m_music = nullptr;
+    m_musicFile.clear();
+    for (auto& [name, c] : m_chunks)
+        if (c) Mix_FreeChunk(c);
+    m_chunks.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::playBackgroundMusic(std::string_view file, bool loop) {
+    if (!m_open) return;
+    if (m_musicFile != file) {
+        Mix_HaltMusic();
+        if (m_music) Mix_FreeMusic(m_music);
+        m_music = nullptr;
+        m_musicFile = std::string(file);
+        const std::string path = m_files.fullPath(file);
+        if (path.empty()) {
+            logf(kTag, "missing music %s", m_musicFile.c_str());
+        } else if (!(m_music = Mix_LoadMUS(path.c_str()))) {
+            logf(kTag, "cannot decode music %s: %s", path.c_str(), Mix_GetError());
+        }
+    }
+    if (!m_music) return;
+    // Playing again restarts the track from its beginning, as the game expects.
+    if (Mix_PlayMusic(m_music, loop ? -1 : 0) != 0)
+        logf(kTag, "cannot play music %s: %s", m_musicFile.c_str(), Mix_GetError());
+    Mix_VolumeMusic(mixVolume(m_musicVolume));
+}
+
+void SdlAudio::stopBackgroundMusic() {
+    if (m_open) Mix_HaltMusic();
+}
+
+void SdlAudio::pauseBackgroundMusic() {
+    if (m_open) Mix_PauseMusic();
+}
+
+void SdlAudio::resumeBackgroundMusic() {
+    if (m_open) Mix_ResumeMusic();
+}
+
+bool SdlAudio::isBackgroundMusicPlaying() const {
+    // SDL_mixer counts paused music as playing; the engine's contract does not.
+    return m_open && Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+}
+
+void SdlAudio::setBackgroundMusicVolume(float volume) {
+    m_musicVolume = std::clamp(volume, 0.f, 1.f);
+    if (m_open) Mix_VolumeMusic(mixVolume(m_musicVolume));
+}
+
+Mix_Chunk* SdlAudio::chunk(std::string_view file) {
+    const std::string name(file);
+    if (const auto it = m_chunks.find(name); it != m_chunks.end()) return it->second;
+    Mix_Chunk* c = nullptr;
+    const std::string path = m_files.fullPath(file);
+    if (path.empty()) {
+        logf(kTag, "missing sound %s", name.c_str());
+    } else if (!(c = Mix_LoadWAV(path.c_str()))) {
+        logf(kTag, "cannot decode sound %s: %s", path.c_str(), Mix_GetError());
+    }
+    m_chunks.emplace(name, c);
+    return c;
+}
+
+unsigned SdlAudio::playEffect(std::string_view file, bool loop, float /*pitch*/, float pan,
+                              float gain) {
+    if (!m_open) return 0;
+    Mix_Chunk* c = chunk(file);
+    if (!c) return 0;
+    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (channel < 0) {
+        // Effects paused when the app went to the background are never resumed, yet they hold
+        // their channels; give those back before giving up.
+        for (int ch = 0; ch < static_cast<int>(m_channelGain.size()); ++ch)
+            if (Mix_Paused(ch)) Mix_HaltChannel(ch);
+        channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    }
+    if (channel < 0) {
+        logf(kTag, "no free channel for %s", std::string(file).c_str());
+        return 0;
+    }
+    if (static_cast<std::size_t>(channel) >= m_channelGain.size())
+        m_channelGain.resize(static_cast<std::size_t>(channel) + 1, 1.f);
+    m_channelGain[static_cast<std::size_t>(channel)] = std::clamp(gain, 0.f, 1.f);
+    applyChannelVolume(channel);
+    const float p = std::clamp(pan, -1.f, 1.f);
+    Mix_SetPanning(channel, panLevel(1.f - p), panLevel(1.f + p));
+    return m_nextEffect++;
+}
+
+void SdlAudio::applyChannelVolume(int channel) {
+    Mix_Volume(channel,
+               mixVolume(m_channelGain[static_cast<std::size_t>(channel)] * m_effectsVolume));
+}
+
+void SdlAudio::stopAllEffects() {
+    if (m_open) Mix_HaltChannel(-1);
+}
+
+void SdlAudio::pauseAllEffects() {
+    if (m_open) Mix_Pause(-1);
+}
+
+void SdlAudio::setEffectsVolume(float volume) {
+    m_effectsVolume = std::clamp(volume, 0.f, 1.f);
+    if (!m_open) return;
+    for (int ch = 0; ch < static_cast<int>(m_channelGain.size()); ++ch) applyChannelVolume(ch);
+}
+
+int SdlAudio::playingEffects() const {
+    if (!m_open) return 0;
+    int n = 0;
+    for (int ch = 0; ch < static_cast<int>(m_channelGain.size()); ++ch)
+        if (Mix_Playing(ch) && !Mix_Paused(ch)) ++n;
+    return n;
+}
+
+}  // namespace eng

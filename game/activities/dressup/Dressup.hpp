@@ -1,0 +1,20 @@
+// The dressup activity. For now its frame only: the background, the control bar, the back key
+// and the forward button; its content arrives with the activity itself.
+#pragma once
+
+#include "game/frame/GameScreen.hpp"
+
+namespace game {
+
+class Dressup : public GameScreen {
+public:
+    [[nodiscard]] static eng::Scene* createScene();
+    [[nodiscard]] static Dressup* create();
+    Dressup();
+    bool init() override;
+    [[nodiscard]] std::string className() const override { return "Dressup"; }
+
+    eng::Sprite* background = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,71 @@
+#include "game/app/AdmobHelper.hpp"
+
+#include "engine/host/HostBridge.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/KeyValueStore.hpp"
+#include "game/app/GameState.hpp"
+
+#ifndef MAKEOVER_MORE_GAMES_URL
+#define MAKEOVER_MORE_GAMES_URL "https://play.google.com/store/apps/developer?id=Quillorn"
+#endif
+#ifndef MAKEOVER_BANNER_FEED_URL
+#define MAKEOVER_BANNER_FEED_URL "https://promo.quillorn.example/banners/bannerFile.json"
+#endif
+#ifndef MAKEOVER_APP_ACTIVITY_CLASS
+#define MAKEOVER_APP_ACTIVITY_CLASS "com/quillorn/lunavale/AppActivity"
+#endif
+
+namespace game {
+
+const char* const moreGamesPageUrl = MAKEOVER_MORE_GAMES_URL;
+const char* const bannerFeedUrl = MAKEOVER_BANNER_FEED_URL;
+const char* const AppActivityClassName = MAKEOVER_APP_ACTIVITY_CLASS;
+const char* const ConnectivityClassName = "com/quillorn/lunavale/Connectivity";
+
+namespace {
+
+eng::HostBridge* host() {
+    const eng::Services& s = eng::Stage::instance().services();
+    return s.host;
+}
+
+void callVoid(const char* method) {
+    if (eng::HostBridge* h = host()) (void)h->callStaticVoid(AppActivityClassName, method, "()V");
+}
+
+}  // namespace
+
+void AdmobHelper::hideAd() { callVoid("hideAd"); }
+void AdmobHelper::showAd() { callVoid("showAd"); }
+void AdmobHelper::load_V_Interstital_Ad() { callVoid("load_V_Interstital_Ad"); }
+void AdmobHelper::loadAdmob() { callVoid("loadAdmob"); }
+void AdmobHelper::SaveImageAndroidJNI() { callVoid("SaveImageAndroidJNI"); }
+void AdmobHelper::ShareImageJNI() { callVoid("ShareImageJNI"); }
+
+void AdmobHelper::showMoreApps(const std::string& url) {
+    if (eng::HostBridge* h = host()) {
+        (void)h->callStaticVoidString(AppActivityClassName, "showMoreApps", "(Ljava/lang/String;)V",
+                                      url);
+    }
+}
+
+bool AdmobHelper::isInternetConnected() {
+    eng::HostBridge* h = host();
+    if (!h) return false;
+    const std::optional<bool> answer = h->callStaticBool(ConnectivityClassName, "isConnected", "()Z");
+    return answer.value_or(false);
+}
+
+void myCppFunction() {
+    eng::Stage::instance().store().setBool(keys::playVideo(requestVideoItemIndex), true);
+}
+
+void myInternetMessage() {}
+
+void installNativeCallbacks() {
+    eng::NativeCallbacks::setHandler("myCppFunction", &myCppFunction);
+    eng::NativeCallbacks::setHandler("myInternetMessage", &myInternetMessage);
+}
+
+}  // namespace game

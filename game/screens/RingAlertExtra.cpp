@@ -1,0 +1,175 @@
+#include "game/screens/RingAlertExtra.hpp"
+
+#include "engine/actions/Actions.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/input/TouchDispatcher.hpp"
+#include "engine/scene/Sprite.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/AudioEngine.hpp"
+#include "engine/ui/ProgressBar.hpp"
+#include "game/app/AdmobHelper.hpp"
+#include "game/app/GameState.hpp"
+#include "game/app/ScreenManager.hpp"
+
+namespace game {
+namespace {
+
+eng::AudioEngine& audio() { return eng::Stage::instance().audio(); }
+void click() { audio().playEffect(kClick, false, 1.f, 0.f, 1.f); }
+
+}  // namespace
+
+RingAlertExtra* RingAlertExtra::create() { return eng::createAutoreleased<RingAlertExtra>(); }
+
+bool RingAlertExtra::init() {
+    if (!Layer::init()) return false;
+    auto* touches = eng::AllAtOnceTouchListener::create();
+    touches->onBegan = eng::bind(this, &RingAlertExtra::onTouchesBegan);
+    touches->onMoved = eng::bind(this, &RingAlertExtra::onTouchesMoved);
+    touches->onEnded = eng::bind(this, &RingAlertExtra::onTouchesEnded);
+    eng::Stage::instance().touchDispatcher().add(touches, this);
+    touchListener = touches;
+
+    const eng::Size visible = eng::Stage::instance().visibleSize();
+    scaleX = visible.width / 768.f;
+    scaleY = visible.height / 1024.f;
+    scaleMin = scaleX <= scaleY ? scaleX : scaleY;
+
+    if (AlertIndexEx < 200) {
+        backdrop = eng::Sprite::create("black_screen.png");
+        backdrop->setName("backdrop");
+        backdrop->setPosition(design(384, 512));
+        backdrop->setScale(scaleX, scaleY);
+        backdrop->setOpacity(180);
+        addChild(backdrop);
+    }
+    if (AlertIndexEx == 199) {
+        buildLoadingScreen();
+    } else if (AlertIndexEx == 51) {
+        buildExitAlert();
+    }
+    addMenuItem();
+    return true;
+}
+
+void RingAlertExtra::buildLoadingScreen() {
+    eng::Stage::instance().textureCache().purgeUnused();
+    AdmobHelper::hideAd();
+    loadingLayer = eng::Layer::create();
+    loadingLayer->setName("loadingLayer");
+    addChild(loadingLayer, 50);
+
+    loadingBackground = eng::Sprite::create("loading_bg.png");
+    loadingBackground->setName("loadingBackground");
+    loadingBackground->setPosition(design(384, 512));
+    loadingBackground->setScale(scaleX, scaleY);
+    loadingLayer->addChild(loadingBackground);
+
+    eng::Sprite* barFrame = eng::Sprite::create("loading_bar_back.png");
+    barFrame->setPosition(design(384, 225));
+    barFrame->setScale(scaleX, scaleY);
+    loadingLayer->addChild(barFrame);
+
+    progressBar = eng::ProgressBar::create("loadnig_line_inside.png");
+    progressBar->setName("progressBar");
+    progressBar->setBarChangeRate({1, 0});
+    progressBar->setMidpoint({0, 1});
+    progressBar->setPercentage(0);
+    progressBar->setPosition(243, 23);
+    barFrame->addChild(progressBar);
+
+    schedule("updateLines",
+             eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::updateLines), 0.01);
+
+    // Over everything of the opening screen.
+    for (eng::Node* n : {static_cast<eng::Node*>(loadingLayer), static_cast<eng::Node*>(loadingBackground),
+                         static_cast<eng::Node*>(barFrame), static_cast<eng::Node*>(progressBar)}) {
+        n->setGlobalZOrder(3);
+    }
+}
+
+void RingAlertExtra::buildExitAlert() {
+    eng::logLine("RingAlertExtra", "ex-init1");
+    alertBox = eng::Sprite::create("Alert_Exit.png");
+    alertBox->setName("alertBox");
+    alertBox->setPosition(design(384, 512));
+    alertBox->setScale(scaleMin);
+    addChild(alertBox);
+    eng::logLine("RingAlertExtra", "ex-init2");
+}
+
+void RingAlertExtra::addMenuItem() {
+    if (!alertBox) return;
+    yesButton = eng::Sprite::create("BT_Yes.png");
+    yesButton->setName("yesButton");
+    yesButton->setPosition(158, 72);
+    alertBox->addChild(yesButton);
+    noButton = eng::Sprite::create("BT_No.png");
+    noButton->setName("noButton");
+    noButton->setPosition(318, 72);
+    alertBox->addChild(noButton);
+    alertBox->runAction(eng::Sequence::create(
+        {eng::ScaleTo::create(0.2, 1.1f * scaleMin), eng::ScaleTo::create(0.2, scaleMin)}));
+}
+
+void RingAlertExtra::updateLines() {
+    if (progressBar->percentage() == 50.f) {
+        if (loadChartboost != 0) {
+            loadChartboost = 0;
+            if (AdmobHelper::isInternetConnected()) AdmobHelper::load_V_Interstital_Ad();
+        } else {
+            AdmobHelper::loadAdmob();
+        }
+    }
+    if (progressBar->percentage() >= 100.f) return;
+    ++loadingTicks;
+    progressBar->setPercentage(static_cast<float>(loadingTicks) * 0.5f);
+    if (progressBar->percentage() < 100.f) return;
+    unschedule("updateLines");
+    loadingLayer->runAction(eng::RemoveSelf::create());
+    switch (loadingScreenTag) {
+        case 0: ScreenManager::onLevelSelect(); break;
+        case 1: ScreenManager::onSpa(); break;
+        case 2: ScreenManager::onMakeup(); break;
+        case 3: ScreenManager::onDressup(); break;
+        default:
+            eng::logf("RingAlertExtra", "no screen for loadingScreenTag %d", loadingScreenTag);
+            break;
+    }
+}
+
+void RingAlertExtra::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
+    if (AlertIndexEx != 51 || touches.empty() || !alertBox) return;
+    const eng::Vec2 p = alertBox->convertToNodeSpace(touches.front()->location());
+    if (noButton->boundingBox().contains(p)) {
+        click();
+        scheduleOnce("someDelayToSet",
+                     eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
+                     0.25);
+        AlertIndexEx = 0;
+    } else if (yesButton->boundingBox().contains(p)) {
+        AlertIndexEx = 0;
+        audio().stopAllEffects();
+        click();
+        setPosition(50000, 50000);
+        scheduleOnce("someDelayToSet",
+                     eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
+                     0.25);
+        if (indexScene == 0) {
+            eng::Stage::instance().end();
+        } else {
+            ScreenManager::onLevelSelect();
+        }
+    }
+}
+
+void RingAlertExtra::onTouchesMoved(const std::vector<eng::Touch*>& /*touches*/) {}
+void RingAlertExtra::onTouchesEnded(const std::vector<eng::Touch*>& /*touches*/) {}
+
+void RingAlertExtra::someDelayToSet() {
+    RingIndex = 20;
+    AlertIndexEx = 0;
+    removeFromParent();
+}
+
+}  // namespace game

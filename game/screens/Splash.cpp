@@ -1,0 +1,238 @@
+#include "game/screens/Splash.hpp"
+
+#include "engine/actions/Actions.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/input/TouchDispatcher.hpp"
+#include "engine/particles/ParticleSystem.hpp"
+#include "engine/scene/Sprite.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/AudioEngine.hpp"
+#include "engine/ui/Menu.hpp"
+#include "engine/ui/ProgressBar.hpp"
+#include "game/app/AdmobHelper.hpp"
+#include "game/app/GameState.hpp"
+#include "game/app/ScreenManager.hpp"
+
+namespace game {
+namespace {
+
+// Each title part squashes once in a 3 s cycle, one second after the previous part.
+struct TitlePart {
+    eng::Vec2 at;
+    double before;
+    double after;
+};
+constexpr TitlePart kTitleParts[3] = {{{240, 142}, 0, 2}, {{586, 45}, 1, 1}, {{2, 32}, 2, 0}};
+
+}  // namespace
+
+Splash::Splash() : GameScreen(titleFrame()) {}
+
+Splash* Splash::create() { return eng::createAutoreleased<Splash>(); }
+
+eng::Scene* Splash::createScene() {
+    eng::Scene* scene = eng::Scene::create();
+    Splash* layer = Splash::create();
+    if (!scene || !layer) return nullptr;
+    scene->addChild(layer);
+    return scene;
+}
+
+bool Splash::init() {
+    if (!Layer::init()) return false;
+    indexScene = 0;
+    initLayout();
+    AdmobHelper::hideAd();
+
+    background = eng::Sprite::create("bg.png");
+    background->setName("background");
+    background->setPosition(design(384, 512));
+    background->setScale(scaleX, scaleY);
+    addChild(background, 0);
+
+    titleLogo = eng::Sprite::create("title.png");
+    titleLogo->setName("titleLogo");
+    titleLogo->setPosition(design(401, 809));
+    titleLogo->setScale(scaleMin);
+    titleLogo->setAnchorPoint({0.5f, 0});
+    addChild(titleLogo, 10);
+    for (int i = 0; i < 3; ++i) {
+        eng::Sprite* part = eng::Sprite::create(eng::format("title%d.png", i + 1));
+        part->setName(eng::format("titleParts%d", i + 1));
+        part->setAnchorPoint({0.5f, 0});
+        part->setPosition(kTitleParts[i].at);
+        std::vector<eng::Action*> steps{eng::DelayTime::create(kTitleParts[i].before),
+                                        eng::ScaleTo::create(0.5, 1.f, 0.9f),
+                                        eng::ScaleTo::create(0.5, 1.f)};
+        if (kTitleParts[i].after > 0) steps.push_back(eng::DelayTime::create(kTitleParts[i].after));
+        part->runAction(eng::RepeatForever::create(eng::Sequence::create(steps)));
+        titleLogo->addChild(part);
+        titleParts[static_cast<std::size_t>(i)] = part;
+    }
+
+    playButton = eng::Sprite::create("play_btn.png");
+    playButton->setName("playButton");
+    playButton->setPosition(design(618, 460));
+    playButton->setScale(scaleMin);
+    addChild(playButton, 10);
+    playLabel = eng::Sprite::create("play_btn1.png");
+    playLabel->setName("playLabel");
+    playLabel->setPosition(105, 15);
+    playLabel->setAnchorPoint({0.5f, 0});
+    playLabel->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        {eng::RotateTo::create(0.3, 3), eng::RotateTo::create(0.3, 0),
+         eng::RotateTo::create(0.3, -3), eng::RotateTo::create(0.3, 0)})));
+    playLabel->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        {eng::ScaleTo::create(0.5, 1.f, 0.9f), eng::ScaleTo::create(0.5, 1.f)})));
+    playButton->addChild(playLabel);
+
+    model = eng::Sprite::create("model.png");
+    model->setName("model");
+    model->setPosition(design(295, -95));
+    model->setAnchorPoint({0.5f, 0});
+    model->setScale(scaleX, scaleY);
+    model->runAction(eng::RepeatForever::create(eng::Sequence::create(
+        {eng::ScaleTo::create(1.0, scaleX, 0.98f * scaleY),
+         eng::ScaleTo::create(1.0, scaleX, scaleY)})));
+    addChild(model, 0);
+
+    auto* touches = eng::AllAtOnceTouchListener::create();
+    touches->onBegan = eng::bind(this, &Splash::onTouchesBegan);
+    touches->onMoved = eng::bind(this, &Splash::onTouchesMoved);
+    touches->onEnded = eng::bind(this, &Splash::onTouchesEnded);
+    eng::Stage::instance().touchDispatcher().add(touches, this);
+    touchListener = touches;
+
+    addMenuItem();
+    SoundChecking();
+
+    if (AdmobHelper::isInternetConnected()) {
+        AlertIndex = 201;
+        if (eng::Node* poster = ScreenManager::createOverlay(OverlayId::RingAlert)) {
+            addChild(poster, 101, 101);
+        }
+    }
+    TouchStatus(false);
+    registerBackKey();
+    eng::Stage::instance().audio().setBackgroundMusicVolume(0.8f);
+    scheduleCheck();
+    Generatebird();
+    return true;
+}
+
+void Splash::addMenuItem() {
+    GameScreen::addMenuItem();
+    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable), 2.5);
+}
+
+void Splash::Generatebird() {
+    loadingLayer = eng::Layer::create();
+    loadingLayer->setName("loadingLayer");
+    addChild(loadingLayer, 50);
+
+    loadingBackground = eng::Sprite::create("loading_bg.png");
+    loadingBackground->setName("loadingBackground");
+    loadingBackground->setPosition(design(384, 512));
+    loadingBackground->setScale(scaleX, scaleY);
+    loadingLayer->addChild(loadingBackground);
+
+    eng::Sprite* barFrame = eng::Sprite::create("loading_bar_back.png");
+    barFrame->setPosition(design(384, 225));
+    barFrame->setScale(scaleX, scaleY);
+    loadingLayer->addChild(barFrame);
+
+    progressBar = eng::ProgressBar::create("loadnig_line_inside.png");
+    progressBar->setName("progressBar");
+    progressBar->setBarChangeRate({1, 0});
+    progressBar->setMidpoint({0, 1});
+    progressBar->setPosition(243, 23);
+    barFrame->addChild(progressBar);
+
+    schedule("updateLines", eng::bindIgnoringArgs<Splash, float>(this, &Splash::updateLines), 0.01);
+}
+
+void Splash::updateLines() {
+    if (progressBar->percentage() >= 100.f) return;
+    TouchStatus(false);
+    ++loadingTicks;
+    progressBar->setPercentage(static_cast<float>(loadingTicks) * 0.2f);
+    if (progressBar->percentage() < 100.f) return;
+
+    TouchStatus(true);
+    loadingLayer->runAction(eng::RemoveSelf::create());
+    unschedule("updateLines");
+    soundButton->runAction(eng::EaseBounceOut::create(eng::MoveTo::create(1.0, design(516, 305))));
+    moreGamesButton->runAction(
+        eng::EaseBounceOut::create(eng::MoveTo::create(1.0, design(707, 305))));
+    playButton->runAction(eng::Sequence::create(
+        {eng::DelayTime::create(1.5),
+         eng::EaseBounceOut::create(eng::MoveTo::create(1.5, design(618, 460)))}));
+    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable), 2.5);
+}
+
+void Splash::PlayEnable() {
+    TouchStatus(true);
+    playButton->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::RotateTo::create(1.0, 15), eng::RotateTo::create(1.0, -15)})));
+    playStars = eng::ParticleSystem::create("giftShopSuccessStars-1.plist");
+    if (playStars) {
+        playStars->setName("playStars");
+        playStars->setPosition(79, 79);
+        playStars->setScale(0.5f);
+        playButton->addChild(playStars, 50, 1);
+    }
+}
+
+void Splash::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
+    if (touches.empty()) return;
+    touchPoint = convertToNodeSpace(touches.front()->location());
+    eng::logf("Splash", "began: X= %f  and  Y=%f", static_cast<double>(touchPoint.x),
+              static_cast<double>(touchPoint.y));
+    if (!playButton->boundingBox().contains(touchPoint)) return;
+    TouchStatus(false);
+    playEffect(kClick);
+    playButton->removeChildByTag(1);
+    playBurst = eng::ParticleSystem::create("fW_Yellow.plist");
+    if (playBurst) {
+        playBurst->setName("playBurst");
+        playBurst->setPosition(98, 77);
+        playBurst->setScale(0.5f);
+        playButton->addChild(playBurst, 500);
+    }
+    playButton->runAction(eng::Sequence::create({eng::DelayTime::create(0.2),
+                                                 eng::ScaleTo::create(0.2, 1.1f * scaleMin),
+                                                 eng::ScaleTo::create(0.2, scaleMin)}));
+    scheduleOnce("Next_Wait", eng::bindIgnoringArgs<Splash, float>(this, &Splash::Next_Wait), 0.6);
+}
+
+void Splash::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
+    if (touches.empty()) return;
+    touchPoint = convertToNodeSpace(touches.front()->location());
+    eng::logf("Splash", "Move: X= %f  and  Y=%f", static_cast<double>(touchPoint.x),
+              static_cast<double>(touchPoint.y));
+    const eng::Vec2 inLogo = titleLogo->convertToNodeSpace(touches.front()->location());
+    eng::logf("Splash", "location1:X= %f  and  Y=%f", static_cast<double>(inLogo.x),
+              static_cast<double>(inLogo.y));
+}
+
+void Splash::onTouchesEnded(const std::vector<eng::Touch*>& /*touches*/) {}
+
+void Splash::Next_Wait() {
+    isWebPosterLoaded = 3;
+    ScreenManager::onLevelSelect();
+}
+
+void Splash::checkSchedule(float /*dt*/) {
+    if (RingIndex == 20) {
+        RingIndex = 0;
+        TouchStatus(true);
+    }
+    if (isWebPosterLoaded == 1 && menu->isEnabled()) {
+        TouchStatus(false);
+    } else if (isWebPosterLoaded == 2) {
+        isWebPosterLoaded = 3;
+        if (!menu->isEnabled()) TouchStatus(true);
+    }
+}
+
+}  // namespace game

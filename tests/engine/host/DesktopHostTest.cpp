@@ -1,0 +1,167 @@
+// DesktopHost and the native callback registry: the method table with JNI look-up semantics,
+// the call record, the online switch and rewards reaching the game's handler.
+#include "engine/host/DesktopHost.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/host/NativeCallbacks.hpp"
+
+namespace {
+
+using eng::DesktopHost;
+using eng::NativeCallbacks;
+
+constexpr const char* kActivity = MAKEOVER_APP_ACTIVITY_CLASS;
+constexpr const char* kConnectivity = "com/quillorn/lunavale/Connectivity";
+
+class DesktopHostTest : public ::testing::Test {
+protected:
+    void TearDown() override { NativeCallbacks::clear(); }
+    double now = 0;
+    DesktopHost host{[this] { return now; }};
+};
+
+TEST_F(DesktopHostTest, EveryMethodOfTheActivityIsCalledAndRecorded) {
+    struct Case {
+        const char* method;
+        const char* signature;
+        const char* arg;  // null: no argument
+    };
+    const Case cases[] = {
+        {"hideAd", "()V", nullptr},
+        {"showAd", "()V", nullptr},
+        {"load_V_Interstital_Ad", "()V", nullptr},
+        {"loadAdmob", "()V", nullptr},
+        {"SaveImageAndroidJNI", "()V", nullptr},
+        {"ShareImageJNI", "()V", nullptr},
+        {"showMoreApps", "(Ljava/lang/String;)V",
+         "https://play.example/store/apps/developer?id=Quillorn"},
+    };
+    int observed = 0;
+    host.setObserver([&](const DesktopHost::Call&) { ++observed; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        now += 1;
+        const bool called = c.arg
+                                ? host.callStaticVoidString(kActivity, c.method, c.signature, c.arg)
+                                : host.callStaticVoid(kActivity, c.method, c.signature);
+        EXPECT_TRUE(called);
+        EXPECT_EQ(host.callCount(c.method), 1);
+        const DesktopHost::Call& last = host.calls().back();
+        EXPECT_EQ(last.method, c.method);
+        EXPECT_EQ(last.className, kActivity);
+        EXPECT_EQ(last.t, now);
+        EXPECT_EQ(last.args, c.arg ? std::vector<std::string>{c.arg} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(observed, 7);
+    EXPECT_EQ(host.failedLookups(), 0);
+}
+
+// Class, name and signature must all match, and the signature must fit the kind of call; a
+// miss does nothing, is not a call, and never throws.
+TEST_F(DesktopHostTest, FailedLookUpsDoNothing) {
+    struct Case {
+        const char* what;
+        std::function<bool(DesktopHost&)> call;
+    };
+    const Case cases[] = {
+        {"unknown class",
+         [](DesktopHost& h) { return h.callStaticVoid("com/other/App", "hideAd", "()V"); }},
+        {"unknown method",
+         [](DesktopHost& h) { return h.callStaticVoid(kActivity, "hideAds", "()V"); }},
+        {"wrong signature",
+         [](DesktopHost& h) { return h.callStaticVoid(kActivity, "hideAd", "()Z"); }},
+        {"string call of a void method",
+         [](DesktopHost& h) {
+             return h.callStaticVoidString(kActivity, "hideAd", "(Ljava/lang/String;)V", "x");
+         }},
+        {"void call through the string signature",
+         [](DesktopHost& h) {
+             return h.callStaticVoid(kActivity, "showMoreApps", "(Ljava/lang/String;)V");
+         }},
+        {"bool call of a void method",
+         [](DesktopHost& h) { return h.callStaticBool(kActivity, "hideAd", "()Z").has_value(); }},
+        {"connectivity on the activity",
+         [](DesktopHost& h) {
+             return h.callStaticBool(kActivity, "isConnected", "()Z").has_value();
+         }},
+        {"dotted class name",
+         [](DesktopHost& h) {
+             return h.callStaticBool("com.quillorn.lunavale.Connectivity", "isConnected", "()Z")
+                 .has_value();
+         }},
+    };
+    int failed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.call(host));
+        EXPECT_EQ(host.failedLookups(), ++failed);
+    }
+    EXPECT_TRUE(host.calls().empty());
+}
+
+TEST_F(DesktopHostTest, ConnectivityAnswersTheOnlineSwitchAndReadsOfflineWhenMissing) {
+    EXPECT_EQ(host.callStaticBool(kConnectivity, "isConnected", "()Z"), false);
+    host.setOnline(true);
+    EXPECT_EQ(host.callStaticBool(kConnectivity, "isConnected", "()Z"), true);
+    EXPECT_EQ(host.callCount("isConnected"), 2);
+
+    host.removeMethod(kConnectivity, "isConnected", "()Z");
+    EXPECT_EQ(host.callStaticBool(kConnectivity, "isConnected", "()Z"), std::nullopt);
+    EXPECT_EQ(host.callCount("isConnected"), 2);
+    host.addMethod(kConnectivity, "isConnected", "()Z");
+    EXPECT_EQ(host.callStaticBool(kConnectivity, "isConnected", "()Z"), true);
+}
+
+TEST_F(DesktopHostTest, RewardsReachTheInstalledHandler) {
+    EXPECT_FALSE(host.reportRewardWatched()) << "no handler installed yet";
+    int rewards = 0, messages = 0;
+    NativeCallbacks::setHandler("myCppFunction", [&] { ++rewards; });
+    NativeCallbacks::setHandler("myInternetMessage", [&] { ++messages; });
+    EXPECT_TRUE(host.reportRewardWatched());
+    EXPECT_TRUE(host.reportRewardWatched());
+    EXPECT_TRUE(host.reportInternetMessage());
+    EXPECT_EQ(rewards, 2);
+    EXPECT_EQ(messages, 1);
+    NativeCallbacks::setHandler("myCppFunction", {});
+    EXPECT_FALSE(host.reportRewardWatched());
+    EXPECT_EQ(rewards, 2);
+}
+
+// Calls from the host's own thread go through the dispatcher; the handler is looked up when the
+// dispatched call runs, so one removed in between is not called.
+TEST(NativeCallbacks, HostThreadCallsGoThroughTheDispatcher) {
+    std::vector<std::function<void()>> queue;
+    int rewards = 0;
+    NativeCallbacks::setHandler("myCppFunction", [&] { ++rewards; });
+    EXPECT_TRUE(NativeCallbacks::invokeFromHost("myCppFunction"));  // no dispatcher: direct
+    EXPECT_EQ(rewards, 1);
+
+    NativeCallbacks::setHostThreadDispatcher(
+        [&](std::function<void()> fn) { queue.push_back(std::move(fn)); });
+    EXPECT_TRUE(NativeCallbacks::invokeFromHost("myCppFunction"));
+    EXPECT_TRUE(NativeCallbacks::invokeFromHost("myCppFunction"));
+    EXPECT_FALSE(NativeCallbacks::invokeFromHost("unknown"));
+    EXPECT_EQ(rewards, 1);
+    ASSERT_EQ(queue.size(), 2u);
+    queue[0]();
+    EXPECT_EQ(rewards, 2);
+    NativeCallbacks::setHandler("myCppFunction", {});
+    queue[1]();
+    EXPECT_EQ(rewards, 2);
+
+    // A handler may replace itself while it runs.
+    NativeCallbacks::setHostThreadDispatcher({});
+    NativeCallbacks::setHandler("myCppFunction", [&] {
+        ++rewards;
+        NativeCallbacks::setHandler("myCppFunction", {});
+    });
+    EXPECT_TRUE(NativeCallbacks::invoke("myCppFunction"));
+    EXPECT_FALSE(NativeCallbacks::invoke("myCppFunction"));
+    EXPECT_EQ(rewards, 3);
+    NativeCallbacks::clear();
+}
+
+}  // namespace

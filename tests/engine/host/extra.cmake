@@ -1,0 +1,40 @@
+# The JNI host test: a Java stand-in for the activity (generated at the package path of
+# AppActivityClassName, so its native methods bind to the library's exports) and the
+# connectivity class, compiled with the JDK's javac, and a test program that starts a JVM.
+if(MAKEOVER_HAVE_JNI AND TARGET engine_jni AND Java_JAVAC_EXECUTABLE)
+  string(REGEX MATCH "^(.*)/([^/]+)$" host_match "${AppActivityClassName}")
+  if(NOT host_match)
+    message(FATAL_ERROR "AppActivityClassName needs a package: ${AppActivityClassName}")
+  endif()
+  set(host_package_path ${CMAKE_MATCH_1})
+  set(HOST_CLASS ${CMAKE_MATCH_2})
+  string(REPLACE "/" "." HOST_PACKAGE "${host_package_path}")
+
+  set(host_java_dir ${CMAKE_CURRENT_BINARY_DIR}/engine/host/java)
+  set(host_classes ${CMAKE_CURRENT_BINARY_DIR}/engine/host/classes)
+  set(host_activity_java ${host_java_dir}/${host_package_path}/${HOST_CLASS}.java)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/java/AppActivity.java.in ${host_activity_java} @ONLY)
+  set(host_java_sources ${host_activity_java} ${CMAKE_CURRENT_LIST_DIR}/java/Connectivity.java)
+
+  add_custom_command(
+    OUTPUT ${host_classes}/compiled.stamp
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${host_classes}
+    COMMAND ${Java_JAVAC_EXECUTABLE} -encoding UTF-8 -d ${host_classes} ${host_java_sources}
+    COMMAND ${CMAKE_COMMAND} -E touch ${host_classes}/compiled.stamp
+    DEPENDS ${host_java_sources}
+    COMMENT "Compiling the Java test host")
+  add_custom_target(engine_host_java DEPENDS ${host_classes}/compiled.stamp)
+
+  add_executable(engine_host_jni_tests ${CMAKE_CURRENT_LIST_DIR}/jni/JniHostTest.cpp)
+  # Whole archive and exported symbols: the JVM looks the native callbacks up by name.
+  target_link_libraries(engine_host_jni_tests PRIVATE
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,engine_jni>" JNI::JVM test_support GTest::gtest_main)
+  get_filename_component(host_jvm_dir ${JAVA_JVM_LIBRARY} DIRECTORY)
+  set_target_properties(engine_host_jni_tests PROPERTIES
+    ENABLE_EXPORTS ON BUILD_RPATH ${host_jvm_dir})
+  target_compile_definitions(engine_host_jni_tests PRIVATE
+    MAKEOVER_TEST_CLASSPATH="${host_classes}")
+  add_dependencies(engine_host_jni_tests engine_host_java)
+  makeover_warnings(engine_host_jni_tests)
+  gtest_discover_tests(engine_host_jni_tests DISCOVERY_TIMEOUT 60)
+endif()

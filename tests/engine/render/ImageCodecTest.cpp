@@ -1,0 +1,279 @@
+// PNG and JPEG round trips, refusal of truncated, corrupted and oversized data, and the atomic
+// savers (complete file or the old one, never a stray temporary).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/render/Pixel.hpp"
+#include "support/ImageCompare.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::Image;
+namespace px = eng::px;
+
+// Every alpha level with colours that stress un-premultiplying: full-range channels at high
+// alpha, tiny ones at low alpha.
+Image alphaRamp(int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto a = static_cast<std::uint32_t>((x * 255) / (width - 1));
+            const auto r = static_cast<std::uint32_t>((y * 97 + x * 13) % 256);
+            const auto g = static_cast<std::uint32_t>((y * 31) % 256);
+            const auto b = static_cast<std::uint32_t>(255 - (x * 7) % 256);
+            image.setPixel(x, y, px::premultiply(r, g, b, a));
+        }
+    }
+    return image;
+}
+
+// A smooth opaque picture: JPEG's loss stays small on it.
+Image smoothPicture(int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y,
+                           px::pack(255, static_cast<std::uint32_t>(x * 255 / width),
+                                    static_cast<std::uint32_t>(y * 255 / height),
+                                    static_cast<std::uint32_t>((x + y) * 127 / (width + height))));
+        }
+    }
+    return image;
+}
+
+class QuietLog {
+public:
+    QuietLog() {
+        m_previous = eng::setLogSink([this](std::string_view tag, std::string_view text) {
+            m_lines.push_back(std::string(tag) + ": " + std::string(text));
+        });
+    }
+    ~QuietLog() { eng::setLogSink(m_previous); }
+    [[nodiscard]] const std::vector<std::string>& lines() const { return m_lines; }
+
+private:
+    eng::LogSink m_previous;
+    std::vector<std::string> m_lines;
+};
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    return out;
+}
+
+TEST(ImageCodec, PngRoundTripKeepsSizeAndPixels) {
+    for (int level : {0, 3, 9}) {
+        SCOPED_TRACE(level);
+        const Image original = alphaRamp(64, 48);
+        const auto bytes = original.encodePng(level);
+        ASSERT_FALSE(bytes.empty());
+        const auto decoded = Image::decode(bytes);
+        ASSERT_TRUE(decoded);
+        // Straight alpha in the file loses nothing that premultiplied words can hold.
+        EXPECT_TRUE(testsupport::imagesMatch(*decoded, original, 0, 0, "png-roundtrip"));
+    }
+}
+
+TEST(ImageCodec, JpegRoundTripStaysWithinItsLoss) {
+    const Image original = smoothPicture(160, 120);
+    const auto bytes = original.encodeJpeg(90);
+    ASSERT_FALSE(bytes.empty());
+    const auto decoded = Image::decode(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 160);
+    EXPECT_EQ(decoded->height(), 120);
+    EXPECT_TRUE(testsupport::imagesMatch(*decoded, original, 8, 0, "jpeg-roundtrip"));
+}
+
+TEST(ImageCodec, JpegDropsAlphaAsIfComposedOverBlack) {
+    Image image(16, 16);
+    image.fill(px::premultiply(200, 100, 40, 128));  // half-transparent orange
+    const auto decoded = Image::decode(image.encodeJpeg(95));
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(testsupport::pixelAt(*decoded, 8, 8, px::pack(255, 100, 50, 20), 4));
+}
+
+TEST(ImageCodec, TruncatedDataIsRefused) {
+    const Image picture = smoothPicture(40, 30);
+    struct Format {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    for (const Format& f :
+         {Format{"png", alphaRamp(40, 30).encodePng()}, Format{"jpeg", picture.encodeJpeg()}}) {
+        ASSERT_GT(f.bytes.size(), 100u);
+        // Inside the signature, inside the header, in the image data, just before the end.
+        for (std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{30},
+                                 f.bytes.size() / 2, f.bytes.size() - 3}) {
+            SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(keep));
+            QuietLog log;
+            const std::vector<std::uint8_t> cut(
+                f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+            EXPECT_FALSE(Image::decode(cut, "cut"));
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("cannot decode cut"), std::string::npos)
+                << log.lines()[0];
+        }
+    }
+}
+
+TEST(ImageCodec, CorruptedBytesNeverFault) {
+    // Deterministic byte flips all over valid files: each decode either succeeds with a sane
+    // image or is refused; the sanitizer build makes any memory fault visible.
+    const std::vector<std::uint8_t> sources[] = {alphaRamp(33, 17).encodePng(),
+                                                 smoothPicture(33, 17).encodeJpeg()};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    QuietLog log;
+    for (const auto& source : sources) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<std::uint8_t> bytes = source;
+            const int flips = 1 + static_cast<int>(next() % 4);
+            for (int i = 0; i < flips; ++i) {
+                // Keep the signature so the decoder under test is the one that sees the damage.
+                const std::size_t at = 4 + next() % (bytes.size() - 4);
+                bytes[at] = static_cast<std::uint8_t>(bytes[at] ^ (1u + next() % 255u));
+            }
+            const auto image = Image::decode(bytes);
+            if (image) {
+                EXPECT_LE(image->width(), Image::kDefaultMaxSide);
+                EXPECT_LE(image->height(), Image::kDefaultMaxSide);
+            }
+        }
+    }
+}
+
+TEST(ImageCodec, OversizedImagesAreRefused) {
+    struct Case {
+        const char* what;
+        int width, height, maxSide;
+        bool jpeg;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"png wider than the default", Image::kDefaultMaxSide + 1, 2, Image::kDefaultMaxSide, false,
+         false},
+        {"png taller than a small limit", 8, 65, 64, false, false},
+        {"png at the limit", 64, 64, 64, false, true},
+        {"jpeg wider than the default", Image::kDefaultMaxSide + 1, 8, Image::kDefaultMaxSide, true,
+         false},
+        {"jpeg at a raised limit", Image::kDefaultMaxSide + 1, 8, 8192, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietLog log;
+        const Image big(c.width, c.height);
+        const auto bytes = c.jpeg ? big.encodeJpeg() : big.encodePng();
+        ASSERT_FALSE(bytes.empty());
+        const auto image = Image::decode(bytes, "big", c.maxSide);
+        EXPECT_EQ(image.has_value(), c.accepted);
+        if (!c.accepted) {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("limit"), std::string::npos) << log.lines()[0];
+        }
+    }
+}
+
+TEST(ImageCodec, ForgedHugeHeaderIsRefusedBeforeAllocating) {
+    // A valid signature and IHDR claiming 100000 × 100000 RGBA (40 GB), then nothing.
+    auto bytes = Image(1, 1).encodePng();
+    ASSERT_GT(bytes.size(), 33u);
+    bytes.resize(33);  // signature + IHDR chunk
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(16, 100000);
+    put32(20, 100000);
+    // The IHDR CRC over type and data, so the only fault is the size.
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    QuietLog log;
+    EXPECT_FALSE(Image::decode(bytes, "forged"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("100000 x 100000"), std::string::npos) << log.lines()[0];
+}
+
+TEST(ImageCodec, UnknownAndEmptyDataAreRefused) {
+    QuietLog log;
+    const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    EXPECT_FALSE(Image::decode(gif, "gif"));
+    EXPECT_FALSE(Image::decode({}, "nothing"));
+    EXPECT_FALSE(Image::loadFile("/nonexistent/folder/picture.png"));
+    EXPECT_EQ(log.lines().size(), 3u);
+}
+
+TEST(ImageSave, WritesCompleteFilesWithoutLeftovers) {
+    ScratchDir dir;
+    const Image image = alphaRamp(32, 32);
+    ASSERT_TRUE(image.savePng(dir.file("a.png")));
+    ASSERT_TRUE(image.saveJpeg(dir.file("a.jpg")));
+    const auto png = Image::loadFile(dir.file("a.png"));
+    const auto jpg = Image::loadFile(dir.file("a.jpg"));
+    ASSERT_TRUE(png && jpg);
+    EXPECT_TRUE(testsupport::imagesMatch(*png, image, 0));
+    EXPECT_EQ(jpg->width(), 32);
+    // A second save replaces the first.
+    const Image other = smoothPicture(20, 10);
+    ASSERT_TRUE(other.savePng(dir.file("a.png")));
+    EXPECT_EQ(Image::loadFile(dir.file("a.png"))->width(), 20);
+    std::vector<std::string> names = filesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "a.png"}));
+}
+
+TEST(ImageSave, FailureLogsOnceAndKeepsTheOldFile) {
+    ScratchDir dir;
+    const std::string path = dir.file("keep.png");
+    ASSERT_TRUE(alphaRamp(8, 8).savePng(path));
+    const auto before = readFile(path);
+    fs::create_directory(dir.file("folder"));
+    struct Case {
+        const char* what;
+        std::string path;
+        Image image;
+    };
+    const Case cases[] = {
+        {"nothing to encode", path, Image()},
+        {"folder missing", dir.file("missing/x.png"), alphaRamp(8, 8)},
+        {"a folder is in the way", dir.file("folder"), alphaRamp(8, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuietLog log;
+        EXPECT_FALSE(c.image.savePng(c.path));
+        EXPECT_FALSE(c.image.saveJpeg(c.path));
+        EXPECT_EQ(log.lines().size(), 2u);
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(fs::is_directory(dir.file("folder")));
+    std::vector<std::string> names = filesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "keep.png"})) << "no temporary file left";
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+// Render targets: world coordinates 1:1 onto the canvas, clear / begin / flush / end, the
+// reveal stamp (alpha-only mask, blend (zero, one − src α)) and how a stamped canvas shows on
+// screen, saves queued to the end of the frame, and the frame grab.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/render/Pixel.hpp"
+#include "engine/render/RenderTarget.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Sprite.hpp"
+#include "engine/scene/Stage.hpp"
+#include "support/ImageCompare.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace px = eng::px;
+using eng::Image;
+using eng::RenderTarget;
+using eng::Sprite;
+
+Image solidImage(int w, int h, std::uint32_t color) {
+    Image image(w, h);
+    image.fill(color);
+    return image;
+}
+
+Sprite* solidSprite(int w, int h, std::uint32_t color) {
+    return Sprite::createWithTexture(eng::Texture::create(solidImage(w, h, color)));
+}
+
+// An opaque "snapshot" with distinct colours, and one corner left half transparent so the
+// stamp's effect on partial alpha is checked too.
+Image snapshotImage(int w, int h) {
+    Image image(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = (x < 8 && y < 8) ? 160u : 255u;
+            image.setPixel(x, y,
+                           px::premultiply(static_cast<std::uint32_t>(x * 4 % 256),
+                                           static_cast<std::uint32_t>(y * 4 % 256), 200, a));
+        }
+    }
+    return image;
+}
+
+// A soft round brush: white, alpha falling from 255 in the middle to 0 at the rim.
+Image brushImage(int side) {
+    Image image(side, side);
+    const float r = side / 2.f;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const float d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
+            const auto a =
+                static_cast<std::uint32_t>(std::lround(std::clamp(1.f - d, 0.f, 1.f) * 255));
+            image.setPixel(x, y, px::premultiply(255, 255, 255, a));
+        }
+    }
+    return image;
+}
+
+class ResolverScope {
+public:
+    explicit ResolverScope(const ScratchDir& dir) {
+        m_previous = RenderTarget::setPathResolver([path = dir.path()](std::string_view name) {
+            const std::string n(name);
+            return n.empty() || n.find('/') != std::string::npos ? std::string() : path + n;
+        });
+    }
+    ~ResolverScope() { RenderTarget::setPathResolver(m_previous); }
+
+private:
+    RenderTarget::PathResolver m_previous;
+};
+
+TEST(RenderTarget, WorldCoordinatesMapOneToOneOntoPixels) {
+    eng::HeadlessRuntime rt;
+    struct Case {
+        const char* name;
+        eng::Vec2 parentPosition;
+        float parentScale;
+        eng::Vec2 spritePosition;  // in the parent's coordinates
+        int pixelX, pixelY;        // where the sprite's centre lands (row 0 on top)
+    };
+    const Case cases[] = {
+        {"at the origin", {0, 0}, 1, {10, 10}, 10, 30},
+        {"parent moved", {5, 3}, 1, {10, 10}, 15, 27},
+        {"parent scaled", {0, 0}, 2, {8, 4}, 16, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Node* parent = eng::Node::create();
+        parent->setPosition(c.parentPosition);
+        parent->setScale(c.parentScale);
+        Sprite* dot = solidSprite(2, 2, px::pack(255, 255, 0, 0));
+        dot->setPosition(c.spritePosition);
+        parent->addChild(dot);
+        RenderTarget* canvas = RenderTarget::create(40, 40);
+        ASSERT_NE(canvas, nullptr);
+        canvas->begin();
+        canvas->drawNode(dot);
+        canvas->end();
+        EXPECT_TRUE(testsupport::pixelAt(canvas->image(), c.pixelX, c.pixelY - 1,
+                                         px::pack(255, 255, 0, 0)));
+        EXPECT_TRUE(testsupport::pixelAt(canvas->image(), c.pixelX + 4, c.pixelY + 4, 0u));
+    }
+}
+
+TEST(RenderTarget, RejectsImpossibleSizes) {
+    eng::HeadlessRuntime rt;
+    for (auto [w, h] :
+         {std::pair{0, 10}, std::pair{10, -1}, std::pair{RenderTarget::kMaxSide + 1, 4}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        std::vector<std::string> lines;
+        auto previous =
+            eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+        EXPECT_EQ(RenderTarget::create(w, h), nullptr);
+        eng::setLogSink(previous);
+        EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
+TEST(RenderTarget, ClearBeginFlushAndEnd) {
+    eng::HeadlessRuntime rt;
+    RenderTarget* canvas = RenderTarget::create(16, 16);
+    const std::uint32_t blue = px::pack(255, 0, 0, 255);
+    Sprite* square = solidSprite(4, 4, px::pack(255, 255, 0, 0));
+    square->setPosition(8, 8);
+
+    canvas->clear({0, 0, 1, 1});
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 0, 0, blue));
+    canvas->clear({1, 0, 0, 0.5f});
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 3, 3, px::premultiply(255, 0, 0, 128)));
+
+    canvas->beginWithClear({0, 0, 1, 1});
+    canvas->drawNode(square);
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 8, 8, blue)) << "nothing composed before end";
+    canvas->flush();
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 8, 8, px::pack(255, 255, 0, 0)))
+        << "flush composes now";
+    square->setPosition(2, 2);
+    canvas->drawNode(square);
+    canvas->end();
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 1, 13, px::pack(255, 255, 0, 0)));
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 8, 8, px::pack(255, 255, 0, 0)))
+        << "begin keeps content";
+
+    // A clear while recording drops what was recorded before it.
+    canvas->begin();
+    square->setPosition(12, 12);
+    canvas->drawNode(square);
+    canvas->clear({0, 0, 0, 0});
+    canvas->end();
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 12, 3, 0u));
+
+    // Hidden nodes draw nothing; drawing outside begin/end composes at once.
+    square->setVisible(false);
+    canvas->drawNode(square);
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 12, 3, 0u));
+    square->setVisible(true);
+    canvas->drawNode(square);
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 12, 3, px::pack(255, 255, 0, 0)));
+}
+
+// Draws the snapshot into a fresh canvas, as the spa does when an applier is picked up.
+RenderTarget* snapshotCanvas(const Image& snapshot) {
+    RenderTarget* canvas = RenderTarget::create(snapshot.width(), snapshot.height());
+    Sprite* face = Sprite::createWithTexture(eng::Texture::create(snapshot));
+    face->setAnchorPoint({0, 0});
+    canvas->beginWithClear({0, 0, 0, 0});
+    canvas->drawNode(face);
+    canvas->end();
+    return canvas;
+}
+
+void stamp(RenderTarget* canvas, Sprite* brush) {
+    canvas->begin();
+    canvas->setColorMask(false, false, false, true);
+    canvas->drawNode(brush);
+    canvas->flush();
+    canvas->end();
+}
+
+Sprite* makeBrush(const Image& image) {
+    Sprite* brush = Sprite::createWithTexture(eng::Texture::create(image));
+    brush->setBlendFunc({eng::gl::ZERO, eng::gl::ONE_MINUS_SRC_ALPHA});
+    return brush;
+}
+
+TEST(RevealStamp, MultipliesAlphaUnderTheBrushAndKeepsColour) {
+    eng::HeadlessRuntime rt;
+    const Image snapshot = snapshotImage(48, 40);
+    const Image brushPixels = brushImage(16);
+    RenderTarget* canvas = snapshotCanvas(snapshot);
+    ASSERT_TRUE(testsupport::imagesMatch(canvas->image(), snapshot, 0)) << "the snapshot is exact";
+
+    // Unscaled at a whole-pixel place: every brush texel meets exactly one canvas pixel.
+    Sprite* brush = makeBrush(brushPixels);
+    brush->setAnchorPoint({0, 0});
+    brush->setPosition(2, 20);  // covers columns 2..17, rows 40 − 36 = 4..19
+    stamp(canvas, brush);
+
+    Image expected = snapshot;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const std::uint32_t s = snapshot.pixel(2 + x, 4 + y);
+            const std::uint32_t brushAlpha = px::alpha(brushPixels.pixel(x, y));
+            expected.setPixel(
+                2 + x, 4 + y,
+                (s & 0x00ffffffu) | (px::mul255(px::alpha(s), 255 - brushAlpha) << 24));
+        }
+    }
+    EXPECT_TRUE(testsupport::imagesMatch(canvas->image(), expected, 0, 0, "stamp"));
+}
+
+TEST(RevealStamp, RepeatedStampsOnlyLowerAlphaAndNeverTouchColourOrOutside) {
+    eng::HeadlessRuntime rt;
+    const Image snapshot = snapshotImage(64, 64);
+    RenderTarget* canvas = snapshotCanvas(snapshot);
+    Sprite* brush = makeBrush(brushImage(20));
+    struct Place {
+        float x, y, scale, rotation;
+    };
+    // Scaled and turned like the spa's brushes, including one partly off the canvas.
+    const Place places[] = {{20, 20, 0.9f, 20}, {24, 22, 0.9f, 20}, {40.5f, 30.25f, 1.3f, 25},
+                            {40, 31, 1.3f, 25}, {62, 2, 1, 0},      {20, 20, 0.9f, 20}};
+    // Pixels no brush box touches must come through unchanged.
+    std::vector<bool> touched(64 * 64, false);
+    Image before = canvas->image();
+    for (const Place& p : places) {
+        brush->setPosition(p.x, p.y);
+        brush->setScale(p.scale);
+        brush->setRotation(p.rotation);
+        const eng::Rect box = brush->boundingBox();
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const float sx = x + 0.5f, sy = 64 - (y + 0.5f);
+                if (sx > box.minX() - 1 && sx < box.maxX() + 1 && sy > box.minY() - 1 &&
+                    sy < box.maxY() + 1) {
+                    touched[static_cast<std::size_t>(y * 64 + x)] = true;
+                }
+            }
+        }
+        stamp(canvas, brush);
+        const Image& after = canvas->image();
+        int lowered = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const std::uint32_t b = before.pixel(x, y), a = after.pixel(x, y);
+                ASSERT_EQ(a & 0x00ffffffu, b & 0x00ffffffu)
+                    << "colour changed at " << x << "," << y;
+                ASSERT_LE(px::alpha(a), px::alpha(b)) << "alpha rose at " << x << "," << y;
+                if (!touched[static_cast<std::size_t>(y * 64 + x)]) {
+                    ASSERT_EQ(a, snapshot.pixel(x, y)) << "outside the brush at " << x << "," << y;
+                }
+                lowered += px::alpha(a) < px::alpha(b) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lowered, 0) << "the stamp at " << p.x << "," << p.y << " changed nothing";
+        before = after;
+    }
+}
+
+TEST(RevealStamp, StampedCanvasShowsTheLayerBeneath) {
+    // On screen: a red layer, the canvas holding an opaque blue snapshot above it. Rubbing
+    // with a hard brush reveals red where the brush was and nowhere else.
+    eng::HeadlessRuntime rt({{32, 32}});
+    eng::Scene* scene = eng::Scene::create();
+    Sprite* below = solidSprite(32, 32, px::pack(255, 255, 0, 0));
+    below->setAnchorPoint({0, 0});
+    scene->addChild(below, 0);
+    RenderTarget* canvas = snapshotCanvas(solidImage(32, 32, px::pack(255, 0, 0, 255)));
+    canvas->setPosition(16, 16);
+    scene->addChild(canvas, 10);
+    rt.stage().runWithScene(scene);
+
+    Image hardBrush = solidImage(8, 8, px::pack(255, 255, 255, 255));
+    hardBrush.setPixel(0, 0, px::premultiply(255, 255, 255, 128));
+    Sprite* brush = makeBrush(hardBrush);
+    brush->setAnchorPoint({0, 0});
+    brush->setPosition(4, 20);  // columns 4..11, rows 4..11
+    scene->addChild(brush, -1);
+    stamp(canvas, brush);
+    rt.runFrames(1);
+    rt.stage().drawNow();
+    const Image& frame = rt.stage().frameImage();
+    EXPECT_TRUE(testsupport::pixelAt(frame, 8, 8, px::pack(255, 255, 0, 0))) << "revealed";
+    EXPECT_TRUE(testsupport::pixelAt(frame, 4, 4, px::pack(255, 128, 0, 127), 1))
+        << "half revealed";
+    EXPECT_TRUE(testsupport::pixelAt(frame, 20, 20, px::pack(255, 0, 0, 255))) << "unrubbed";
+    EXPECT_TRUE(testsupport::pixelAt(frame, 3, 8, px::pack(255, 0, 0, 255)));
+    EXPECT_TRUE(testsupport::pixelAt(frame, 12, 8, px::pack(255, 0, 0, 255)));
+}
+
+TEST(RenderTargetSave, WritesAtTheEndOfTheFrameBeforeTheNextTimers) {
+    ScratchDir dir;
+    ResolverScope paths(dir);
+    for (auto format : {RenderTarget::Format::Png, RenderTarget::Format::Jpeg}) {
+        const bool png = format == RenderTarget::Format::Png;
+        SCOPED_TRACE(png ? "png" : "jpeg");
+        eng::HeadlessRuntime rt({{40, 30}});
+        const std::string name = png ? "RenderedImage.png" : "RenderedImage.jpg";
+        eng::Scene* scene = eng::Scene::create();
+        rt.stage().runWithScene(scene);
+        rt.runFrames(1);
+        bool existedInSameFrame = true, seenNextFrame = false, called = false;
+        int tick = 0;
+        // An every-frame timer: its first firing saves, its second (the next frame's first
+        // timer) must find the file complete.
+        scene->schedule("probe", [&](float) {
+            if (tick++ == 0) {
+                RenderTarget* canvas = RenderTarget::create(40, 30);
+                canvas->clear({0, 1, 0, 0.5f});
+                EXPECT_TRUE(canvas->saveToFile(name, format, [&](bool ok, const std::string& path) {
+                    called = ok && path == dir.file(name);
+                }));
+                // Drawn after the call: not in the file.
+                canvas->clear({1, 0, 0, 1});
+                existedInSameFrame = fs::exists(dir.file(name));
+                return;
+            }
+            if (tick != 2) return;
+            const auto image = Image::loadFile(dir.file(name));
+            ASSERT_TRUE(image.has_value());
+            EXPECT_EQ(image->width(), 40);
+            EXPECT_EQ(image->height(), 30);
+            // PNG keeps the half-transparent green; JPEG shows it composed over black.
+            const std::uint32_t expected =
+                png ? px::premultiply(0, 255, 0, 128) : px::pack(255, 0, 128, 0);
+            EXPECT_TRUE(testsupport::pixelAt(*image, 20, 15, expected, png ? 1 : 6));
+            seenNextFrame = true;
+        });
+        rt.runFrames(2);
+        EXPECT_FALSE(existedInSameFrame);
+        EXPECT_TRUE(seenNextFrame);
+        EXPECT_TRUE(called);
+        fs::remove(dir.file(name));
+    }
+}
+
+TEST(RenderTargetSave, RefusedOrFailedSavesLogAndKeepTheOldFile) {
+    ScratchDir dir;
+    eng::HeadlessRuntime rt;
+    RenderTarget* canvas = RenderTarget::create(8, 8);
+    canvas->clear({1, 1, 1, 1});
+    std::vector<std::string> lines;
+    auto previousSink =
+        eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+
+    // No writable directory installed.
+    {
+        auto previous = RenderTarget::setPathResolver({});
+        EXPECT_FALSE(canvas->saveToFile("a.png", RenderTarget::Format::Png));
+        RenderTarget::setPathResolver(previous);
+    }
+    ResolverScope paths(dir);
+    EXPECT_FALSE(canvas->saveToFile("../escape.png", RenderTarget::Format::Png));
+    EXPECT_EQ(lines.size(), 2u);
+
+    // An older file survives a write that cannot complete (a folder is in the way of the
+    // temporary file's rename).
+    ASSERT_TRUE(canvas->saveToPath(dir.file("keep.png"), RenderTarget::Format::Png));
+    const auto oldSize = fs::file_size(dir.file("keep.png"));
+    fs::create_directory(dir.file("busy.png"));
+    bool outcome = true;
+    EXPECT_TRUE(canvas->saveToFile("busy.png", RenderTarget::Format::Png,
+                                   [&](bool ok, const std::string&) { outcome = ok; }));
+    rt.runFrames(1);
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(fs::is_directory(dir.file("busy.png")));
+    EXPECT_EQ(fs::file_size(dir.file("keep.png")), oldSize);
+    eng::setLogSink(previousSink);
+}
+
+TEST(RenderTargetSave, GoesIntoTheFileServicesWritableDirectory) {
+    ScratchDir dir;
+    eng::HeadlessRuntime rt;
+    eng::HeadlessServicesConfig config;
+    config.dataDir = dir.file("data");
+    eng::HeadlessServices services(config);
+    auto previous = RenderTarget::setPathResolver({});
+    RenderTarget* canvas = RenderTarget::create(12, 10);
+    canvas->clear({1, 1, 1, 1});
+    EXPECT_TRUE(canvas->saveToFile("RenderedImage.jpg", RenderTarget::Format::Jpeg));
+    std::vector<std::string> lines;
+    auto previousSink =
+        eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+    for (const char* refused : {"../outside.png", "/tmp/absolute.png", ""}) {
+        EXPECT_FALSE(canvas->saveToFile(refused, RenderTarget::Format::Png)) << refused;
+    }
+    eng::setLogSink(previousSink);
+    EXPECT_EQ(lines.size(), 3u);
+    rt.runFrames(1);
+    const auto image = Image::loadFile(dir.file("data/RenderedImage.jpg"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 12);
+    EXPECT_FALSE(fs::exists(dir.file("outside.png")));
+    RenderTarget::setPathResolver(previous);
+}
+
+TEST(FrameGrab, WritesTheComposedFrameAsPng) {
+    ScratchDir dir;
+    eng::HeadlessRuntime rt({{24, 18}});
+    eng::Scene* scene = eng::Scene::create();
+    Sprite* dot = solidSprite(4, 4, px::pack(255, 0, 255, 0));
+    dot->setPosition(12, 9);
+    scene->addChild(dot);
+    rt.stage().runWithScene(scene);
+    rt.runFrames(1);
+    ASSERT_TRUE(eng::saveFrameGrab(dir.file("shot.png")));
+    const auto image = Image::loadFile(dir.file("shot.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 24);
+    EXPECT_EQ(image->height(), 18);
+    EXPECT_TRUE(testsupport::pixelAt(*image, 12, 9, px::pack(255, 0, 255, 0)));
+    EXPECT_TRUE(testsupport::pixelAt(*image, 0, 0, px::pack(255, 0, 0, 0)));
+}
+
+}  // namespace

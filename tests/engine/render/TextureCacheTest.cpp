@@ -1,0 +1,91 @@
+// The texture cache: one decode per path, purging what no node holds (the screen still on
+// stage keeps its images), the bytes it holds, and missing or broken files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/render/Pixel.hpp"
+#include "engine/render/TextureCache.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Sprite.hpp"
+#include "engine/scene/Stage.hpp"
+
+namespace {
+
+using eng::Image;
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Like the file service: a name that is nowhere to be found resolves to "".
+        cache().setResolver([this](std::string_view name) {
+            return name == "unresolved.png" ? std::string() : dir.file(std::string(name));
+        });
+        for (auto [name, side] :
+             {std::pair{"a.png", 4}, std::pair{"b.png", 8}, std::pair{"c.png", 16}}) {
+            Image image(side, side);
+            image.fill(eng::px::pack(255, 10, 20, 30));
+            ASSERT_TRUE(image.savePng(dir.file(name)));
+        }
+        std::ofstream(dir.file("broken.png")) << "not an image";
+    }
+    void TearDown() override { cache().setResolver({}); }
+    eng::TextureCache& cache() { return rt.stage().textureCache(); }
+
+    ScratchDir dir;
+    eng::HeadlessRuntime rt;
+};
+
+TEST_F(TextureCacheTest, OneTexturePerPathAndTheBytesItHolds) {
+    eng::Texture* a = cache().get("a.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(cache().get("a.png"), a);
+    ASSERT_NE(cache().get("b.png"), nullptr);
+    EXPECT_EQ(cache().count(), 2u);
+    EXPECT_EQ(cache().bytes(), (4u * 4u + 8u * 8u) * 4u);
+}
+
+TEST_F(TextureCacheTest, PurgeKeepsWhatNodesHoldAndDropsTheRest) {
+    eng::Scene* scene = eng::Scene::create();
+    scene->addChild(eng::Sprite::create("a.png"));
+    eng::Sprite* detached = eng::Sprite::create("b.png");
+    eng::RefPtr<eng::Sprite> kept(detached);   // held by code, not by the scene
+    ASSERT_NE(cache().get("c.png"), nullptr);  // nobody but the cache
+    rt.stage().runWithScene(scene);
+    // Textures handed out this frame are still in the autorelease pool: they survive a purge
+    // until the frame ends.
+    cache().purgeUnused();
+    EXPECT_EQ(cache().count(), 3u);
+    rt.runFrames(1);
+    cache().purgeUnused();
+    EXPECT_TRUE(cache().contains("a.png"));
+    EXPECT_TRUE(cache().contains("b.png"));
+    EXPECT_FALSE(cache().contains("c.png"));
+    EXPECT_EQ(cache().bytes(), (4u * 4u + 8u * 8u) * 4u);
+    // The detached sprite goes: its image follows at the next purge; a new get decodes again.
+    kept.reset();
+    rt.runFrames(1);
+    cache().purgeUnused();
+    EXPECT_FALSE(cache().contains("b.png"));
+    EXPECT_NE(cache().get("b.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNothingAndOneLogLine) {
+    for (const char* name : {"missing.png", "broken.png", "unresolved.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> lines;
+        auto previous =
+            eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+        EXPECT_EQ(cache().get(name), nullptr);
+        eng::setLogSink(previous);
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_FALSE(cache().contains(name));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// SqliteStore: defaults and type rules, persistence across reopening, recovery from a damaged
+// or unusable file, concurrent writers, and a writer process killed at random moments.
+#include "engine/services/SqliteStore.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "StoreCrashPattern.hpp"
+#include "TempDir.hpp"
+#include "engine/base/Log.hpp"
+
+extern char** environ;
+
+namespace {
+
+using eng::KeyValueStore;
+using eng::SqliteStore;
+using Type = KeyValueStore::Type;
+
+// Collects engine log lines for the life of the object.
+class LogCapture {
+public:
+    LogCapture() {
+        m_previous = eng::setLogSink([this](std::string_view tag, std::string_view text) {
+            m_lines.push_back(std::string(tag) + ": " + std::string(text));
+        });
+    }
+    ~LogCapture() { eng::setLogSink(std::move(m_previous)); }
+    [[nodiscard]] const std::vector<std::string>& lines() const { return m_lines; }
+
+private:
+    eng::LogSink m_previous;
+    std::vector<std::string> m_lines;
+};
+
+void set(KeyValueStore& s, const std::string& key, Type type) {
+    switch (type) {
+        case Type::Bool:
+            s.setBool(key, true);
+            break;
+        case Type::Int:
+            s.setInt(key, 42);
+            break;
+        case Type::String:
+            s.setString(key, "text");
+            break;
+    }
+}
+
+std::string sqlitePragma(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string out = "(cannot open)";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        out = "(no answer)";
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A key reads back only through the getter of its own type; the others give the defaults.
+TEST(SqliteStore, ReadsOnlyThroughTheKeysOwnType) {
+    test::TempDir dir;
+    auto store = SqliteStore::open(dir / "store.db");
+    ASSERT_TRUE(store->isPersistent());
+    EXPECT_FALSE(store->getBool("missing"));
+    EXPECT_EQ(store->getInt("missing"), 0);
+    EXPECT_EQ(store->getString("missing"), "");
+    EXPECT_FALSE(store->contains("missing"));
+
+    for (Type written : {Type::Bool, Type::Int, Type::String}) {
+        SCOPED_TRACE(static_cast<int>(written));
+        set(*store, "k", written);
+        EXPECT_EQ(store->getBool("k"), written == Type::Bool);
+        EXPECT_EQ(store->getInt("k"), written == Type::Int ? 42 : 0);
+        EXPECT_EQ(store->getString("k"), written == Type::String ? "text" : "");
+        EXPECT_TRUE(store->contains("k"));
+    }
+    // Values that look like other types stay what they were written as.
+    store->setString("s", "1");
+    store->setInt("zero", 0);
+    EXPECT_FALSE(store->getBool("s"));
+    EXPECT_EQ(store->getInt("s"), 0);
+    EXPECT_TRUE(store->contains("zero"));
+    EXPECT_EQ(store->getString("zero"), "");
+}
+
+TEST(SqliteStore, ValuesAndRemovalsSurviveReopening) {
+    test::TempDir dir;
+    const std::string path = dir / "data/store.db";  // the folder is created
+    const std::string longText(100000, 'y');
+    {
+        auto store = SqliteStore::open(path);
+        ASSERT_TRUE(store->isPersistent());
+        store->setBool("isSound", true);
+        store->setBool("off", false);
+        store->setInt("max", INT_MAX);
+        store->setInt("min", INT_MIN);
+        store->setString("webPosterGameLink1", "https://example.invalid/app?id=1&x=\"'; DROP");
+        store->setString("utf8", "ünïcødé 🎀");
+        store->setString("empty", "");
+        store->setString("long", longText);
+        store->setInt("gone", 5);
+        store->remove("gone");
+        store->remove("never-there");
+    }
+    EXPECT_EQ(sqlitePragma(path, "PRAGMA journal_mode"), "wal");
+
+    auto store = SqliteStore::open(path);
+    EXPECT_TRUE(store->getBool("isSound"));
+    EXPECT_FALSE(store->getBool("off"));
+    EXPECT_TRUE(store->contains("off"));
+    EXPECT_EQ(store->getInt("max"), INT_MAX);
+    EXPECT_EQ(store->getInt("min"), INT_MIN);
+    EXPECT_EQ(store->getString("webPosterGameLink1"),
+              "https://example.invalid/app?id=1&x=\"'; DROP");
+    EXPECT_EQ(store->getString("utf8"), "ünïcødé 🎀");
+    EXPECT_EQ(store->getString("long"), longText);
+    EXPECT_TRUE(store->contains("empty"));
+    EXPECT_FALSE(store->contains("gone"));
+
+    const auto entries = store->entries();
+    std::vector<std::string> keys;
+    for (const auto& e : entries) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"empty", "isSound", "long", "max", "min", "off",
+                                              "utf8", "webPosterGameLink1"}));
+    EXPECT_EQ(entries[1].type, Type::Bool);
+    EXPECT_EQ(entries[1].text, "true");
+    EXPECT_EQ(entries[4].type, Type::Int);
+    EXPECT_EQ(entries[4].text, std::to_string(INT_MIN));
+}
+
+// A file that is not a store is kept aside (for a look later) and a fresh store takes its place.
+TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"garbage", [](const std::string& p) { std::ofstream(p) << "this is not a database"; }},
+        {"empty-header", [](const std::string& p) { std::ofstream(p) << std::string(4096, '\0'); }},
+        {"truncated",
+         [](const std::string& p) {
+             {
+                 auto s = SqliteStore::open(p);
+                 for (int i = 0; i < 200; ++i)
+                     s->setString("k" + std::to_string(i), std::string(500, 'z'));
+             }
+             std::filesystem::resize_file(p, 5000);
+         }},
+        {"foreign-table",
+         [](const std::string& p) {
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE kv (a INTEGER)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        test::TempDir dir;
+        const std::string path = dir / "store.db";
+        d.apply(path);
+        LogCapture log;
+        {
+            auto store = SqliteStore::open(path);
+            ASSERT_TRUE(store->isPersistent());
+            EXPECT_FALSE(store->contains("k1"));
+            store->setInt("getPosterTurnIndex", 3);
+        }
+        EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_NE(log.lines().back().find("moved it to"), std::string::npos) << log.lines().back();
+        EXPECT_EQ(SqliteStore::open(path)->getInt("getPosterTurnIndex"), 3);
+        EXPECT_EQ(sqlitePragma(path, "PRAGMA integrity_check"), "ok");
+    }
+}
+
+TEST(SqliteStore, UnusableLocationKeepsValuesInMemoryForTheRun) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "store.db");  // a folder where the file should be
+    LogCapture log;
+    auto store = SqliteStore::open(dir / "store.db");
+    EXPECT_FALSE(store->isPersistent());
+    EXPECT_FALSE(log.lines().empty());
+    store->setBool("isSound", true);
+    EXPECT_TRUE(store->getBool("isSound"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "store.db")) << "nothing was moved aside";
+}
+
+// The host's reward callback may write from its own thread while the game writes.
+TEST(SqliteStore, ConcurrentWritersLoseNothing) {
+    test::TempDir dir;
+    auto store = SqliteStore::open(dir / "store.db");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                store->setInt("t" + std::to_string(t) + "-" + std::to_string(i), i);
+                (void)store->getInt("t0-0");
+            }
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(store->entries().size(), 200u);
+    EXPECT_EQ(store->getInt("t3-49"), 49);
+}
+
+#ifdef STORE_CRASH_WRITER
+
+// Starts the writer with its stdout on a pipe; returns its pid and the pipe's read end.
+std::pair<pid_t, int> spawnWriter(const std::string& db) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string program = STORE_CRASH_WRITER;
+    std::string arg = db;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Which round each key shows; nullopt when the state matches no round near `round`.
+std::optional<std::vector<int>> roundsSeen(const std::map<std::string, KeyValueStore::Entry>& all,
+                                           int round) {
+    std::vector<int> seen;
+    for (int k = 0; k < test::crash::kKeys; ++k) {
+        const auto it = all.find(test::crash::keyName(k));
+        std::optional<int> match;
+        for (int r : {round + 1, round}) {
+            const auto want = test::crash::expected(k, r);
+            const bool same = want ? (it != all.end() && it->second.type == want->type &&
+                                      it->second.text == want->text)
+                                   : it == all.end();
+            if (same) {
+                match = r;
+                break;
+            }
+        }
+        if (!match) return std::nullopt;
+        seen.push_back(*match);
+    }
+    return seen;
+}
+
+// Kills a writer hundreds of times at random moments (while it opens, recovers or writes) and
+// checks after each kill that the database is intact and every key holds either the value of
+// the last finished round or the one of the round being written, in write order.
+TEST(SqliteStore, KilledWriterLeavesEveryKeyAtItsOldOrNewValue) {
+    test::TempDir dir;
+    const std::string db = dir / "store.db";
+    std::mt19937 rng(20240611);
+    const auto start = std::chrono::steady_clock::now();
+    int kills = 0, midRound = 0, lastRound = 0;
+
+    while (kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        const auto [pid, out] = spawnWriter(db);
+        ASSERT_GT(pid, 0) << "cannot start " << STORE_CRASH_WRITER;
+        // One kill in eight lands while the writer is still opening (or recovering) the store.
+        if (rng() % 8 != 0) {
+            pollfd p{out, POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never got ready";
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(out);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+        ++kills;
+
+        ASSERT_EQ(sqlitePragma(db, "PRAGMA integrity_check"), "ok") << "after kill " << kills;
+        auto store = SqliteStore::open(db);
+        const int round = store->getInt(test::crash::kRoundKey);
+        ASSERT_GE(round, lastRound) << "a finished round was lost";
+        lastRound = round;
+        std::map<std::string, KeyValueStore::Entry> all;
+        for (auto& e : store->entries()) all.emplace(e.key, e);
+        const auto seen = roundsSeen(all, round);
+        ASSERT_TRUE(seen.has_value()) << "a key holds a value of no nearby round, kill " << kills;
+        // Keys are written in order, so the new round is a prefix of them.
+        ASSERT_TRUE(std::is_sorted(seen->begin(), seen->end(), std::greater<>()));
+        if (seen->front() == round + 1 && seen->back() == round) ++midRound;
+    }
+    EXPECT_GE(kills, 100);
+    EXPECT_GT(lastRound, 0) << "the writer never finished a round";
+    EXPECT_GT(midRound, 0) << "no kill landed in the middle of a round";
+    EXPECT_FALSE(std::filesystem::exists(db + ".corrupt-1"));
+    RecordProperty("kills", kills);
+    RecordProperty("killsMidRound", midRound);
+}
+
+#endif
+
+}  // namespace

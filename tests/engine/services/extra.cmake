@@ -1,0 +1,12 @@
+# The store's crash test needs a writer program to kill, and the audio test its sound files.
+add_executable(store_crash_writer ${CMAKE_CURRENT_LIST_DIR}/helpers/StoreCrashWriter.cpp)
+target_include_directories(store_crash_writer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(store_crash_writer PRIVATE engine)
+makeover_warnings(store_crash_writer)
+
+if(TARGET engine_services_tests)
+  add_dependencies(engine_services_tests store_crash_writer)
+  target_compile_definitions(engine_services_tests PRIVATE
+    STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>"
+    SERVICES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
+endif()

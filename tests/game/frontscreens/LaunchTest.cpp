@@ -1,0 +1,120 @@
+// The launch sequence, the first-run keys and the trips to the background.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/scene/Stage.hpp"
+#include "engine/services/KeyValueStore.hpp"
+#include "game/app/GameState.hpp"
+#include "support/GameHarness.hpp"
+
+namespace {
+
+using test::GameHarness;
+using test::GameOptions;
+
+TEST(Launch, OrientationFollowsTheVisibleSize) {
+    struct Case {
+        eng::Size size;
+        int orientation;
+        const char* logLine;
+    };
+    for (const Case& c : {Case{{1024, 768}, 1, "Landscape"}, Case{{768, 1024}, 2, "Portrait"},
+                          Case{{800, 800}, 2, "Portrait"}}) {
+        SCOPED_TRACE(c.logLine);
+        GameOptions options;
+        options.size = c.size;
+        GameHarness game(options);
+        game.launch();
+        EXPECT_EQ(deviceOrientation, c.orientation);
+        EXPECT_TRUE(game.logged(c.logLine));
+        EXPECT_TRUE(eng::Stage::instance().hasView());
+        EXPECT_EQ(eng::Stage::instance().viewName(), "My Game");
+        game.wait(0.6);
+        EXPECT_EQ(game.screen(), "Splash");
+    }
+}
+
+TEST(Launch, FirstRunKeysAreWrittenOnceAndNeverAgain) {
+    // Two launches on one device: the second harness reopens the first one's data folder.
+    const std::string data = ::testing::TempDir() + "makeover-first-run";
+    std::filesystem::remove_all(data);
+    {
+        GameOptions options;
+        options.dataDir = data;
+        GameHarness first(options);
+        EXPECT_FALSE(first.store().contains("isFirstTime"));
+        first.launch();
+        EXPECT_TRUE(first.store().getBool("isFirstTime"));
+        EXPECT_TRUE(first.store().getBool("isSound"));
+        EXPECT_EQ(first.store().getInt("getPosterTurnIndex"), 1);
+        // What a player's later choices leave behind.
+        first.store().setBool("isSound", false);
+        first.store().setInt("getPosterTurnIndex", 4);
+        first.store().setBool("V4VC_PlayVideo2", true);
+    }
+    {
+        GameOptions again;
+        again.dataDir = data;
+        GameHarness second(again);
+        second.launch();
+        EXPECT_FALSE(second.store().getBool("isSound"));
+        EXPECT_EQ(second.store().getInt("getPosterTurnIndex"), 4);
+        EXPECT_TRUE(second.store().getBool("V4VC_PlayVideo2"));
+    }
+    std::filesystem::remove_all(data);
+}
+
+TEST(Launch, BackgroundAndForegroundFollowTheSoundSetting) {
+    struct Case {
+        const char* what;
+        bool presetFirstRun;  // "isFirstTime" stored before launch
+        bool presetSound;     // and "isSound" with it
+        bool soundOn;         // what the launch leaves
+    };
+    const Case cases[] = {
+        {"sound on", false, false, true},
+        {"sound off", true, true, false},
+        {"first time stored but no sound key", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness game;
+        if (c.presetFirstRun) game.store().setBool("isFirstTime", true);
+        if (c.presetSound) game.store().setBool("isSound", false);
+        game.launch();
+        game.wait(0.1);
+        EXPECT_EQ(game.music() == "playing", c.soundOn);
+        EXPECT_EQ(game.effectsVolume(), c.soundOn ? 1.f : 0.f);
+
+        const int playsBefore = game.audioCalls("playBackgroundMusic");
+        game.rt().enterBackground();
+        EXPECT_NE(game.music(), "playing");
+        EXPECT_GE(game.audioCalls("pauseAllEffects"), 1);
+        const auto framesBefore = eng::Stage::instance().frameCount();
+        game.frames(10);  // the loop is stopped: nothing runs
+        EXPECT_EQ(eng::Stage::instance().frameCount(), framesBefore);
+        game.rt().enterForeground();
+        game.frames(1);
+        if (c.soundOn) {
+            // Paused reads as not playing, so the tune starts again from its beginning.
+            EXPECT_EQ(game.music(), "playing");
+            EXPECT_EQ(game.audioCalls("playBackgroundMusic"), playsBefore + 1);
+        } else {
+            EXPECT_NE(game.music(), "playing");
+            EXPECT_EQ(game.audioCalls("playBackgroundMusic"), playsBefore);
+        }
+    }
+}
+
+TEST(Launch, ForegroundWithSoundOffPausesMusicAScreenStarted) {
+    GameHarness game;
+    game.launch();
+    game.wait(0.1);
+    game.store().setBool("isSound", false);  // turned off behind the screen's back
+    game.rt().enterBackground();
+    game.rt().enterForeground();
+    EXPECT_NE(game.music(), "playing");
+}
+
+}  // namespace

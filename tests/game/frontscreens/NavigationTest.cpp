@@ -1,0 +1,82 @@
+// The navigator: fades, purges before the heavy screens, fresh instances.
+#include <gtest/gtest.h>
+
+#include "engine/render/Image.hpp"
+#include "engine/render/Texture.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/scene/Transition.hpp"
+#include "game/app/ScreenManager.hpp"
+#include "support/GameHarness.hpp"
+
+namespace {
+
+using game::ScreenManager;
+using test::GameHarness;
+
+// Frames until the running fade ends.
+int fadeFrames(GameHarness& game) {
+    int frames = 0;
+    game.frames(1);
+    while (eng::Stage::instance().isInTransition() && frames < 600) {
+        game.frames(1);
+        ++frames;
+    }
+    return frames;
+}
+
+TEST(Navigation, EachScreenHasItsFadeAndPurge) {
+    struct Case {
+        void (*open)();
+        const char* screen;
+        int fadeFrames;
+        bool purges;
+    };
+    const Case cases[] = {
+        {&ScreenManager::onSplash, "Splash", 30, false},
+        {&ScreenManager::onLevelSelect, "LevelSelect", 30, false},
+        {&ScreenManager::onSpa, "Spa", 18, true},
+        {&ScreenManager::onMakeup, "Makeup", 18, true},
+        {&ScreenManager::onDressup, "Dressup", 30, true},
+        {&ScreenManager::onLastScreen, "LastScreen", 18, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        GameHarness game;
+        game.launch();
+        game.wait(1.0);
+        auto& cache = eng::Stage::instance().textureCache();
+        cache.put("unused.png", eng::Texture::create(eng::Image(4, 4), "unused.png"));
+        game.frames(1);  // the autoreleased texture is now held by the cache alone
+        c.open();
+        EXPECT_EQ(game.screen(), c.screen);
+        EXPECT_EQ(cache.contains("unused.png"), !c.purges);
+        EXPECT_EQ(fadeFrames(game), c.fadeFrames);
+    }
+}
+
+TEST(Navigation, TheSameScreenTwiceBuildsTwoInstances) {
+    GameHarness game;
+    game.launch();
+    game.wait(1.0);
+    ScreenManager::onLevelSelect();
+    eng::Node* first = eng::Stage::instance().currentScene();
+    game.wait(1.0);
+    ScreenManager::onLevelSelect();
+    eng::Node* second = eng::Stage::instance().currentScene();
+    EXPECT_NE(first, second);
+    game.frames(1);
+    EXPECT_TRUE(eng::Stage::instance().isInTransition());
+    game.wait(0.6);
+    EXPECT_EQ(eng::Stage::instance().runningScene(), second);
+}
+
+TEST(Navigation, GoToSceneWithNothingRunningStartsAtOnce) {
+    GameHarness game;  // not launched: no scene yet
+    eng::Scene* scene = eng::Scene::create();
+    ScreenManager::goToScene(scene);
+    game.frames(1);
+    EXPECT_EQ(eng::Stage::instance().runningScene(), scene);
+    EXPECT_FALSE(eng::Stage::instance().isInTransition());
+}
+
+}  // namespace
