@@ -93,10 +93,9 @@ std::optional<Size> pngHeaderSize(const std::string& file) {
         return std::nullopt;
     }
     auto be32 = [&](int at) {
-        return static_cast<int>((static_cast<unsigned>(head[at]) << 24) |
-                                (static_cast<unsigned>(head[at + 1]) << 16) |
-                                (static_cast<unsigned>(head[at + 2]) << 8) |
-                                static_cast<unsigned>(head[at + 3]));
+        return static_cast<int>(
+            (static_cast<unsigned>(head[at]) << 24) | (static_cast<unsigned>(head[at + 1]) << 16) |
+            (static_cast<unsigned>(head[at + 2]) << 8) | static_cast<unsigned>(head[at + 3]));
     };
     return Size{be32(16), be32(20)};
 }
@@ -106,7 +105,9 @@ int Pixels::alphaAt(double x, double y) const {
     const int row = height - 1 - static_cast<int>(std::floor(y));
     if (px < 0 || px >= width || row < 0 || row >= height) return 0;
     return rgba[(static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                 static_cast<std::size_t>(px)) * 4 + 3];
+                 static_cast<std::size_t>(px)) *
+                    4 +
+                3];
 }
 
 const Pixels* pixels(const std::string& name) {

@@ -20,7 +20,12 @@
 #include <string>
 
 #include "AssetFiles.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/particles/ParticleSystem.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Stage.hpp"
 
 namespace {
 
@@ -72,9 +77,9 @@ TEST(AssetManifest, EveryRequestedNameIsShipped) {
 }
 
 TEST(AssetManifest, MatchesTheFilesOnDisk) {
-    static const std::set<std::string> kScreens = {"title", "select", "loading", "alert", "spa",
-                                                   "makeup", "dressup", "photo", "poster",
-                                                   "frame"};
+    static const std::set<std::string> kScreens = {"title",  "select", "loading", "alert",
+                                                   "spa",    "makeup", "dressup", "photo",
+                                                   "poster", "frame"};
     for (const auto& [name, e] : assets::manifest()) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(assets::exists(name)) << "listed but missing";
@@ -161,8 +166,9 @@ SoundLimits limitsFor(const std::string& name) {
     if (name == "salon_game_bg3.mp3") return {10, 20};
     if (name == "spa_shower.mp3" || name == "p3_steam face.mp3") return {1, 5};  // looped
     static const std::set<std::string> kEffects = {
-        "button.mp3", "camera.mp3", "drag.mp3", "rubbing_soap.mp3", "scrubber.mp3",
-        "particle.mp3", "pimple_burst.mp3", "tooth pluck.wav", "Tick-Bramblecue-397275646.mp3"};
+        "button.mp3",       "camera.mp3",      "drag.mp3",
+        "rubbing_soap.mp3", "scrubber.mp3",    "particle.mp3",
+        "pimple_burst.mp3", "tooth pluck.wav", "Tick-Bramblecue-397275646.mp3"};
     if (kEffects.count(name)) return {0.02, 1.5};
     return {0.25, 3};  // spoken praise
 }
@@ -197,6 +203,12 @@ TEST_F(AssetSounds, MusicLoadsAsAStream) {
 }
 
 // --- particles -------------------------------------------------------------------------------
+
+// The praise sparkles of the activities (removed by the game after 1.5 s).
+bool isSparkle(const std::string& name) {
+    return name == "flowershine3.plist" || name == "giftShopSuccessStars.plist" ||
+           name == "full_clean.plist" || name == "particle_for_frontpart.plist";
+}
 
 struct Plist {
     std::map<std::string, double> numbers;
@@ -234,18 +246,32 @@ Plist readPlist(const std::string& file) {
 }
 
 TEST(AssetParticles, ParseAndNameAShippedTexture) {
-    static const char* const kRequired[] = {
-        "maxParticles", "duration", "particleLifespan", "particleLifespanVariance",
-        "emitterType", "angle", "angleVariance", "speed", "speedVariance", "gravityx",
-        "gravityy", "startParticleSize", "finishParticleSize", "startColorRed",
-        "startColorGreen", "startColorBlue", "startColorAlpha", "finishColorRed",
-        "finishColorGreen", "finishColorBlue", "finishColorAlpha", "blendFuncSource",
-        "blendFuncDestination", "sourcePositionVariancex", "sourcePositionVariancey"};
+    static const char* const kRequired[] = {"maxParticles",
+                                            "duration",
+                                            "particleLifespan",
+                                            "particleLifespanVariance",
+                                            "emitterType",
+                                            "angle",
+                                            "angleVariance",
+                                            "speed",
+                                            "speedVariance",
+                                            "gravityx",
+                                            "gravityy",
+                                            "startParticleSize",
+                                            "finishParticleSize",
+                                            "startColorRed",
+                                            "startColorGreen",
+                                            "startColorBlue",
+                                            "startColorAlpha",
+                                            "finishColorRed",
+                                            "finishColorGreen",
+                                            "finishColorBlue",
+                                            "finishColorAlpha",
+                                            "blendFuncSource",
+                                            "blendFuncDestination",
+                                            "sourcePositionVariancex",
+                                            "sourcePositionVariancey"};
     static const std::set<int> kBlendFactors = {0, 1, 768, 769, 770, 771, 772, 773, 774, 775, 776};
-    // The activities' praise sparkles are removed 1.5 s after they start.
-    static const std::set<std::string> kSparkles = {
-        "flowershine3.plist", "giftShopSuccessStars.plist", "full_clean.plist",
-        "particle_for_frontpart.plist"};
     constexpr double kSparkleLife = 1.5;
     const auto plists = entriesOfKind("particle");
     ASSERT_FALSE(plists.empty());
@@ -260,7 +286,7 @@ TEST(AssetParticles, ParseAndNameAShippedTexture) {
         EXPECT_GT(num("particleLifespan"), 0);
         const double duration = num("duration");
         EXPECT_TRUE(duration == -1 || duration > 0) << "duration " << duration;
-        if (kSparkles.count(e->name)) {
+        if (isSparkle(e->name)) {
             EXPECT_GT(duration, 0) << "a sparkle must end by itself";
             EXPECT_LE(duration + num("particleLifespan") + num("particleLifespanVariance"),
                       kSparkleLife)
@@ -272,9 +298,9 @@ TEST(AssetParticles, ParseAndNameAShippedTexture) {
         if (num("emitterType") == 1) {
             EXPECT_GT(num("maxRadius"), 0);
         }
-        for (const char* c : {"startColorRed", "startColorGreen", "startColorBlue",
-                              "startColorAlpha", "finishColorRed", "finishColorGreen",
-                              "finishColorBlue", "finishColorAlpha"}) {
+        for (const char* c :
+             {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha",
+              "finishColorRed", "finishColorGreen", "finishColorBlue", "finishColorAlpha"}) {
             EXPECT_GE(num(c), 0) << c;
             EXPECT_LE(num(c), 1) << c;
         }
@@ -285,6 +311,51 @@ TEST(AssetParticles, ParseAndNameAShippedTexture) {
                     assets::manifest().at(texture).kind == "image")
             << texture << " is not a listed image";
     }
+}
+
+TEST(AssetParticles, LoadWithTheEngineFindTheirTextureAndRun) {
+    std::vector<std::string> log;
+    const eng::LogSink previous =
+        eng::setLogSink([&log](std::string_view tag, std::string_view text) {
+            log.push_back(std::string(tag) + ": " + std::string(text));
+        });
+    {
+        eng::HeadlessConfig config;
+        config.visibleSize = {320, 480};
+        eng::HeadlessRuntime rt(config);
+        eng::Scene* scene = eng::Scene::create();
+        rt.stage().runWithScene(scene);
+        rt.runFrames(1);
+        for (const Entry* e : entriesOfKind("particle")) {
+            SCOPED_TRACE(e->name);
+            log.clear();
+            eng::ParticleSystem* ps = eng::ParticleSystem::create(assets::path(e->name));
+            ASSERT_NE(ps, nullptr);
+            // the named texture file, not the loader's fallback dot
+            const auto texture =
+                assets::pngHeaderSize(assets::path(ps->description().textureFileName));
+            ASSERT_TRUE(texture);
+            ASSERT_NE(ps->texture(), nullptr);
+            EXPECT_EQ(ps->texture()->width(), texture->width);
+            EXPECT_EQ(ps->texture()->height(), texture->height);
+            for (const std::string& line : log) ADD_FAILURE() << "logged " << line;
+            ps->setPosition(160, 240);
+            scene->addChild(ps);
+            std::size_t most = 0;
+            for (int frame = 0; frame < 90; ++frame) {  // the 1.5 s a sparkle lives
+                rt.runFrames(1);
+                most = std::max(most, ps->particleCount());
+            }
+            EXPECT_GT(most, 0u) << "emits nothing";
+            if (isSparkle(e->name)) {
+                EXPECT_TRUE(ps->isFinished()) << "still showing when the game removes it";
+            } else if (ps->description().duration < 0) {
+                EXPECT_TRUE(ps->isActive()) << "a tool's stream must keep running";
+            }
+            ps->removeFromParent();
+        }
+    }
+    eng::setLogSink(previous);
 }
 
 // --- demo banner feed ------------------------------------------------------------------------

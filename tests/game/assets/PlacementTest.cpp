@@ -90,8 +90,11 @@ TEST(AssetPlacement, SpritesFitTheScreenOrTheirParent) {
     const Vec parts[] = {{240, 142}, {586, 45}, {2, 32}};
     for (int i = 0; i < 3; ++i) {
         static const char* const kNames[] = {"title1.png", "title2.png", "title3.png"};
-        fits.push_back({kNames[i], {401 - logo.width / 2.0 + parts[i].x, 809 + parts[i].y},
-                        bottom, 1, nullptr});
+        fits.push_back({kNames[i],
+                        {401 - logo.width / 2.0 + parts[i].x, 809 + parts[i].y},
+                        bottom,
+                        1,
+                        nullptr});
     }
     for (const Fit& f : fits) {
         SCOPED_TRACE(std::string(f.image) + " in " + (f.container ? f.container : "the screen"));
@@ -126,10 +129,10 @@ TEST(AssetPlacement, ListRowsHaveThePanelWidthAndTheirRowHeight) {
         int height;
     };
     const Rows rows[] = {
-        {"hair_thumb", 8, 200},   {"lens_thumb", 8, 200},    {"blusher_thumb", 8, 150},
-        {"lip_thumb", 8, 150},    {"lash_thumb", 8, 150},    {"shadow_thumb_", 8, 150},
+        {"hair_thumb", 8, 200},   {"lens_thumb", 8, 200},     {"blusher_thumb", 8, 150},
+        {"lip_thumb", 8, 150},    {"lash_thumb", 8, 150},     {"shadow_thumb_", 8, 150},
         {"earing_thumb", 7, 150}, {"necklace_thumb", 7, 150}, {"dress_thumb", 8, 200},
-        {"top_thumb", 8, 150},    {"pent_thumb", 8, 150},    {"tail_thumb", 8, 150},
+        {"top_thumb", 8, 150},    {"pent_thumb", 8, 150},     {"tail_thumb", 8, 150},
         {"bag_thumb", 8, 150},
     };
     for (const Rows& r : rows) {
@@ -165,8 +168,8 @@ const Vec kSpaPatches[] = {{279, 464}, {474, 461}};
 // Makeup model coordinates: eyes, brows, nose, lips and ear lobes of the face the white-eye,
 // lens, lash, lips and earring sprites are drawn for.
 const Vec kMakeupEyes[] = {{202, 502}, {392, 502}};
-const Vec kMakeupFace[] = {{202, 502}, {392, 502}, {202, 572}, {392, 572}, {297, 440},
-                           {299, 372}, {121, 432}, {473, 432}};
+const Vec kMakeupFace[] = {{202, 502}, {392, 502}, {202, 572}, {392, 572},
+                           {297, 440}, {299, 372}, {121, 432}, {473, 432}};
 const Vec kMakeupCheeks[] = {{192, 425}, {402, 425}};
 // Dress-up model coordinates: the same face at 0.35, and the necklace's pendant.
 const Vec kDressupFace[] = {{188, 689}, {254, 689}, {222, 643}, {160, 665}, {283, 665}};
@@ -207,7 +210,10 @@ std::vector<Probe> probes() {
     for (int n = 1; n <= 8; ++n) {
         const std::string k = std::to_string(n);
         for (const Vec& v : kMakeupFace) {
-            p.push_back({"hair_" + k + ".png", {296, 287}, v, Want::Clear,
+            p.push_back({"hair_" + k + ".png",
+                         {296, 287},
+                         v,
+                         Want::Clear,
                          "hair keeps eyes, brows, nose, lips and lobes free"});
         }
         for (const Vec& v : kMakeupEyes) {
@@ -219,14 +225,26 @@ std::vector<Probe> probes() {
         }
         p.push_back({"lips_" + k + ".png", {299, 370.5}, {299, 362}, Want::Opaque, "lip colour"});
         for (const Vec& v : kDressupFace) {
-            p.push_back({"dressUp_hair" + k + ".png", {227, 554}, v, Want::Clear,
+            p.push_back({"dressUp_hair" + k + ".png",
+                         {227, 554},
+                         v,
+                         Want::Clear,
                          "dress-up hair keeps the face and lobes free"});
         }
-        p.push_back({"top_" + k + ".png", {230, 521}, kPendant, Want::Clear,
+        p.push_back({"top_" + k + ".png",
+                     {230, 521},
+                     kPendant,
+                     Want::Clear,
                      "neckline leaves the necklace visible"});
-        p.push_back({"dress_" + k + ".png", {231, 276}, kPendant, Want::Clear,
+        p.push_back({"dress_" + k + ".png",
+                     {231, 276},
+                     kPendant,
+                     Want::Clear,
                      "neckline leaves the necklace visible"});
-        p.push_back({"bag_" + k + ".png", {236, 499}, kPendant, Want::Clear,
+        p.push_back({"bag_" + k + ".png",
+                     {236, 499},
+                     kPendant,
+                     Want::Clear,
                      "strap clear of the necklace"});
     }
     for (const Vec& v : kMakeupEyes) {
@@ -262,9 +280,15 @@ TEST(AssetPlacement, PixelProbesFindTheArtWhereTheGameUsesIt) {
         const double ly = pr.point.y - (pr.pos.y - px->height / 2.0);
         const int a = px->alphaAt(lx, ly);
         switch (pr.want) {
-            case Want::Opaque: EXPECT_GE(a, 200); break;
-            case Want::Visible: EXPECT_GE(a, 40); break;
-            case Want::Clear: EXPECT_LE(a, 30); break;
+            case Want::Opaque:
+                EXPECT_GE(a, 200);
+                break;
+            case Want::Visible:
+                EXPECT_GE(a, 40);
+                break;
+            case Want::Clear:
+                EXPECT_LE(a, 30);
+                break;
         }
     }
 }
