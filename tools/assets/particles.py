@@ -155,12 +155,12 @@ def _value(v):
     return "<real>%s</real>" % repr(float(v))
 
 
-def plist_text(spec):
+def plist_text(desc):
     keys = dict(DEFAULTS)
-    spec = dict(spec)
-    texture = spec.pop("texture")
-    src, dst = spec.pop("blend")
-    keys.update({k: float(v) if k not in ("positionType",) else int(v) for k, v in spec.items()})
+    desc = dict(desc)
+    texture = desc.pop("texture")
+    src, dst = desc.pop("blend")
+    keys.update({k: float(v) if k not in ("positionType",) else int(v) for k, v in desc.items()})
     keys["blendFuncSource"] = int(src)
     keys["blendFuncDestination"] = int(dst)
     keys["textureFileName"] = texture
@@ -258,9 +258,9 @@ TEXTURES = {"fx_star.png": tex_star, "fx_spark.png": tex_spark, "fx_flower.png":
 
 def build(out):
     used = {}
-    for name, spec in SYSTEMS.items():
-        out.bytes(name, "particle", plist_text(spec).encode(), screens=SCREENS[name])
-        used.setdefault(spec["texture"], set()).update(SCREENS[name])
+    for name, desc in SYSTEMS.items():
+        out.bytes(name, "particle", plist_text(desc).encode(), screens=SCREENS[name])
+        used.setdefault(desc["texture"], set()).update(SCREENS[name])
     for name, make in TEXTURES.items():
         if name not in used:
             raise SystemExit("unused particle texture " + name)
