@@ -1,8 +1,9 @@
 // Drawing benchmarks on a 768 × 1024 frame:
 // - a scene of 60 sprites (a full-screen background, rotated and scaled sprites, two
 //   half-transparent full-screen layers) composed through the scene graph and the renderer,
-//   against the same sprite list composed by a bare pixman loop with no scene graph; the ratio
-//   of the two is the scene graph's and the renderer's overhead;
+//   on one thread and in parallel bands, against the same sprite list composed by a bare pixman
+//   loop with no scene graph; the one-thread ratio is the scene graph's and the renderer's
+//   overhead (antialiased rotated edges included, which the bare loop does not draw);
 // - one reveal-brush stamp into a 768 × 1024 canvas (alpha-only mask, immediate flush);
 // - encoding and saving that canvas as JPEG and as PNG (the save includes the temporary file,
 //   fsync and rename).
@@ -54,7 +55,7 @@ eng::Image picture(int w, int h, unsigned seed, bool roundAlpha, unsigned noiseM
     return image;
 }
 
-struct SpriteSpec {
+struct SpriteSetup {
     const eng::Image* image;
     eng::Vec2 position;
     float scaleX, scaleY, rotation;
@@ -69,7 +70,7 @@ struct FrameScene {
     eng::Image small = picture(96, 96, 3, true);
     eng::Image medium = picture(200, 160, 4, true);
     eng::Image large = picture(320, 300, 5, true);
-    std::vector<SpriteSpec> sprites;
+    std::vector<SpriteSetup> sprites;
 
     FrameScene() {
         sprites.push_back({&background, {kWidth / 2.f, kHeight / 2.f}, 1, 1, 0, 255});
@@ -96,7 +97,7 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
     eng::HeadlessRuntime rt({{static_cast<float>(kWidth), static_cast<float>(kHeight)}});
     FrameScene scene;
     eng::RefPtr<eng::Node> root(eng::Node::create());
-    for (const SpriteSpec& s : scene.sprites) {
+    for (const SpriteSetup& s : scene.sprites) {
         eng::Sprite* sprite = eng::Sprite::createWithTexture(eng::Texture::create(*s.image));
         sprite->setPosition(s.position);
         sprite->setScale(s.scaleX, s.scaleY);
@@ -105,6 +106,8 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
         root->addChild(sprite);
     }
     eng::Renderer renderer;
+    const bool parallel = state.range(0) == 1;
+    renderer.setParallel(parallel);
     eng::Image frame(kWidth, kHeight);
     eng::RenderQueue queue;
     for (auto _ : state) {
@@ -115,8 +118,9 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.pixels());
     }
     state.counters["sprites"] = static_cast<double>(scene.sprites.size());
+    state.SetLabel(parallel ? "4 bands in parallel" : "one thread, like the bare loop");
 }
-BENCHMARK(BM_ComposeSceneGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeSceneGraph)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same sprites with nothing but pixman: per sprite one transformed, filtered OVER through
 // an opacity mask, clipped to the sprite's box.
@@ -133,7 +137,7 @@ void BM_ComposeBarePixman(benchmark::State& state) {
         int tx, ty;
     };
     std::vector<Prepared> list;
-    for (const SpriteSpec& s : scene.sprites) {
+    for (const SpriteSetup& s : scene.sprites) {
         const int w = s.image->width(), h = s.image->height();
         Prepared p{};
         p.src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h,

@@ -11,6 +11,9 @@
 // antialiased: pixman rasterises its exact outline into an 8-bit coverage mask. An integer
 // translation, mirrored or not, samples nearest; everything else is bilinear.
 //
+// Large frames are composed in four horizontal bands on threads of their own (pixman is
+// single-threaded); each band draws every command clipped to itself.
+//
 // Blending: where Blend.hpp has a pixman plan and no tint, colour mask or colour × alpha step
 // is involved, pixman composes straight from the texture through one mask (opacity ×
 // coverage), which is exact because every plan is linear in the source. Otherwise the
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "engine/render/Blend.hpp"
@@ -186,13 +190,18 @@ void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mas
 // Scene (y up) to target pixels (y down).
 Mat sceneToTarget(int targetHeight) { return {1, 0, 0, -1, 0, static_cast<double>(targetHeight)}; }
 
+// What one band's drawing needs for itself.
+struct Buffers {
+    std::vector<std::uint32_t> scratch;   // the tinted source of one quad
+    std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
+};
+
 }  // namespace
 
 struct Renderer::Work {
     std::vector<Draw> draws;
     std::vector<PixRect> clips;
-    std::vector<std::uint32_t> scratch;   // the tinted source of one quad
-    std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
+    Buffers bands[Renderer::kBands];
 };
 
 namespace {
@@ -201,7 +210,7 @@ struct Context {
     Image& target;
     pixman_image_t* pixman;
     const Draw& draw;
-    Renderer::Work& work;
+    Buffers& work;
 };
 
 // Coverage of a rotated quad's outline over `r`, as an a8 image; its bytes stay in work.
@@ -211,81 +220,73 @@ struct Coverage {
     int stride = 0;
 };
 
-// The quad's outline clipped to [0, w] × [0, h] (Sutherland–Hodgman), so that every vertex
-// fits pixman's 16.16 fixed point however far the quad reaches beyond the target.
-int clipOutline(const double (&xs)[4], const double (&ys)[4], double w, double h, double* outX,
-                double* outY) {
-    double ax[8], ay[8], bx[8], by[8];
-    int n = 4;
-    std::copy(xs, xs + 4, ax);
-    std::copy(ys, ys + 4, ay);
-    // Each pass keeps the side where `inside` is true.
-    for (int edge = 0; edge < 4 && n > 0; ++edge) {
-        auto value = [edge, w, h](double x, double y) {
-            switch (edge) {
-                case 0:
-                    return x;
-                case 1:
-                    return w - x;
-                case 2:
-                    return y;
-                default:
-                    return h - y;
-            }
-        };
-        int m = 0;
-        for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            const double vi = value(ax[i], ay[i]), vj = value(ax[j], ay[j]);
-            if (vi >= 0) {
-                bx[m] = ax[i];
-                by[m] = ay[i];
-                ++m;
-            }
-            if ((vi >= 0) != (vj >= 0) && m < 8) {
-                const double t = vi / (vi - vj);
-                bx[m] = ax[i] + t * (ax[j] - ax[i]);
-                by[m] = ay[i] + t * (ay[j] - ay[i]);
-                ++m;
-            }
-        }
-        n = m;
-        std::copy(bx, bx + n, ax);
-        std::copy(by, by + n, ay);
-    }
-    std::copy(ax, ax + n, outX);
-    std::copy(ay, ay + n, outY);
-    return n;
-}
-
+// The coverage of a rotated quad's outline over `r` (times `opacity`), as an a8 image. Each
+// pixel gets the product over the four edges of clamp(0.5 + d, 0, 1), d being the distance
+// from the pixel's centre to the edge, positive inside: 1 well inside, exact for an edge that
+// crosses a pixel squarely and within a few percent where it crosses at a slant. A fraction of
+// the cost of rasterising the outline with sub-samples, which a frame of turned sprites feels.
 void buildCoverage(Context& ctx, const Placement& p, const PixRect& r, std::uint8_t opacity,
                    Coverage& out) {
-    const int stride = (r.width() + 3) & ~3;
+    const int width = r.width();
+    const int stride = (width + 3) & ~3;
     auto& words = ctx.work.coverage;
     words.assign(static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(r.height()), 0u);
     auto* bytes = reinterpret_cast<std::uint8_t*>(words.data());
-    pixman_image_t* mask =
-        pixman_image_create_bits_no_clear(PIXMAN_a8, r.width(), r.height(), words.data(), stride);
-    double xs[4], ys[4];
+    // Edges as d = nx·x + ny·y + c over coordinates relative to r, normals pointing inwards.
+    double nx[4], ny[4], nc[4];
+    double mx = 0, my = 0;
     for (int i = 0; i < 4; ++i) {
-        xs[i] = p.cornerX[i] - r.x0;
-        ys[i] = p.cornerY[i] - r.y0;
+        mx += (p.cornerX[i] - r.x0) / 4;
+        my += (p.cornerY[i] - r.y0) / 4;
     }
-    double cx[8], cy[8];
-    const int n = clipOutline(xs, ys, r.width(), r.height(), cx, cy);
-    pixman_triangle_t tris[6];
-    int count = 0;
-    auto pt = [&](int i) {
-        return pixman_point_fixed_t{pixman_double_to_fixed(cx[i]), pixman_double_to_fixed(cy[i])};
-    };
-    for (int i = 1; i + 1 < n; ++i) tris[count++] = {pt(0), pt(i), pt(i + 1)};
-    if (count > 0) pixman_add_triangles(mask, 0, 0, count, tris);
-    if (opacity < 255) {
-        PixmanImage alpha(solid(opacity, opacity, opacity, opacity));
-        pixman_image_composite32(PIXMAN_OP_IN, alpha.get(), nullptr, mask, 0, 0, 0, 0, 0, 0,
-                                 r.width(), r.height());
+    for (int i = 0; i < 4; ++i) {
+        const int k = (i + 1) % 4;
+        const double x0 = p.cornerX[i] - r.x0, y0 = p.cornerY[i] - r.y0;
+        const double dx = p.cornerX[k] - p.cornerX[i], dy = p.cornerY[k] - p.cornerY[i];
+        const double len = std::hypot(dx, dy);
+        nx[i] = len > 0 ? -dy / len : 0;
+        ny[i] = len > 0 ? dx / len : 0;
+        nc[i] = -(nx[i] * x0 + ny[i] * y0);
+        if (nx[i] * mx + ny[i] * my + nc[i] < 0) {
+            nx[i] = -nx[i];
+            ny[i] = -ny[i];
+            nc[i] = -nc[i];
+        }
     }
-    out.image = PixmanImage(mask);
+    const double scale = opacity / 255.0 * 255.0;
+    for (int row = 0; row < r.height(); ++row) {
+        const double cy = row + 0.5;
+        // The centres with 0.5 + d > 0 for every edge: lo < cx < hi.
+        double base[4];
+        double lo = 0, hi = width;
+        bool empty = false;
+        for (int e = 0; e < 4; ++e) {
+            base[e] = ny[e] * cy + nc[e] + 0.5;
+            if (std::abs(nx[e]) < 1e-12) {
+                empty = empty || base[e] <= 0;
+            } else if (nx[e] > 0) {
+                lo = std::max(lo, -base[e] / nx[e]);
+            } else {
+                hi = std::min(hi, -base[e] / nx[e]);
+            }
+        }
+        if (empty || hi <= lo) continue;
+        const int i0 = std::max(0, static_cast<int>(std::floor(lo - 0.5)));
+        const int i1 = std::min(width, static_cast<int>(std::ceil(hi - 0.5)) + 1);
+        std::uint8_t* line =
+            bytes + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride);
+        for (int i = i0; i < i1; ++i) {
+            const double cx = i + 0.5;
+            double cover = 1;
+            for (int e = 0; e < 4; ++e) {
+                const double v = nx[e] * cx + base[e];
+                if (v < 1) cover *= v > 0 ? v : 0;
+            }
+            line[i] = static_cast<std::uint8_t>(cover * scale + 0.5);
+        }
+    }
+    out.image = PixmanImage(
+        pixman_image_create_bits_no_clear(PIXMAN_a8, width, r.height(), words.data(), stride));
     out.bytes = bytes;
     out.stride = stride;
 }
@@ -504,19 +505,41 @@ void Renderer::execute(const RenderQueue& queue, Image& target) {
     std::stable_sort(draws.begin(), draws.end(),
                      [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
 
-    PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
-    if (!dst.get()) return;
-    for (const Draw& d : draws) {
-        if (d.clip.empty()) continue;
-        Context ctx{target, dst.get(), d, *m_work};
-        if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
-            drawQuad(ctx, *quad);
-        } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
-            drawSolid(ctx, *solidCommand);
-        } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
-            drawBatch(ctx, *batch);
+    // Large frames with many commands are composed in horizontal bands on several threads.
+    // The band layout depends on the target alone, never on the machine, so every run
+    // composes the same pixels.
+    const bool banded = m_parallel && target.height() >= kBands * 64 &&
+                        static_cast<long>(target.width()) * target.height() >= 512L * 512L &&
+                        draws.size() >= 4;
+    const int bandCount = banded ? kBands : 1;
+    auto compose = [this, &target, &draws, bandCount](int band) {
+        const int y0 = target.height() * band / bandCount;
+        const int y1 = target.height() * (band + 1) / bandCount;
+        const PixRect area{0, y0, target.width(), y1};
+        PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
+        if (!dst.get()) return;
+        for (const Draw& d : draws) {
+            Draw part = d;
+            part.clip = d.clip.intersect(area);
+            if (part.clip.empty()) continue;
+            Context ctx{target, dst.get(), part, m_work->bands[band]};
+            if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
+                drawQuad(ctx, *quad);
+            } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
+                drawSolid(ctx, *solidCommand);
+            } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
+                drawBatch(ctx, *batch);
+            }
         }
+    };
+    if (bandCount == 1) {
+        compose(0);
+        return;
     }
+    std::thread helpers[kBands - 1];
+    for (int band = 1; band < bandCount; ++band) helpers[band - 1] = std::thread(compose, band);
+    compose(0);
+    for (std::thread& t : helpers) t.join();
 }
 
 }  // namespace eng

@@ -21,11 +21,18 @@ public:
     // map 1:1 to the image's pixels with its top row at y = height). Does not clear first.
     void execute(const RenderQueue& queue, Image& target);
 
+    // Horizontal bands a large frame is split into, composed in parallel.
+    static constexpr int kBands = 4;
+    // Large frames with several commands go to kBands threads (on by default). The pixels are
+    // the same either way.
+    void setParallel(bool on) { m_parallel = on; }
+
     // Buffers reused from one execute to the next (defined in Renderer.cpp).
     struct Work;
 
 private:
     std::unique_ptr<Work> m_work;
+    bool m_parallel = true;
 };
 
 }  // namespace eng

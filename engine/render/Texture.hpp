@@ -24,7 +24,8 @@ public:
     }
     [[nodiscard]] const std::string& path() const { return m_path; }
     [[nodiscard]] const Image& image() const { return m_image; }
-    // For render targets that draw into their texture; call changed() after writing.
+    // For render targets that draw into their texture. The renderer reads the pixels afresh
+    // at every draw, so nothing needs telling after a write.
     [[nodiscard]] Image& mutableImage() { return m_image; }
     [[nodiscard]] std::size_t byteSize() const { return m_image.byteSize(); }
     // A pixman view of the pixels (created on first use, owned by the texture).

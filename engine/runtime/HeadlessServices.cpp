@@ -1,6 +1,7 @@
 #include "engine/runtime/HeadlessServices.hpp"
 
 #include <filesystem>
+#include <memory>
 
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
@@ -28,9 +29,12 @@ HeadlessServices::HeadlessServices(HeadlessServicesConfig config) : m_config(std
     m_platform->seed(m_config.seed);
     setParticleSeed(m_config.seed);
 
-    m_store = SqliteStore::open((std::filesystem::path(m_config.dataDir) / "store.db").string());
+    // The data folder holds the store and, beside it, the writable directory, so the files
+    // the game writes are not mixed with the store's own.
+    const std::filesystem::path data(m_config.dataDir);
+    m_store = SqliteStore::open((data / "store.db").string());
     m_audio = std::make_unique<HeadlessAudio>(clock);
-    m_files = std::make_unique<Files>(m_config.dataDir, m_config.assetPaths);
+    m_files = std::make_unique<Files>((data / "files").string(), m_config.assetPaths);
     m_host = std::make_unique<DesktopHost>(clock);
     m_host->setOnline(m_config.online);
     m_http = std::make_unique<HttpClient>([](std::function<void()> fn) {
@@ -57,13 +61,18 @@ HeadlessServices::HeadlessServices(HeadlessServicesConfig config) : m_config(std
     MessageBox::setPresenter([platform](const std::string& title, const std::string& message) {
         platform->messageBox(title, message);
     });
-    // Deterministic HTTP: a response is handled on the frame after its request was sent.
+    // Deterministic HTTP: a response is handled on the frame after its request was sent,
+    // however fast it came back.
     HttpClient* http = m_http.get();
-    stage.setBeforeQueueHook([http] { http->waitForAll(); });
+    http->setHoldResponses(true);
+    auto generation = std::make_shared<std::uint64_t>(0);
+    stage.setFrameStartHook([http, generation] { *generation = http->nextGeneration(); });
+    stage.setBeforeQueueHook([http, generation] { http->releaseSentBefore(*generation); });
 }
 
 HeadlessServices::~HeadlessServices() {
     Stage& stage = Stage::instance();
+    stage.setFrameStartHook({});
     stage.setBeforeQueueHook({});
     m_http.reset();  // no callback after this point
     MessageBox::setPresenter({});

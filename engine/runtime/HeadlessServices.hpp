@@ -20,7 +20,7 @@ class Platform;
 class SqliteStore;
 
 struct HeadlessServicesConfig {
-    std::string dataDir;                  // the app's data folder (created when missing)
+    std::string dataDir;  // the app's data folder: store.db and the writable directory files/
     std::vector<std::string> assetPaths;  // searched in order for images, sounds, particles
     std::uint32_t seed = 1;               // arc4random and the particle seed
     bool online = false;                  // what the host answers to the connectivity question

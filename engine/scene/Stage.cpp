@@ -46,6 +46,7 @@ void Stage::reset(Size visibleSize) {
         m_input.clear();
     }
     m_saves.clear();
+    m_frameStart = nullptr;
     m_beforeQueue = nullptr;
     m_present = nullptr;
     m_visibleSize = visibleSize;
@@ -131,6 +132,7 @@ void Stage::frame(double dt) {
         dt = 0.0;
         m_restartedLoop = false;
     }
+    if (m_frameStart) m_frameStart();
     if (m_next && !m_running) switchScene();  // the very first scene enters before any input
     deliverInput();
     m_actions.update(dt);

@@ -100,6 +100,8 @@ public:
 
     // Queues `fn` to run on the main thread in the next frame's queue step. Thread-safe.
     void runOnMainThread(std::function<void()> fn);
+    // Called first in every frame that runs.
+    void setFrameStartHook(std::function<void()> hook) { m_frameStart = std::move(hook); }
     // Called before the queue runs each frame (headless HTTP waits for its requests here).
     void setBeforeQueueHook(std::function<void()> hook) { m_beforeQueue = std::move(hook); }
     // Called after every frame's draw with the composed frame (a window presents it).
@@ -178,6 +180,7 @@ private:
     std::mutex m_queueMutex;
     std::vector<std::function<void()>> m_mainQueue;
     std::vector<QueuedInput> m_input;
+    std::function<void()> m_frameStart;
     std::function<void()> m_beforeQueue;
     std::function<void(const Image&)> m_present;
     std::vector<std::function<void()>> m_saves;

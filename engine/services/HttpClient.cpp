@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -58,6 +59,13 @@ struct HttpClient::Impl {
         std::weak_ptr<const void> owner;
         bool hasOwner = false;
         HttpLimits limits;
+        std::uint64_t generation = 0;
+        std::uint64_t sequence = 0;
+    };
+    struct Held {
+        std::uint64_t generation;
+        std::uint64_t sequence;
+        std::function<void()> job;
     };
     struct Transfer {
         Request request;
@@ -77,6 +85,10 @@ struct HttpClient::Impl {
     std::deque<Request> incoming;
     std::size_t inFlight = 0;
     bool stop = false;
+    bool hold = false;
+    std::uint64_t generation = 0;
+    std::uint64_t sequence = 0;
+    std::vector<Held> held;
     HttpLimits limits;
     AddressFilter filter;
 
@@ -89,6 +101,7 @@ struct HttpClient::Impl {
     void start(Request request);
     void finish(Transfer& t, CURLcode result);
     void deliver(Request request, HttpResponse response);
+    void hand(const Request& request, std::function<void()> job);
     void dropped(Request request);
     void done();
 
@@ -176,9 +189,9 @@ void HttpClient::Impl::finish(Transfer& t, CURLcode result) {
 void HttpClient::Impl::deliver(Request request, HttpResponse response) {
     response.tag = request.tag;
     response.url = request.url;
-    post([token = std::weak_ptr<const char>(alive), owner = std::move(request.owner),
-          hasOwner = request.hasOwner, callback = std::move(request.callback),
-          response = std::move(response)] {
+    hand(request, [token = std::weak_ptr<const char>(alive), owner = request.owner,
+             hasOwner = request.hasOwner, callback = std::move(request.callback),
+             response = std::move(response)] {
         if (token.expired()) return;
         if (hasOwner && owner.expired()) return;
         if (callback) callback(response);
@@ -187,8 +200,19 @@ void HttpClient::Impl::deliver(Request request, HttpResponse response) {
 }
 
 void HttpClient::Impl::dropped(Request request) {
-    post([callback = std::move(request.callback)] {});
+    hand(request, [callback = std::move(request.callback)] {});
     done();
+}
+
+void HttpClient::Impl::hand(const Request& request, std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex);
+        if (hold) {
+            held.push_back({request.generation, request.sequence, std::move(job)});
+            return;
+        }
+    }
+    post(std::move(job));
 }
 
 void HttpClient::Impl::done() {
@@ -235,7 +259,9 @@ void HttpClient::Impl::run() {
                 ++it;
             }
         }
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        // New requests and stopping wake the poll at once; the short wait while transfers run
+        // bounds how long a transfer whose owner went away keeps going.
+        curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 1000 : 100, nullptr);
     }
     std::lock_guard lock(mutex);
     for (auto& t : transfers) {
@@ -305,6 +331,8 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
     {
         std::lock_guard lock(m_impl->mutex);
         r.limits = m_impl->limits;
+        r.generation = m_impl->generation;
+        r.sequence = m_impl->sequence++;
         running = m_impl->multi != nullptr;
         ++m_impl->inFlight;
         if (running) m_impl->incoming.push_back(std::move(r));
@@ -321,6 +349,37 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
 void HttpClient::waitForAll() {
     std::unique_lock lock(m_impl->mutex);
     m_impl->idle.wait(lock, [this] { return m_impl->inFlight == 0; });
+}
+
+void HttpClient::setHoldResponses(bool on) {
+    std::vector<Impl::Held> release;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->hold = on;
+        if (!on) release.swap(m_impl->held);
+    }
+    for (auto& h : release) m_impl->post(std::move(h.job));
+}
+
+std::uint64_t HttpClient::nextGeneration() {
+    std::lock_guard lock(m_impl->mutex);
+    return ++m_impl->generation;
+}
+
+void HttpClient::releaseSentBefore(std::uint64_t generation) {
+    waitForAll();
+    std::vector<Impl::Held> release;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        auto keep = std::stable_partition(m_impl->held.begin(), m_impl->held.end(),
+                                          [&](const Impl::Held& h) { return h.generation >= generation; });
+        release.assign(std::make_move_iterator(keep), std::make_move_iterator(m_impl->held.end()));
+        m_impl->held.erase(keep, m_impl->held.end());
+    }
+    // In send order, whatever order the transfers finished in.
+    std::sort(release.begin(), release.end(),
+              [](const Impl::Held& a, const Impl::Held& b) { return a.sequence < b.sequence; });
+    for (auto& h : release) m_impl->post(std::move(h.job));
 }
 
 std::size_t HttpClient::inFlight() const {

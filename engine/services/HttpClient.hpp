@@ -56,6 +56,15 @@ public:
     // Requests sent so far whose response has not been handed over yet.
     [[nodiscard]] std::size_t inFlight() const;
 
+    // Deterministic frames (headless runs): with holding on, finished responses are kept
+    // instead of posted. Each request remembers the generation current when it was sent;
+    // nextGeneration() starts a new one (at the start of each frame) and releaseSentBefore(g)
+    // posts, in send order, every held response of a request sent before generation g. So a
+    // response is handled on the frame after its request was sent, however fast it came.
+    void setHoldResponses(bool on);
+    std::uint64_t nextGeneration();
+    void releaseSentBefore(std::uint64_t generation);
+
     // Limits for the requests sent from now on.
     void setLimits(const HttpLimits& limits);
     // Decides, before anything is sent, the address a request really fetches: the address to

@@ -21,7 +21,7 @@ enum class HomeTarget { None, Splash, LevelSelect, LevelSelectAfterPulse };
 
 enum class PraiseVoices { Spa, Others };
 
-struct SlidSpec {
+struct SlideOut {
     BarButton button;
     float openX;  // design x when the menu is open
 };
@@ -35,7 +35,7 @@ struct FrameConfig {
     bool hasMenuButton = false;
     eng::Vec2 menuButtonAt;        // design position of the menu button
     eng::Vec2 slidStartAt;         // slid buttons start (hidden) here
-    std::vector<SlidSpec> slides;  // in the order they are moved
+    std::vector<SlideOut> slides;  // in the order they are moved
     std::vector<PlacedButton> shown;  // other bar buttons, shown at creation
     double slideTime = 0.2;
     double pulseTime = 0.1;

@@ -118,8 +118,8 @@ void GameScreen::addMenuItem() {
         barSlot(b) = item;
         if (item) items.push_back(item);
     };
-    auto slidOpenX = [&](BarButton b) -> const SlidSpec* {
-        for (const SlidSpec& s : m_config.slides) {
+    auto slidOpenX = [&](BarButton b) -> const SlideOut* {
+        for (const SlideOut& s : m_config.slides) {
             if (s.button == b) return &s;
         }
         return nullptr;
@@ -132,7 +132,7 @@ void GameScreen::addMenuItem() {
     for (eng::MenuItemImage* item : items) menu->addChild(item);
     addScreenButtons();
     addChild(menu, m_config.menuZ);
-    for (const SlidSpec& s : m_config.slides) {
+    for (const SlideOut& s : m_config.slides) {
         if (eng::MenuItemImage* item = barButton(s.button)) item->setVisible(false);
     }
 }
@@ -160,7 +160,7 @@ void GameScreen::SoundChecking() {
 void GameScreen::onMenu(eng::Ref* /*sender*/) {
     playEffect(kClick);
     const float rowY = m_config.menuButtonAt.y;
-    for (const SlidSpec& s : m_config.slides) {
+    for (const SlideOut& s : m_config.slides) {
         eng::MenuItemImage* item = barButton(s.button);
         if (!item) continue;
         if (!menuOpen) {
@@ -184,7 +184,7 @@ void GameScreen::onMenu(eng::Ref* /*sender*/) {
 
 void GameScreen::enableMenu() {
     if (soundButton && !soundButton->isEnabled()) {
-        for (const SlidSpec& s : m_config.slides) {
+        for (const SlideOut& s : m_config.slides) {
             if (eng::MenuItemImage* item = barButton(s.button)) item->setEnabled(true);
         }
     }

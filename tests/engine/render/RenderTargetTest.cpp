@@ -16,6 +16,7 @@
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
 #include "support/ImageCompare.hpp"
 
 namespace {
@@ -399,7 +400,7 @@ TEST(RenderTargetSave, GoesIntoTheFileServicesWritableDirectory) {
     eng::setLogSink(previousSink);
     EXPECT_EQ(lines.size(), 3u);
     rt.runFrames(1);
-    const auto image = Image::loadFile(dir.file("data/RenderedImage.jpg"));
+    const auto image = Image::loadFile(services.files().writablePath() + "RenderedImage.jpg");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 12);
     EXPECT_FALSE(fs::exists(dir.file("outside.png")));

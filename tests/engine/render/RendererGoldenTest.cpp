@@ -461,6 +461,46 @@ TEST(RendererGolden, DegeneratePlacementsDrawNothingAndNeverFault) {
     }
 }
 
+TEST(RendererGolden, BandedFramesEqualOneCommandAtATime) {
+    // Large frames are composed in bands on several threads; the result must not depend on
+    // it. The reference executes each command alone (too few to be banded).
+    eng::HeadlessRuntime rt;
+    const Image pattern = patternImage(8, 6);
+    eng::Texture* texture = eng::Texture::create(pattern);
+    std::vector<eng::RenderCommand> commands;
+    for (int i = 0; i < 24; ++i) {
+        eng::QuadCommand quad;
+        quad.texture = texture;
+        quad.source = {0, 0, 8, 6};
+        quad.size = {8, 6};
+        const float x = static_cast<float>(37 + (i * 97) % 520),
+                    y = static_cast<float>(20 + (i * 61) % 560);
+        quad.transform = reference::nodeTransform({x, y}, {0.5f, 0.5f}, quad.size,
+                                                  9.f + static_cast<float>(i % 4) * 3.f, 7.f,
+                                                  static_cast<float>(i * 29 % 360));
+        quad.color = {255, static_cast<std::uint8_t>(255 - i * 5), 255,
+                      static_cast<std::uint8_t>(128 + i * 5)};
+        quad.blend = i % 3 == 0 ? eng::BlendFunc{eng::gl::SRC_ALPHA, eng::gl::ONE}
+                                : eng::kBlendPremultiplied;
+        commands.push_back(quad);
+    }
+    eng::SolidCommand fade;
+    fade.size = {600, 600};
+    fade.color = {0, 0, 0, 90};
+    commands.push_back(fade);
+    eng::RenderQueue all;
+    for (const auto& c : commands) all.push(0, c);
+    Image banded = background(600, 600), single = background(600, 600);
+    eng::Renderer renderer;
+    renderer.execute(all, banded);
+    for (const auto& c : commands) {
+        eng::RenderQueue one;
+        one.push(0, c);
+        renderer.execute(one, single);
+    }
+    EXPECT_TRUE(testsupport::imagesMatch(banded, single, 0, 0, "banded"));
+}
+
 TEST(RendererGolden, StageDrawsTheRunningSceneUpsideUp) {
     // The frame image has row 0 at the top of the screen: a sprite near the scene's top edge
     // shows in the first rows.

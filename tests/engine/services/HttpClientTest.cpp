@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/Ref.hpp"
+#include "engine/scene/Node.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
 namespace {
@@ -221,6 +222,21 @@ TEST_F(HttpClientTest, OwnerDecidesWhetherTheCallbackRuns) {
             owner->lifeToken());
         client.waitForAll();
         owner->release();
+        queue.run();
+        EXPECT_FALSE(called);
+    }
+    {
+        SCOPED_TRACE("a node removed from its parent while its request is in flight");
+        eng::RefPtr<eng::Node> parent(eng::Node::create());
+        eng::Node* node = eng::Node::create();
+        parent->addChild(node);
+        eng::AutoreleasePool::current().drain();  // the parent now holds the only reference
+        bool called = false;
+        client.get(
+            server.url("/slow"), "t", [&](const HttpResponse&) { called = true; },
+            node->lifeToken());
+        node->removeFromParent();
+        client.waitForAll();
         queue.run();
         EXPECT_FALSE(called);
     }

@@ -27,6 +27,7 @@ void toLevelSelect(GameHarness& game) {
 // Opens the loading screen towards `target` as the activity select's Next_Wait does.
 void openLoading(GameHarness& game, int target, int chartboost) {
     auto* select = game.screenAs<game::LevelSelect>();
+    ASSERT_NE(select, nullptr);
     loadingScreenTag = target;
     loadChartboost = chartboost;
     select->TouchStatus(false);
@@ -34,7 +35,9 @@ void openLoading(GameHarness& game, int target, int chartboost) {
 }
 
 game::RingAlertExtra* overlayOf(GameHarness& game) {
-    for (const auto& child : game.screenLayer()->children()) {
+    eng::Node* layer = game.screenLayer();
+    if (!layer) return nullptr;
+    for (const auto& child : layer->children()) {
         if (auto* o = dynamic_cast<game::RingAlertExtra*>(child.get())) return o;
     }
     return nullptr;
