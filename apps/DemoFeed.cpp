@@ -203,6 +203,53 @@ void DemoFeed::handle(int fd) {
     m_served.fetch_add(1);
 }
 
+DemoFeed::Lookup DemoFeed::lookUp(std::string_view rel) const {
+    // Refuse every way out of the folder before touching the file system.
+    if (rel.find('\\') != std::string_view::npos) return {Lookup::Refused, {}};
+    for (const auto& part : fs::path(rel)) {
+        if (part == "..") return {Lookup::Refused, {}};
+    }
+    if (rel.empty() || rel.front() == '/') return {Lookup::Missing, {}};
+    // The folder may be served at the root or under its own name ("/demo-feed/x.png", as the
+    // sample feed's addresses have it).
+    const std::string prefix = m_folder.filename().string() + "/";
+    std::vector<std::string_view> candidates{rel};
+    if (rel.starts_with(prefix)) candidates.push_back(rel.substr(prefix.size()));
+    const std::string root = m_folder.string() + "/";
+    for (std::string_view candidate : candidates) {
+        std::error_code ec;
+        const fs::path file = fs::canonical(m_folder / candidate, ec);
+        if (ec) continue;
+        // A link out of the folder is refused like `..`.
+        if (!file.string().starts_with(root)) return {Lookup::Refused, {}};
+        if (fs::is_regular_file(file, ec)) return {Lookup::Found, file};
+    }
+    return {Lookup::Missing, {}};
+}
+
+std::string DemoFeed::pointAddressesHere(std::string body) const {
+    const std::string base = baseUrl();
+    for (std::size_t at; (at = body.find("{{base}}")) != std::string::npos;) {
+        body.replace(at, 8, base);
+    }
+    // Addresses of files that this folder holds point back to this server, whatever host and
+    // port they were written with.
+    static const std::regex address(R"(https?://[^/"\s]+/([^"\s?#]*))");
+    std::string out;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), address);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const std::string path = m[1].str();
+        const bool local = lookUp(path).result == Lookup::Found;
+        out.append(body, last, static_cast<std::size_t>(m.position(0)) - last);
+        out += local ? base + "/" + path : m.str(0);
+        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+    }
+    out.append(body, last);
+    return out;
+}
+
 DemoFeed::Reply DemoFeed::answer(std::string_view method, std::string_view target) const {
     if (method != "GET" && method != "HEAD") return {405, "text/plain", "GET or HEAD only\n"};
     if (const auto q = target.find_first_of("?#"); q != std::string_view::npos) {
@@ -212,49 +259,14 @@ DemoFeed::Reply DemoFeed::answer(std::string_view method, std::string_view targe
     if (!decoded || decoded->empty() || decoded->front() != '/') {
         return {400, "text/plain", "bad path\n"};
     }
-    std::string rel = decoded->substr(1);
-    if (*decoded == kServicePath) rel = m_feedFile;
-    // Refuse every way out of the folder before touching the file system.
-    if (rel.find('\\') != std::string::npos) return {403, "text/plain", "refused\n"};
-    for (const auto& part : fs::path(rel)) {
-        if (part == "..") return {403, "text/plain", "refused\n"};
-    }
-    if (rel.empty() || rel.front() == '/') return {404, "text/plain", "not found\n"};
-    std::error_code ec;
-    const fs::path file = fs::canonical(m_folder / rel, ec);
-    const std::string root = m_folder.string() + "/";
-    if (ec || !file.string().starts_with(root)) {
-        // A link out of the folder is refused like `..`; a missing file is just not found.
-        return {ec ? 404 : 403, "text/plain", ec ? "not found\n" : "refused\n"};
-    }
-    if (!fs::is_regular_file(file, ec)) return {404, "text/plain", "not found\n"};
-    auto body = readWhole(file);
+    const std::string rel = *decoded == kServicePath ? m_feedFile : decoded->substr(1);
+    const Lookup found = lookUp(rel);
+    if (found.result == Lookup::Refused) return {403, "text/plain", "refused\n"};
+    if (found.result == Lookup::Missing) return {404, "text/plain", "not found\n"};
+    auto body = readWhole(found.file);
     if (!body) return {404, "text/plain", "not found\n"};
-    const std::string type = contentTypeFor(file);
-    if (type == "application/json") {
-        const std::string base = baseUrl();
-        for (std::size_t at; (at = body->find("{{base}}")) != std::string::npos;) {
-            body->replace(at, 8, base);
-        }
-        // Addresses of files that this folder holds point back to this server.
-        static const std::regex address(R"(https?://[^/"\s]+/([^"\s?#]*))");
-        std::string out;
-        auto begin = std::sregex_iterator(body->begin(), body->end(), address);
-        std::size_t last = 0;
-        for (auto it = begin; it != std::sregex_iterator(); ++it) {
-            const std::smatch& m = *it;
-            const std::string path = m[1].str();
-            const fs::path candidate = fs::weakly_canonical(m_folder / path, ec);
-            const bool local = !path.empty() && !ec &&
-                               candidate.string().starts_with(root) &&
-                               fs::is_regular_file(candidate, ec);
-            out.append(*body, last, static_cast<std::size_t>(m.position(0)) - last);
-            out += local ? base + "/" + path : m.str(0);
-            last = static_cast<std::size_t>(m.position(0) + m.length(0));
-        }
-        out.append(*body, last);
-        body = std::move(out);
-    }
+    const std::string type = contentTypeFor(found.file);
+    if (type == "application/json") body = pointAddressesHere(std::move(*body));
     return {200, type, std::move(*body)};
 }
 

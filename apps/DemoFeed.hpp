@@ -1,9 +1,10 @@
 // The demo cross-promotion feed: a tiny HTTP/1.0 server on 127.0.0.1 (an ephemeral port)
 // that serves the files of one folder (assets/demo-feed) for the length of a run, so that a
-// newcomer sees the poster without any outside service. Only GET and HEAD, only regular files
-// inside the folder; `..`, absolute and encoded escapes are refused. In served JSON the token
-// "{{base}}", and any http(s) address whose file lies in the folder, become this server's
-// address, so the feed's poster links point back here whatever port was chosen.
+// newcomer sees the poster without any outside service. The folder is served at the root and
+// under its own name; the feed JSON also at the service's path. Only GET and HEAD, only
+// regular files inside the folder; `..`, absolute and encoded escapes are refused. In served
+// JSON the token "{{base}}", and any http(s) address whose file lies in the folder, become
+// this server's address, so the feed's poster links point back here whatever port was chosen.
 //
 // Depends on POSIX sockets and one background thread; logs only from the starting thread (a
 // log line from the server thread would land in headless records at a racy moment).
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,13 @@ public:
     [[nodiscard]] Reply answer(std::string_view method, std::string_view target) const;
 
 private:
+    struct Lookup {
+        enum Result { Found, Missing, Refused } result;
+        std::filesystem::path file;
+    };
+    // A relative request path to a file of the folder.
+    [[nodiscard]] Lookup lookUp(std::string_view rel) const;
+    [[nodiscard]] std::string pointAddressesHere(std::string json) const;
     DemoFeed(std::filesystem::path folder, std::string feedFile, int listenFd, int port);
     void serve();
     void handle(int fd);

@@ -25,7 +25,7 @@ protected:
         fs::create_directories(m_root / "feed" / "sub");
         write("feed/banner.json",
               R"({"banner1":[{"bannerportrait":"{{base}}/poster1.png",)"
-              R"("bannerlandscape":"http://example.invalid/poster1.png",)"
+              R"("bannerlandscape":"http://127.0.0.1:8765/feed/sub/inner.png",)"
               R"("ituneslink":"https://store.example/app/1"}]})");
         write("feed/poster1.png", "PNGDATA");
         write("feed/sub/inner.png", "INNER");
@@ -59,6 +59,8 @@ TEST_F(DemoFeedTest, AnswersRequestsInsideTheFolderOnly) {
         {"GET", "/poster1.png?x=1#top", 200, "PNGDATA"},
         {"GET", "/sub/inner.png", 200, "INNER"},
         {"GET", "/sub%2Finner.png", 200, "INNER"},
+        {"GET", "/feed/poster1.png", 200, "PNGDATA"},  // the folder under its own name
+        {"GET", "/feed/../secret.txt", 403, nullptr},
         {"GET", "/missing.png", 404, nullptr},
         {"GET", "/", 404, nullptr},
         {"GET", "/sub", 404, nullptr},
@@ -90,7 +92,8 @@ TEST_F(DemoFeedTest, TheFeedPointsItsPostersBackAtThisServer) {
     const std::string base = m_feed->baseUrl();
     EXPECT_NE(reply.body.find("\"bannerportrait\":\"" + base + "/poster1.png\""), std::string::npos)
         << reply.body;
-    EXPECT_NE(reply.body.find("\"bannerlandscape\":\"" + base + "/poster1.png\""), std::string::npos)
+    EXPECT_NE(reply.body.find("\"bannerlandscape\":\"" + base + "/feed/sub/inner.png\""),
+              std::string::npos)
         << reply.body;
     // A link to a file this folder does not hold is left alone.
     EXPECT_NE(reply.body.find("https://store.example/app/1"), std::string::npos);
@@ -129,6 +132,29 @@ TEST_F(DemoFeedTest, ServesOverLoopback) {
     const std::string bad = fetch(m_feed->port(), "garbage\r\n\r\n");
     EXPECT_EQ(bad.rfind("HTTP/1.0 400", 0), 0u) << bad;
     EXPECT_EQ(m_feed->requestsServed(), 3);
+}
+
+TEST(DemoFeed, TheShippedFeedsPostersAllComeFromTheServer) {
+    auto feed = app::DemoFeed::start(fs::path(MAKEOVER_SOURCE_ASSETS) / "demo-feed");
+    ASSERT_TRUE(feed);
+    const auto reply = feed->answer("GET", app::DemoFeed::kServicePath);
+    ASSERT_EQ(reply.status, 200);
+    int posters = 0;
+    for (std::size_t at = 0; (at = reply.body.find("\"banner", at)) != std::string::npos; ++at) {
+        const auto open = reply.body.find("\"http", at + 1);
+        const auto key = reply.body.substr(at + 1, reply.body.find('"', at + 1) - at - 1);
+        if (key != "bannerlandscape" && key != "bannerportrait") continue;
+        const auto close = reply.body.find('"', open + 1);
+        const std::string url = reply.body.substr(open + 1, close - open - 1);
+        SCOPED_TRACE(url);
+        ASSERT_EQ(url.rfind(feed->baseUrl() + "/", 0), 0u);
+        const auto image = feed->answer("GET", url.substr(feed->baseUrl().size()));
+        EXPECT_EQ(image.status, 200);
+        EXPECT_EQ(image.contentType, "image/png");
+        EXPECT_EQ(image.body.substr(1, 3), "PNG");
+        ++posters;
+    }
+    EXPECT_EQ(posters, 10);  // two per turn, five turns
 }
 
 TEST(DemoFeed, AMissingFolderGivesNoServer) {
