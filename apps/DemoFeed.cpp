@@ -73,12 +73,18 @@ std::optional<std::string> readWhole(const fs::path& path) {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        default: return "Error";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        default:
+            return "Error";
     }
 }
 
@@ -137,7 +143,9 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
 }
 
 DemoFeed::DemoFeed(fs::path folder, std::string feedFile, int listenFd, int port)
-    : m_folder(std::move(folder)), m_feedFile(std::move(feedFile)), m_listen(listenFd),
+    : m_folder(std::move(folder)),
+      m_feedFile(std::move(feedFile)),
+      m_listen(listenFd),
       m_port(port) {}
 
 DemoFeed::~DemoFeed() {
@@ -194,10 +202,10 @@ void DemoFeed::handle(int fd) {
         method = line.substr(0, sp1);
         reply = answer(method, line.substr(sp1 + 1, sp2 - sp1 - 1));
     }
-    std::string head = eng::format("HTTP/1.0 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
-                                   "Connection: close\r\n\r\n",
-                                   reply.status, reason(reply.status), reply.contentType.c_str(),
-                                   reply.body.size());
+    std::string head = eng::format(
+        "HTTP/1.0 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
+        "Connection: close\r\n\r\n",
+        reply.status, reason(reply.status), reply.contentType.c_str(), reply.body.size());
     sendAll(fd, head);
     if (method != "HEAD") sendAll(fd, reply.body);
     m_served.fetch_add(1);

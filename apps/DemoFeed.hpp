@@ -61,7 +61,7 @@ private:
     std::filesystem::path m_folder;  // canonical
     std::string m_feedFile;          // name of the feed JSON inside the folder ("" if none)
     int m_listen = -1;
-    int m_wake[2] = {-1, -1};        // a byte on this pipe stops the server thread
+    int m_wake[2] = {-1, -1};  // a byte on this pipe stops the server thread
     int m_port = 0;
     std::atomic<int> m_served{0};
     std::thread m_thread;

@@ -135,7 +135,8 @@ bool GameSession::setUp(std::string& error) {
 
     // HTTP never leaves this machine; the built-in feed address becomes the run's feed.
     const std::string feed = m_config.feedUrl;
-    m_services->http().setAddressFilter([feed](const std::string& url) -> std::optional<std::string> {
+    m_services->http().setAddressFilter([feed](
+                                            const std::string& url) -> std::optional<std::string> {
         const std::string target = !feed.empty() && url == game::bannerFeedUrl ? feed : url;
         if (!isLoopbackAddress(target)) {
             eng::logf("http", "refused %s: this build only talks to this machine", target.c_str());
@@ -156,11 +157,12 @@ bool GameSession::setUp(std::string& error) {
         stage.setBeforeQueueHook({});
         m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
                                                        m_services->files().writablePath());
-        m_services->platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
-            std::string line(title);
-            if (!text.empty()) line += ": " + std::string(text);
-            m_window->showNotice(line);
-        });
+        m_services->platform().setMessageBoxHook(
+            [this](std::string_view title, std::string_view text) {
+                std::string line(title);
+                if (!text.empty()) line += ": " + std::string(text);
+                m_window->showNotice(line);
+            });
         m_window->setFunctionKeyHandler([this](int n) {
             if (n != 8) return;
             eng::DesktopHost& host = m_services->host();
@@ -264,7 +266,8 @@ void GameSession::play() {
 void GameSession::setOnline(bool online) { m_services->host().setOnline(online); }
 
 void GameSession::reward() {
-    if (!m_services->host().reportRewardWatched()) eng::logLine("host", "no reward handler installed");
+    if (!m_services->host().reportRewardWatched())
+        eng::logLine("host", "no reward handler installed");
 }
 
 void GameSession::enterBackground() {

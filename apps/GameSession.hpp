@@ -30,14 +30,14 @@ class RecordingAudio;
 struct SessionConfig {
     bool window = false;
     int width = 768, height = 1024;
-    std::filesystem::path dataDir;   // empty: a fresh temporary folder, removed at the end
+    std::filesystem::path dataDir;  // empty: a fresh temporary folder, removed at the end
     std::filesystem::path assetsDir;
     std::uint32_t seed = 0;
-    bool online = false;             // what the host answers at the start
-    std::string feedUrl;             // the banner feed address for this run ("" keeps none)
+    bool online = false;  // what the host answers at the start
+    std::string feedUrl;  // the banner feed address for this run ("" keeps none)
     bool stats = false;
-    bool echoLog = false;            // log lines also go to standard error
-    bool record = true;              // keep the log and message-box record (scripts, dumps)
+    bool echoLog = false;  // log lines also go to standard error
+    bool record = true;    // keep the log and message-box record (scripts, dumps)
 };
 
 class GameSession final : public Session {

@@ -40,9 +40,9 @@ std::function<std::string(Options&, std::string_view)> text(std::string Options:
 
 const std::vector<Flag>& flags() {
     static const std::vector<Flag> table = {
-        {"--offline", &Options::offline},   {"--stats", &Options::stats},
+        {"--offline", &Options::offline},    {"--stats", &Options::stats},
         {"--demo-feed", &Options::demoFeed}, {"--exit-when-done", &Options::exitWhenDone},
-        {"--verbose", &Options::verbose}, {"--help", &Options::help},
+        {"--verbose", &Options::verbose},    {"--help", &Options::help},
     };
     return table;
 }
@@ -116,12 +116,13 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
             known = true;
             std::string_view value = inlineValue;
             if (!hasInline) {
-                if (i + 1 >= args.size()) return {std::nullopt, std::string(arg) + " needs a value"};
+                if (i + 1 >= args.size())
+                    return {std::nullopt, std::string(arg) + " needs a value"};
                 value = args[++i];
             }
             if (std::string error = v.store(options, value); !error.empty()) {
-                return {std::nullopt, std::string(arg) + " " + error + " (got '" +
-                                          std::string(value) + "')"};
+                return {std::nullopt,
+                        std::string(arg) + " " + error + " (got '" + std::string(value) + "')"};
             }
         }
         if (!known) return {std::nullopt, "unknown argument '" + std::string(args[i]) + "'"};

@@ -15,20 +15,20 @@ struct Options {
     enum class Mode { Auto, Headless, Window };
 
     Mode mode = Mode::Auto;
-    std::string script;        // scenario file, empty for none
-    int width = 768;           // visible size in pixels
+    std::string script;  // scenario file, empty for none
+    int width = 768;     // visible size in pixels
     int height = 1024;
-    std::string dataDir;       // empty: a fresh temporary folder (headless) or the XDG folder
-    std::string assetsDir;     // empty: the build-time default
+    std::string dataDir;    // empty: a fresh temporary folder (headless) or the XDG folder
+    std::string assetsDir;  // empty: the build-time default
     std::optional<std::uint32_t> seed;  // empty: 0 headless, a random seed in the window
-    std::string feedUrl;       // replaces the built-in banner feed address
+    std::string feedUrl;                // replaces the built-in banner feed address
     bool offline = false;
-    std::string dumpFile;      // state dump written when the script ends
-    std::string shotsDir;      // where relative `shot` and `dump` names go; empty: current folder
-    bool stats = false;        // frame-time percentiles and peak memory at the end
-    bool demoFeed = false;     // serve assets/demo-feed on a loopback port for the run
-    bool exitWhenDone = false; // window: close when the script has run (exit status of the script)
-    bool verbose = false;      // headless: log lines also on standard error
+    std::string dumpFile;       // state dump written when the script ends
+    std::string shotsDir;       // where relative `shot` and `dump` names go; empty: current folder
+    bool stats = false;         // frame-time percentiles and peak memory at the end
+    bool demoFeed = false;      // serve assets/demo-feed on a loopback port for the run
+    bool exitWhenDone = false;  // window: close when the script has run (exit status of the script)
+    bool verbose = false;       // headless: log lines also on standard error
     bool help = false;
 };
 

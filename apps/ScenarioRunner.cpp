@@ -75,8 +75,8 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
             eng::Node* node = findNode(p.node);
             if (!node) return std::nullopt;
             const eng::Rect box = node->worldBoundingBox();
-            return stage.sceneToView({box.midX() + static_cast<float>(p.dx),
-                                      box.midY() + static_cast<float>(p.dy)});
+            return stage.sceneToView(
+                {box.midX() + static_cast<float>(p.dx), box.midY() + static_cast<float>(p.dy)});
         }
     }
     return std::nullopt;
@@ -115,29 +115,43 @@ RunOutcome ScenarioRunner::run(const Script& script) {
 RunOutcome ScenarioRunner::execute(const ScriptCommand& cmd) {
     eng::Stage& stage = eng::Stage::instance();
     const auto missingNode = [&](const ScriptPoint& p) {
-        return RunOutcome{2, cmd.line,
-                          cmd.source + ": no node '" + p.node + "' in the running scene (" +
-                              (screenName(currentScene()).empty() ? "none"
-                                                                  : screenName(currentScene())) +
-                              ")"};
+        return RunOutcome{
+            2, cmd.line,
+            cmd.source + ": no node '" + p.node + "' in the running scene (" +
+                (screenName(currentScene()).empty() ? "none" : screenName(currentScene())) + ")"};
     };
     switch (cmd.op) {
         case Op::SetKey: {
             eng::KeyValueStore& store = m_session.store();
             switch (cmd.valueType) {
-                case ScriptCommand::ValueType::Bool: store.setBool(cmd.name, cmd.value == "true"); break;
-                case ScriptCommand::ValueType::Int: store.setInt(cmd.name, static_cast<int>(std::strtol(cmd.value.c_str(), nullptr, 10))); break;
-                case ScriptCommand::ValueType::String: store.setString(cmd.name, cmd.value); break;
+                case ScriptCommand::ValueType::Bool:
+                    store.setBool(cmd.name, cmd.value == "true");
+                    break;
+                case ScriptCommand::ValueType::Int:
+                    store.setInt(cmd.name,
+                                 static_cast<int>(std::strtol(cmd.value.c_str(), nullptr, 10)));
+                    break;
+                case ScriptCommand::ValueType::String:
+                    store.setString(cmd.name, cmd.value);
+                    break;
             }
             return ok();
         }
-        case Op::RemoveKey: m_session.store().remove(cmd.name); return ok();
-        case Op::Online: m_session.setOnline(cmd.flag); return ok();
+        case Op::RemoveKey:
+            m_session.store().remove(cmd.name);
+            return ok();
+        case Op::Online:
+            m_session.setOnline(cmd.flag);
+            return ok();
         case Op::Launch:
             if (!m_session.launch()) return {3, cmd.line, "the application did not launch"};
             return ok();
-        case Op::Wait: m_session.runSeconds(cmd.seconds); return ok();
-        case Op::Frames: m_session.runFrames(cmd.count); return ok();
+        case Op::Wait:
+            m_session.runSeconds(cmd.seconds);
+            return ok();
+        case Op::Frames:
+            m_session.runFrames(cmd.count);
+            return ok();
         case Op::Tap:
         case Op::Down:
         case Op::Move:
@@ -173,14 +187,23 @@ RunOutcome ScenarioRunner::execute(const ScriptCommand& cmd) {
             m_session.runFrames(1);
             return ok();
         }
-        case Op::Back: stage.queueKeyRelease(eng::KeyCode::Back); return ok();
-        case Op::Background: m_session.enterBackground(); return ok();
-        case Op::Foreground: m_session.enterForeground(); return ok();
-        case Op::Reward: m_session.reward(); return ok();
+        case Op::Back:
+            stage.queueKeyRelease(eng::KeyCode::Back);
+            return ok();
+        case Op::Background:
+            m_session.enterBackground();
+            return ok();
+        case Op::Foreground:
+            m_session.enterForeground();
+            return ok();
+        case Op::Reward:
+            m_session.reward();
+            return ok();
         case Op::Shot: {
             const std::string path = outputPath(cmd.value);
             std::error_code ec;
-            if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
+            if (fs::path(path).has_parent_path())
+                fs::create_directories(fs::path(path).parent_path(), ec);
             stage.drawNow();
             if (!stage.frameImage().savePng(path)) {
                 m_report << m_config.scriptName << ":" << cmd.line << ": warning: cannot write "
@@ -194,7 +217,8 @@ RunOutcome ScenarioRunner::execute(const ScriptCommand& cmd) {
                          << outputPath(cmd.value) << "\n";
             }
             return ok();
-        default: return check(cmd);
+        default:
+            return check(cmd);
     }
 }
 
@@ -213,13 +237,17 @@ RunOutcome ScenarioRunner::check(const ScriptCommand& cmd) {
             break;
         case Op::ExpectVar: {
             const RunRecords rec = m_session.records();
-            const auto it = std::find_if(rec.variables.begin(), rec.variables.end(),
-                                         [&](const VariableRecord& v) { return v.name == cmd.name; });
+            const auto it =
+                std::find_if(rec.variables.begin(), rec.variables.end(),
+                             [&](const VariableRecord& v) { return v.name == cmd.name; });
             if (it == rec.variables.end()) {
-                return {2, cmd.line, cmd.source + ": there is no process-wide variable '" + cmd.name + "'"};
+                return {2, cmd.line,
+                        cmd.source + ": there is no process-wide variable '" + cmd.name + "'"};
             }
-            const bool holds = it->isString ? e.holds(it->value)
-                                            : (e.number ? e.holds(std::strtod(it->value.c_str(), nullptr)) : e.holds(it->value));
+            const bool holds = it->isString
+                                   ? e.holds(it->value)
+                                   : (e.number ? e.holds(std::strtod(it->value.c_str(), nullptr))
+                                               : e.holds(it->value));
             found = {holds, it->isString ? "\"" + it->value + "\"" : it->value};
             break;
         }
@@ -241,13 +269,15 @@ RunOutcome ScenarioRunner::check(const ScriptCommand& cmd) {
         }
         case Op::ExpectNodeAbsent: {
             const auto all = eng::findNodes(currentScene(), cmd.name);
-            found = {all.empty(), all.empty() ? "absent" : std::to_string(all.size()) + " such node(s)"};
+            found = {all.empty(),
+                     all.empty() ? "absent" : std::to_string(all.size()) + " such node(s)"};
             break;
         }
         case Op::ExpectNode: {
             const auto all = eng::findNodes(currentScene(), cmd.name);
             if (all.empty()) {
-                return {2, cmd.line, cmd.source + ": no node '" + cmd.name + "' in the running scene"};
+                return {2, cmd.line,
+                        cmd.source + ": no node '" + cmd.name + "' in the running scene"};
             }
             const eng::Node* n = all.front();
             const std::string& p = cmd.property;
@@ -265,23 +295,29 @@ RunOutcome ScenarioRunner::check(const ScriptCommand& cmd) {
                     double tolerance;
                 };
                 const Prop props[] = {
-                    {"opacity", static_cast<double>(n->opacity()), 0},        {"tag", static_cast<double>(n->tag()), 0},
-                    {"x", n->position().x, 0.5},         {"y", n->position().y, 0.5},
-                    {"rotation", n->rotation(), 0.5},    {"scale", n->scaleX(), 0.005},
+                    {"opacity", static_cast<double>(n->opacity()), 0},
+                    {"tag", static_cast<double>(n->tag()), 0},
+                    {"x", n->position().x, 0.5},
+                    {"y", n->position().y, 0.5},
+                    {"rotation", n->rotation(), 0.5},
+                    {"scale", n->scaleX(), 0.005},
                     {"zorder", static_cast<double>(n->localZOrder()), 0},
                 };
                 for (const Prop& prop : props) {
-                    if (p == prop.name) found = {e.holds(prop.value, prop.tolerance), numberText(prop.value)};
+                    if (p == prop.name)
+                        found = {e.holds(prop.value, prop.tolerance), numberText(prop.value)};
                 }
             }
             break;
         }
         case Op::ExpectFile: {
             if (!isPlainRelative(cmd.name)) {
-                return {2, cmd.line, cmd.source + ": a file check names a file inside the writable directory"};
+                return {2, cmd.line,
+                        cmd.source + ": a file check names a file inside the writable directory"};
             }
             std::error_code ec;
-            const bool exists = fs::is_regular_file(fs::path(m_session.writableDir()) / cmd.name, ec);
+            const bool exists =
+                fs::is_regular_file(fs::path(m_session.writableDir()) / cmd.name, ec);
             found = {exists == cmd.flag, exists ? "it exists" : "it is absent"};
             break;
         }
@@ -333,7 +369,8 @@ RunOutcome ScenarioRunner::check(const ScriptCommand& cmd) {
                      any ? "the line \"" + it->tag + ": " + it->text + "\"" : "no such line"};
             break;
         }
-        default: return ok();
+        default:
+            return ok();
     }
     if (found.holds) return ok();
     return {1, cmd.line, cmd.source + ": found " + found.text};

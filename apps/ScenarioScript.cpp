@@ -66,9 +66,9 @@ std::optional<int> parseInt(std::string_view s) {
 }
 
 constexpr std::array kAudioCalls = {
-    "playBackgroundMusic", "stopBackgroundMusic", "pauseBackgroundMusic",
+    "playBackgroundMusic",   "stopBackgroundMusic",      "pauseBackgroundMusic",
     "resumeBackgroundMusic", "setBackgroundMusicVolume", "playEffect",
-    "stopAllEffects", "pauseAllEffects", "setEffectsVolume",
+    "stopAllEffects",        "pauseAllEffects",          "setEffectsVolume",
 };
 
 constexpr std::array kNodeProperties = {
@@ -94,7 +94,8 @@ private:
     // The text from word `first` up to (not including) word `last`.
     [[nodiscard]] std::string_view span(std::size_t first, std::size_t last) const {
         if (first >= last) return {};
-        return trim(m_line.substr(m_words[first].begin, m_words[last].begin - m_words[first].begin));
+        return trim(
+            m_line.substr(m_words[first].begin, m_words[last].begin - m_words[first].begin));
     }
     std::string expectCount(std::size_t from, std::string_view what);
     std::string exactly(std::size_t n) const;
@@ -149,8 +150,10 @@ std::string LineParser::point(std::size_t& i, ScriptPoint& out) const {
     const std::string_view w = word(i);
     if (w.starts_with('@')) {
         const auto comma = w.find(',');
-        const auto x = comma == std::string_view::npos ? std::nullopt : parseDouble(w.substr(1, comma - 1));
-        const auto y = comma == std::string_view::npos ? std::nullopt : parseDouble(w.substr(comma + 1));
+        const auto x =
+            comma == std::string_view::npos ? std::nullopt : parseDouble(w.substr(1, comma - 1));
+        const auto y =
+            comma == std::string_view::npos ? std::nullopt : parseDouble(w.substr(comma + 1));
         if (!x || !y) return "bad design point '" + std::string(w) + "' (want @X,Y)";
         out = {ScriptPoint::Kind::Design, *x, *y, {}, 0, 0};
         ++i;
@@ -164,8 +167,10 @@ std::string LineParser::point(std::size_t& i, ScriptPoint& out) const {
             out.node = std::string(spec.substr(0, plus));
             const std::string_view offset = spec.substr(plus + 1);
             const auto comma = offset.find(',');
-            const auto dx = comma == std::string_view::npos ? std::nullopt : parseDouble(offset.substr(0, comma));
-            const auto dy = comma == std::string_view::npos ? std::nullopt : parseDouble(offset.substr(comma + 1));
+            const auto dx = comma == std::string_view::npos ? std::nullopt
+                                                            : parseDouble(offset.substr(0, comma));
+            const auto dy = comma == std::string_view::npos ? std::nullopt
+                                                            : parseDouble(offset.substr(comma + 1));
             if (!dx || !dy) return "bad node offset '" + std::string(spec) + "' (want NAME+DX,DY)";
             out.dx = *dx;
             out.dy = *dy;
@@ -215,9 +220,9 @@ std::string LineParser::parse() {
         std::string_view word;
         Op op;
     };
-    for (Bare b : {Bare{"launch", Op::Launch}, Bare{"back", Op::Back},
-                   Bare{"background", Op::Background}, Bare{"foreground", Op::Foreground},
-                   Bare{"reward", Op::Reward}}) {
+    for (Bare b :
+         {Bare{"launch", Op::Launch}, Bare{"back", Op::Back}, Bare{"background", Op::Background},
+          Bare{"foreground", Op::Foreground}, Bare{"reward", Op::Reward}}) {
         if (cmd != b.word) continue;
         c.op = b.op;
         return exactly(1);
@@ -361,11 +366,16 @@ std::string LineParser::parseExpect() {
 bool Expectation::holds(double value, double tolerance) const {
     if (!number) return false;
     switch (compare) {
-        case Compare::Equal: return std::fabs(value - *number) <= tolerance;
-        case Compare::Less: return value < *number;
-        case Compare::LessEqual: return value <= *number;
-        case Compare::Greater: return value > *number;
-        case Compare::GreaterEqual: return value >= *number;
+        case Compare::Equal:
+            return std::fabs(value - *number) <= tolerance;
+        case Compare::Less:
+            return value < *number;
+        case Compare::LessEqual:
+            return value <= *number;
+        case Compare::Greater:
+            return value > *number;
+        case Compare::GreaterEqual:
+            return value >= *number;
     }
     return false;
 }
@@ -376,11 +386,16 @@ bool Expectation::holds(std::string_view value) const {
 
 std::string Expectation::describe() const {
     switch (compare) {
-        case Compare::Equal: return text;
-        case Compare::Less: return "<" + text;
-        case Compare::LessEqual: return "<=" + text;
-        case Compare::Greater: return ">" + text;
-        case Compare::GreaterEqual: return ">=" + text;
+        case Compare::Equal:
+            return text;
+        case Compare::Less:
+            return "<" + text;
+        case Compare::LessEqual:
+            return "<=" + text;
+        case Compare::Greater:
+            return ">" + text;
+        case Compare::GreaterEqual:
+            return ">=" + text;
     }
     return text;
 }

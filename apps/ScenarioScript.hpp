@@ -16,17 +16,17 @@ namespace app {
 struct ScriptPoint {
     enum class Kind { View, Design, Node };
     Kind kind = Kind::View;
-    double x = 0, y = 0;         // view pixels (View) or design-frame pixels (Design)
-    std::string node;            // Node: the name
-    double dx = 0, dy = 0;       // Node: offset in scene pixels, y up
+    double x = 0, y = 0;    // view pixels (View) or design-frame pixels (Design)
+    std::string node;       // Node: the name
+    double dx = 0, dy = 0;  // Node: offset in scene pixels, y up
 };
 
 // An expected value: exact text (with its number when it is one) or a numeric comparison.
 struct Expectation {
     enum class Compare { Equal, Less, LessEqual, Greater, GreaterEqual };
     Compare compare = Compare::Equal;
-    std::string text;               // as written (without the comparison sign)
-    std::optional<double> number;   // the value when it is numeric
+    std::string text;              // as written (without the comparison sign)
+    std::optional<double> number;  // the value when it is numeric
 
     // A number holds when it equals (within `tolerance`) or satisfies the comparison.
     [[nodiscard]] bool holds(double value, double tolerance = 0.0) const;
@@ -37,32 +37,62 @@ struct Expectation {
 };
 
 enum class Op {
-    SetKey, RemoveKey, Online, Launch,
-    Wait, Frames, Tap, Down, Move, Up, Drag, Back, Background, Foreground, Reward, Shot, Dump,
-    ExpectScene, ExpectEnded, ExpectVar, ExpectKey, ExpectNode, ExpectNodeAbsent, ExpectFile,
-    ExpectHost, ExpectAudio, ExpectSound, ExpectMusic, ExpectMessageBox, ExpectLog, ExpectNoLog,
+    // preparation and start
+    SetKey,
+    RemoveKey,
+    Online,
+    Launch,
+    // input and time
+    Wait,
+    Frames,
+    Tap,
+    Down,
+    Move,
+    Up,
+    Drag,
+    Back,
+    Background,
+    Foreground,
+    Reward,
+    Shot,
+    Dump,
+    // checks
+    ExpectScene,
+    ExpectEnded,
+    ExpectVar,
+    ExpectKey,
+    ExpectNode,
+    ExpectNodeAbsent,
+    ExpectFile,
+    ExpectHost,
+    ExpectAudio,
+    ExpectSound,
+    ExpectMusic,
+    ExpectMessageBox,
+    ExpectLog,
+    ExpectNoLog,
 };
 
 struct ScriptCommand {
     enum class ValueType { Bool, Int, String };
 
-    int line = 0;              // 1-based line in the file
-    std::string source;        // the line without its comment, trimmed
+    int line = 0;        // 1-based line in the file
+    std::string source;  // the line without its comment, trimmed
     Op op = Op::Wait;
-    std::string name;          // key, variable, node, file, method, call, scene, text, ...
-    std::string property;      // ExpectNode: visible, opacity, tag, x, y, rotation, scale, ...
-    std::string value;         // SetKey value; Shot/Dump file; ExpectMusic state
+    std::string name;      // key, variable, node, file, method, call, scene, text, ...
+    std::string property;  // ExpectNode: visible, opacity, tag, x, y, rotation, scale, ...
+    std::string value;     // SetKey value; Shot/Dump file; ExpectMusic state
     ValueType valueType = ValueType::String;  // SetKey
-    bool flag = false;         // Online: on; ExpectFile: exists
-    double seconds = 0;        // Wait
-    int count = 0;             // Frames; Drag moves
-    ScriptPoint from, to;      // Tap/Down/Move/Up use `from`; Drag both
-    Expectation expected;      // the checks' value or count
+    bool flag = false;                        // Online: on; ExpectFile: exists
+    double seconds = 0;                       // Wait
+    int count = 0;                            // Frames; Drag moves
+    ScriptPoint from, to;                     // Tap/Down/Move/Up use `from`; Drag both
+    Expectation expected;                     // the checks' value or count
 };
 
 struct Script {
     std::vector<ScriptCommand> commands;
-    bool hasLaunch = false;    // without one, the application starts before the first line
+    bool hasLaunch = false;  // without one, the application starts before the first line
 };
 
 struct ScriptResult {

@@ -47,7 +47,7 @@ struct FileRecord {
 
 struct VariableRecord {
     std::string name;
-    std::string value;       // decimal for integers
+    std::string value;  // decimal for integers
     bool isString = false;
 };
 

@@ -149,9 +149,15 @@ std::string stateDumpJson(Session& session) {
     for (const auto& e : session.store().entries()) {
         string(w, e.key);
         switch (e.type) {
-            case eng::KeyValueStore::Type::Bool: w.Bool(e.text == "true"); break;
-            case eng::KeyValueStore::Type::Int: w.Int64(std::strtoll(e.text.c_str(), nullptr, 10)); break;
-            case eng::KeyValueStore::Type::String: string(w, e.text); break;
+            case eng::KeyValueStore::Type::Bool:
+                w.Bool(e.text == "true");
+                break;
+            case eng::KeyValueStore::Type::Int:
+                w.Int64(std::strtoll(e.text.c_str(), nullptr, 10));
+                break;
+            case eng::KeyValueStore::Type::String:
+                string(w, e.text);
+                break;
         }
     }
     w.EndObject();

@@ -68,7 +68,8 @@ fs::path freshName(const fs::path& dir, const std::string& stem, const std::stri
 
 bool isWebAddress(std::string_view url) {
     std::string lower;
-    for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : url.substr(0, 8))
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::size_t hostStart = 0;
     if (lower.starts_with("https://")) {
         hostStart = 8;

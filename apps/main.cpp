@@ -37,7 +37,8 @@ fs::path assetsFolder(const app::Options& o, const char* argv0) {
     std::error_code ec;
     if (fs::is_directory(MAKEOVER_SOURCE_ASSETS, ec)) return MAKEOVER_SOURCE_ASSETS;
     const fs::path exe = fs::canonical("/proc/self/exe", ec);
-    const fs::path installed = (ec ? fs::path(argv0) : exe).parent_path() / "../share/makeover/assets";
+    const fs::path installed =
+        (ec ? fs::path(argv0) : exe).parent_path() / "../share/makeover/assets";
     return installed.lexically_normal();
 }
 
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
     if (o.mode == app::Options::Mode::Auto) {
         window = displayAvailable();
         if (!window && o.script.empty()) {
-            return fail("no display to open a window on; run a script with --headless --script FILE",
-                        kCannotStart);
+            return fail(
+                "no display to open a window on; run a script with --headless --script FILE",
+                kCannotStart);
         }
     }
 
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
         config.dataDir = o.dataDir;
     } else if (window) {
         config.dataDir = app::dataFolder(app::processEnvironment());
-        if (config.dataDir.empty()) return fail("no HOME for the data folder; use --data DIR", kCannotStart);
+        if (config.dataDir.empty())
+            return fail("no HOME for the data folder; use --data DIR", kCannotStart);
     }
     config.seed = o.seed ? *o.seed : (window ? std::random_device{}() : 0u);
     // Headless runs are online only when they have a feed to talk to; the window is online

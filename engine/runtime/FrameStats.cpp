@@ -15,8 +15,8 @@ double FrameStats::percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const double clamped = std::clamp(p, 0.0, 100.0);
     // Nearest rank: the smallest value with at least p% of the samples at or below it.
-    const auto rank = static_cast<std::size_t>(
-        std::ceil(clamped / 100.0 * static_cast<double>(values.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(clamped / 100.0 * static_cast<double>(values.size())));
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 

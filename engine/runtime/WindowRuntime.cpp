@@ -87,9 +87,15 @@ void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
     if ((before == 0) == (background == 0)) return;
     Application* app = Application::instance();
     if (background != 0) {
-        if (app) app->didEnterBackground(); else Stage::instance().stopLoop();
+        if (app)
+            app->didEnterBackground();
+        else
+            Stage::instance().stopLoop();
     } else {
-        if (app) app->willEnterForeground(); else Stage::instance().startLoop();
+        if (app)
+            app->willEnterForeground();
+        else
+            Stage::instance().startLoop();
     }
 }
 
@@ -97,28 +103,38 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
     Stage& stage = Stage::instance();
     const bool inputHeld = !videos.empty() || background != 0;
     switch (e.type) {
-        case SDL_QUIT: open = false; break;
+        case SDL_QUIT:
+            open = false;
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: open = false; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    open = false;
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     hadFocus = true;
                     setBackground(kWindowAway, false);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN: setBackground(kWindowAway, false); break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    setBackground(kWindowAway, false);
+                    break;
                 // Without a window manager (a virtual X server) focus may never arrive; only a
                 // window that had focus can lose it.
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (hadFocus) setBackground(kWindowAway, true);
                     break;
-                case SDL_WINDOWEVENT_MINIMIZED: setBackground(kWindowAway, true); break;
-                default: break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    setBackground(kWindowAway, true);
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (const Vec2 v = toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (const Vec2 v =
+                    toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 !inputHeld && insideGame(v)) {
                 mouseDown = true;
                 lastMouse = v;
@@ -134,8 +150,9 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (mouseDown) {
                 mouseDown = false;
-                stage.queueTouch(TouchPhase::Ended, 0,
-                                 toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                stage.queueTouch(
+                    TouchPhase::Ended, 0,
+                    toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             }
             break;
         case SDL_FINGERDOWN:
@@ -143,7 +160,8 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
         case SDL_FINGERUP: {
             int w = 0, h = 0;
             SDL_GetWindowSize(window, &w, &h);
-            const Vec2 v = toView(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+            const Vec2 v =
+                toView(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
             auto it = fingers.find(e.tfinger.fingerId);
             if (e.type == SDL_FINGERDOWN) {
                 if (inputHeld || !insideGame(v) || it != fingers.end()) break;
@@ -173,7 +191,8 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -235,8 +254,10 @@ void WindowRuntime::Impl::render(const Image* frame) {
         // Moving colour bands stand in for the video's picture.
         for (int i = 0; i < 8; ++i) {
             const float band = (h + bh) / 8;
-            const auto r = static_cast<Uint8>(120 + 100 * std::sin(t * 1.3f + static_cast<float>(i)));
-            const auto g = static_cast<Uint8>(80 + 60 * std::sin(t * 0.7f + static_cast<float>(i) * 0.5f));
+            const auto r =
+                static_cast<Uint8>(120 + 100 * std::sin(t * 1.3f + static_cast<float>(i)));
+            const auto g =
+                static_cast<Uint8>(80 + 60 * std::sin(t * 0.7f + static_cast<float>(i) * 0.5f));
             fill(0, band * static_cast<float>(i), w, band, {r, g, 180, 90});
         }
         const float px = std::max(2.f, std::floor(w / 160.f));
@@ -288,20 +309,22 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         usable = {0, 0, impl->gameW, impl->gameH + impl->bannerH};
     }
-    impl->scale = std::min({1.f, static_cast<float>(usable.w) / static_cast<float>(impl->gameW),
-                            static_cast<float>(usable.h) /
-                                static_cast<float>(impl->gameH + impl->bannerH)});
-    const int winW = std::max(1, static_cast<int>(std::floor(static_cast<float>(impl->gameW) * impl->scale)));
-    const int winH = std::max(1, static_cast<int>(std::floor(
-                                     static_cast<float>(impl->gameH + impl->bannerH) * impl->scale)));
+    impl->scale =
+        std::min({1.f, static_cast<float>(usable.w) / static_cast<float>(impl->gameW),
+                  static_cast<float>(usable.h) / static_cast<float>(impl->gameH + impl->bannerH)});
+    const int winW =
+        std::max(1, static_cast<int>(std::floor(static_cast<float>(impl->gameW) * impl->scale)));
+    const int winH =
+        std::max(1, static_cast<int>(
+                        std::floor(static_cast<float>(impl->gameH + impl->bannerH) * impl->scale)));
     impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, winW, winH, SDL_WINDOW_SHOWN);
     if (!impl->window) {
         logf("window", "cannot open a window: %s", SDL_GetError());
         return nullptr;
     }
-    impl->renderer = SDL_CreateRenderer(impl->window, -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    impl->renderer =
+        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (impl->renderer) {
         impl->vsync = true;
     } else {
@@ -317,8 +340,8 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         logf("window", "cannot create the frame texture: %s", SDL_GetError());
         return nullptr;
     }
-    logf("window", "window %dx%d (game %dx%d at scale %.3f)", winW, winH, impl->gameW,
-         impl->gameH, static_cast<double>(impl->scale));
+    logf("window", "window %dx%d (game %dx%d at scale %.3f)", winW, winH, impl->gameW, impl->gameH,
+         static_cast<double>(impl->scale));
 
     Stage& stage = Stage::instance();
     stage.reset(config.visibleSize);
@@ -385,7 +408,8 @@ bool WindowRuntime::isBannerShown() const { return m_impl->bannerShown; }
 void WindowRuntime::playVideo(std::string title, double seconds, std::function<void(bool)> done) {
     m_impl->videos.push_back({std::move(title), std::max(0.1, seconds), 0.0, std::move(done)});
     // A press that was under way when the video covered the game never ends on the game.
-    if (m_impl->mouseDown) Stage::instance().queueTouch(TouchPhase::Cancelled, 0, m_impl->lastMouse);
+    if (m_impl->mouseDown)
+        Stage::instance().queueTouch(TouchPhase::Cancelled, 0, m_impl->lastMouse);
     m_impl->mouseDown = false;
     for (const auto& [finger, id] : m_impl->fingers) {
         Stage::instance().queueTouch(TouchPhase::Cancelled, id, m_impl->lastMouse);

@@ -25,9 +25,9 @@ class Stage;
 struct WindowConfig {
     Size visibleSize{768, 1024};
     std::string title = "Makeover";
-    double maxDt = 0.1;           // a long stall never reaches timers as one huge step
-    float bannerHeight = 0;       // strip under the game in game pixels; 0: 90/768 of the width
-    bool collectStats = false;    // time update and draw of each frame
+    double maxDt = 0.1;         // a long stall never reaches timers as one huge step
+    float bannerHeight = 0;     // strip under the game in game pixels; 0: 90/768 of the width
+    bool collectStats = false;  // time update and draw of each frame
 };
 
 class WindowRuntime {

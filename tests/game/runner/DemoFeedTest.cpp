@@ -23,10 +23,9 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root / "feed" / "sub");
-        write("feed/banner.json",
-              R"({"banner1":[{"bannerportrait":"{{base}}/poster1.png",)"
-              R"("bannerlandscape":"http://127.0.0.1:8765/feed/sub/inner.png",)"
-              R"("ituneslink":"https://store.example/app/1"}]})");
+        write("feed/banner.json", R"({"banner1":[{"bannerportrait":"{{base}}/poster1.png",)"
+                                  R"("bannerlandscape":"http://127.0.0.1:8765/feed/sub/inner.png",)"
+                                  R"("ituneslink":"https://store.example/app/1"}]})");
         write("feed/poster1.png", "PNGDATA");
         write("feed/sub/inner.png", "INNER");
         write("secret.txt", "SECRET");
@@ -113,7 +112,8 @@ std::string fetch(int port, const std::string& request) {
     ::send(fd, request.data(), request.size(), 0);
     std::string reply;
     char buf[512];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        reply.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
     return reply;
 }

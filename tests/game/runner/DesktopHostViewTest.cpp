@@ -33,12 +33,10 @@ protected:
         m_window = eng::WindowRuntime::open({});
         if (!m_window) GTEST_SKIP() << "SDL's dummy video driver is not available";
         eng::Stage::instance().runWithScene(eng::Scene::create());
-        m_previousSink = eng::setLogSink([this](std::string_view, std::string_view text) {
-            log.emplace_back(text);
-        });
-        m_view = std::make_unique<app::DesktopHostView>(m_host, *m_window,
-                                                        (m_dir / "data").string() + "/",
-                                                        app::VideoLengths{0.2, 0.1});
+        m_previousSink = eng::setLogSink(
+            [this](std::string_view, std::string_view text) { log.emplace_back(text); });
+        m_view = std::make_unique<app::DesktopHostView>(
+            m_host, *m_window, (m_dir / "data").string() + "/", app::VideoLengths{0.2, 0.1});
         eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kReward, [this] { ++rewards; });
     }
     void TearDown() override {

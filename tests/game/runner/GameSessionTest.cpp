@@ -93,7 +93,8 @@ TEST(GameSession, RecordsWhatTheGameDid) {
 }
 
 TEST(GameSession, TwoLaunchesOnOneDataFolderShareTheirKeys) {
-    const fs::path data = fs::temp_directory_path() / ("session-shared-" + std::to_string(::getpid()));
+    const fs::path data =
+        fs::temp_directory_path() / ("session-shared-" + std::to_string(::getpid()));
     fs::remove_all(data);
     {
         auto first = make(headless(data));
@@ -110,7 +111,8 @@ TEST(GameSession, TwoLaunchesOnOneDataFolderShareTheirKeys) {
 }
 
 TEST(GameSession, TheFeedAddressIsReplacedAndOtherHostsAreRefused) {
-    const fs::path folder = fs::temp_directory_path() / ("session-feed-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("session-feed-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     std::ofstream(folder / "banner.json") << R"({"banner1":[]})";
     auto feed = app::DemoFeed::start(folder);
@@ -124,7 +126,8 @@ TEST(GameSession, TheFeedAddressIsReplacedAndOtherHostsAreRefused) {
     std::vector<eng::HttpResponse> got;
     eng::HttpClient& http = eng::Stage::instance().http();
     http.get(game::bannerFeedUrl, "feed", [&](const eng::HttpResponse& r) { got.push_back(r); });
-    http.get("http://example.invalid/poster.png", "far", [&](const eng::HttpResponse& r) { got.push_back(r); });
+    http.get("http://example.invalid/poster.png", "far",
+             [&](const eng::HttpResponse& r) { got.push_back(r); });
     session->runFrames(2);
     ASSERT_EQ(got.size(), 2u);
     const auto& feedReply = got[0].tag == "feed" ? got[0] : got[1];

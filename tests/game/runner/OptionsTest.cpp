@@ -10,10 +10,10 @@ namespace {
 app::OptionsResult parse(std::vector<std::string_view> args) { return app::parseOptions(args); }
 
 TEST(Options, AcceptsEveryOptionInBothSpellings) {
-    const auto r = parse({"--headless", "--script", "a.scn", "--size=640x480", "--data", "/d",
-                          "--assets=/a", "--seed", "7", "--feed-url", "http://127.0.0.1:9/f",
-                          "--offline", "--dump=out.json", "--shots", "s", "--stats",
-                          "--demo-feed"});
+    const auto r =
+        parse({"--headless", "--script", "a.scn", "--size=640x480", "--data", "/d", "--assets=/a",
+               "--seed", "7", "--feed-url", "http://127.0.0.1:9/f", "--offline", "--dump=out.json",
+               "--shots", "s", "--stats", "--demo-feed"});
     ASSERT_TRUE(r.options) << r.error;
     const app::Options& o = *r.options;
     EXPECT_EQ(o.mode, app::Options::Mode::Headless);

@@ -29,9 +29,13 @@ public:
     std::string getString(std::string_view k) const override { return text(k, Type::String); }
     void setBool(std::string_view k, bool v) override { put(k, Type::Bool, v ? "true" : "false"); }
     void setInt(std::string_view k, int v) override { put(k, Type::Int, std::to_string(v)); }
-    void setString(std::string_view k, std::string_view v) override { put(k, Type::String, std::string(v)); }
+    void setString(std::string_view k, std::string_view v) override {
+        put(k, Type::String, std::string(v));
+    }
     void remove(std::string_view k) override { m_entries.erase(std::string(k)); }
-    bool contains(std::string_view k) const override { return m_entries.count(std::string(k)) != 0; }
+    bool contains(std::string_view k) const override {
+        return m_entries.count(std::string(k)) != 0;
+    }
     std::vector<Entry> entries() const override {
         std::vector<Entry> out;
         for (const auto& [k, e] : m_entries) out.push_back(e);
@@ -100,9 +104,15 @@ public:
         shown->setPosition(300, 300);
         screen->addChild(shown, 2);
         auto* listener = eng::AllAtOnceTouchListener::create();
-        listener->onBegan = [this](const std::vector<eng::Touch*>& t) { touches.push_back({'b', t[0]->location()}); };
-        listener->onMoved = [this](const std::vector<eng::Touch*>& t) { touches.push_back({'m', t[0]->location()}); };
-        listener->onEnded = [this](const std::vector<eng::Touch*>& t) { touches.push_back({'e', t[0]->location()}); };
+        listener->onBegan = [this](const std::vector<eng::Touch*>& t) {
+            touches.push_back({'b', t[0]->location()});
+        };
+        listener->onMoved = [this](const std::vector<eng::Touch*>& t) {
+            touches.push_back({'m', t[0]->location()});
+        };
+        listener->onEnded = [this](const std::vector<eng::Touch*>& t) {
+            touches.push_back({'e', t[0]->location()});
+        };
         stage.touchDispatcher().add(listener, screen);
         stage.runWithScene(scene);
         stage.frame(m_runtime.dt());
@@ -148,7 +158,8 @@ Ran run(FakeSession& session, const std::string& text, const std::string& dump =
     EXPECT_TRUE(parsed.script) << parsed.error;
     std::ostringstream report;
     app::ScenarioRunner runner(session, {"t.scn", session.writableDir(), dump}, report);
-    Ran r{parsed.script ? runner.run(*parsed.script) : app::RunOutcome{2, parsed.errorLine, parsed.error},
+    Ran r{parsed.script ? runner.run(*parsed.script)
+                        : app::RunOutcome{2, parsed.errorLine, parsed.error},
           report.str()};
     return r;
 }
@@ -164,11 +175,11 @@ TEST(ScenarioRunner, PointsLandWhereTheFormatPlacesThem) {
     const Case cases[] = {
         {{768, 1024}, "10 20", {10, 20}},
         {{768, 1024}, "@384,512", {384, 512}},
-        {{384, 512}, "@384,512", {192, 256}},      // scaled by scaleX, scaleY
-        {{768, 512}, "@100,100", {100, 462}},      // y up, then into the view
+        {{384, 512}, "@384,512", {192, 256}},  // scaled by scaleX, scaleY
+        {{768, 512}, "@100,100", {100, 462}},  // y up, then into the view
         {{768, 1024}, "node button", {200, 724}},
         {{768, 1024}, "node button+10,-20", {210, 744}},  // scene pixels, y up
-        {{768, 1024}, "node twin", {305, 719}},    // the shown one, though drawn after
+        {{768, 1024}, "node twin", {305, 719}},           // the shown one, though drawn after
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
@@ -197,9 +208,9 @@ TEST(ScenarioRunner, InputReachesTheSceneFrameByFrame) {
     // The stray `down` makes the drag's own down a second begin of the same touch.
     EXPECT_EQ(phases, "bebbmmme");
     EXPECT_NEAR(session.touches[0].at.x, 200, 0.01);
-    EXPECT_NEAR(session.touches[0].at.y, 300, 0.01);      // scene coordinates, y up
+    EXPECT_NEAR(session.touches[0].at.y, 300, 0.01);  // scene coordinates, y up
     EXPECT_NEAR(session.touches[2].at.y, 1024 - 20, 0.01);
-    EXPECT_NEAR(session.touches[5].at.x, 20, 0.01);       // the second of three moves
+    EXPECT_NEAR(session.touches[5].at.x, 20, 0.01);  // the second of three moves
     EXPECT_NEAR(session.touches.back().at.y, 1024 - 60, 0.01);
 }
 
@@ -222,14 +233,14 @@ TEST(ScenarioRunner, ChecksHoldOrFailWithStatusOne) {
         {"expect scene Spa", false},
         {"expect ended", false},
         {"expect node button visible true", true},
-        {"expect node twin visible false", true},   // the first, visible or not
+        {"expect node twin visible false", true},  // the first, visible or not
         {"expect node button opacity 128", true},
         {"expect node button opacity >128", false},
         {"expect node button tag 7", true},
-        {"expect node button x 50.4", true},        // within 0.5
+        {"expect node button x 50.4", true},  // within 0.5
         {"expect node button x 50.6", false},
         {"expect node button rotation 30", true},
-        {"expect node panel scale 2.004", true},    // within 0.005
+        {"expect node panel scale 2.004", true},  // within 0.005
         {"expect node panel scale 2.006", false},
         {"expect node button zorder 3", true},
         {"expect node button image button.png", true},
@@ -287,16 +298,17 @@ TEST(ScenarioRunner, ChecksHoldOrFailWithStatusOne) {
         EXPECT_EQ(r.outcome.exitCode, c.holds ? 0 : 1) << r.report;
         if (!c.holds) {
             EXPECT_EQ(r.outcome.line, 2);
-            EXPECT_NE(r.report.find(std::string("t.scn:2: ") + c.line + ": found "), std::string::npos)
+            EXPECT_NE(r.report.find(std::string("t.scn:2: ") + c.line + ": found "),
+                      std::string::npos)
                 << r.report;
         }
     }
 }
 
 TEST(ScenarioRunner, AMissingNodeWhereOneIsNeededIsStatusTwo) {
-    for (const char* line : {"tap node nobody", "drag node button node nobody",
-                             "expect node nobody visible true", "expect var NoSuchVariable 1",
-                             "expect file ../escape.txt absent"}) {
+    for (const char* line :
+         {"tap node nobody", "drag node button node nobody", "expect node nobody visible true",
+          "expect var NoSuchVariable 1", "expect file ../escape.txt absent"}) {
         SCOPED_TRACE(line);
         FakeSession session;
         const Ran r = run(session, std::string("frames 1\n") + line + "\nexpect scene Never\n");

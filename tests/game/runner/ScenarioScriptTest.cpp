@@ -133,9 +133,9 @@ TEST(ScenarioScript, ExpectationsCompareNumbersAndText) {
         bool holds;
     };
     const Case cases[] = {
-        {"3", 3, 0, true},     {"3", 3.4, 0.5, true}, {"3", 3.6, 0.5, false}, {"<3", 2.9, 0, true},
-        {"<3", 3, 0, false},   {"<=3", 3, 0, true},   {">3", 3, 0, false},    {">=3", 3, 0, true},
-        {"abc", 0, 0, false},
+        {"3", 3, 0, true},    {"3", 3.4, 0.5, true}, {"3", 3.6, 0.5, false},
+        {"<3", 2.9, 0, true}, {"<3", 3, 0, false},   {"<=3", 3, 0, true},
+        {">3", 3, 0, false},  {">=3", 3, 0, true},   {"abc", 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -148,8 +148,9 @@ TEST(ScenarioScript, ExpectationsCompareNumbersAndText) {
 }
 
 TEST(ScenarioScript, CommentsBlankLinesAndLineNumbers) {
-    const auto r = app::parseScript("# a title\n\n  key isSound true  # first run\r\nlaunch\n"
-                                    "wait 0.5\n");
+    const auto r = app::parseScript(
+        "# a title\n\n  key isSound true  # first run\r\nlaunch\n"
+        "wait 0.5\n");
     ASSERT_TRUE(r.script) << r.error;
     ASSERT_EQ(r.script->commands.size(), 3u);
     EXPECT_TRUE(r.script->hasLaunch);

@@ -27,9 +27,15 @@ protected:
         eng::Layer* layer = eng::Layer::create();
         scene->addChild(layer);
         auto* touches = eng::AllAtOnceTouchListener::create();
-        touches->onBegan = [this](const std::vector<eng::Touch*>& t) { seen.push_back({'b', t[0]->locationInView()}); };
-        touches->onMoved = [this](const std::vector<eng::Touch*>& t) { seen.push_back({'m', t[0]->locationInView()}); };
-        touches->onEnded = [this](const std::vector<eng::Touch*>& t) { seen.push_back({'e', t[0]->locationInView()}); };
+        touches->onBegan = [this](const std::vector<eng::Touch*>& t) {
+            seen.push_back({'b', t[0]->locationInView()});
+        };
+        touches->onMoved = [this](const std::vector<eng::Touch*>& t) {
+            seen.push_back({'m', t[0]->locationInView()});
+        };
+        touches->onEnded = [this](const std::vector<eng::Touch*>& t) {
+            seen.push_back({'e', t[0]->locationInView()});
+        };
         stage.touchDispatcher().add(touches, layer);
         auto* keys = eng::KeyListener::create();
         keys->onReleased = [this](eng::KeyCode k) { backs += k == eng::KeyCode::Back; };
