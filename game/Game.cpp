@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/base/Log.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/scene/Stage.hpp"
 #include "game/activities/dressup/Dressup.hpp"
 #include "game/activities/makeup/Makeup.hpp"
 #include "game/activities/spa/Spa.hpp"
@@ -39,6 +41,10 @@ void nativeEntry() {
     eng::logLine("main", "native entry: creating the application");
     registerScreens();
     installNativeCallbacks();
+    // The host may call back on its own thread: the callbacks then run on the main thread's
+    // queue, like everything else the game does.
+    eng::NativeCallbacks::setHostThreadDispatcher(
+        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
     owner() = std::make_unique<AppShell>();
 }
 
