@@ -362,7 +362,8 @@ RunOutcome ScenarioRunner::check(const ScriptCommand& cmd) {
         case Op::ExpectNoLog: {
             const RunRecords rec = m_session.records();
             const auto it = std::find_if(rec.log.begin(), rec.log.end(), [&](const LogRecord& l) {
-                return l.text.find(cmd.name) != std::string::npos;
+                // The text alone, or "tag: text" as the log prints it.
+                return (l.tag + ": " + l.text).find(cmd.name) != std::string::npos;
             });
             const bool any = it != rec.log.end();
             found = {any == (cmd.op == Op::ExpectLog),

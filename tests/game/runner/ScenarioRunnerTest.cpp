@@ -276,6 +276,7 @@ TEST(ScenarioRunner, ChecksHoldOrFailWithStatusOne) {
         {"expect messagebox Please check internet connection >1", false},
         {"expect log Portrait", true},
         {"expect log Landscape", false},
+        {"expect log AppShell: Portrait", true},
         {"expect nolog Landscape", true},
         {"expect nolog Portrait", false},
     };
