@@ -6,6 +6,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/particles/ParticleSystem.hpp"
+#include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/AudioEngine.hpp"
 #include "engine/services/KeyValueStore.hpp"
@@ -299,6 +300,22 @@ void GameScreen::registerBackKey() {
     auto* keys = eng::KeyListener::create();
     keys->onReleased = eng::bind(this, &GameScreen::onKeyReleased);
     eng::Stage::instance().touchDispatcher().add(keys, this);
+}
+
+eng::Sprite* GameScreen::addBackground(const char* image, float x, float y) {
+    eng::Sprite* sprite = eng::Sprite::create(image);
+    sprite->setName("background");
+    sprite->setPosition(design(x, y));
+    sprite->setScale(scaleX, scaleY);
+    addChild(sprite, 0);
+    return sprite;
+}
+
+void GameScreen::startActivityFrame() {
+    addMenuItem();
+    SoundChecking();
+    scheduleCheck();
+    registerBackKey();
 }
 
 void GameScreen::scheduleCheck() {

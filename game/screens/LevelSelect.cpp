@@ -20,13 +20,7 @@ LevelSelect::LevelSelect() : GameScreen(levelSelectFrame()) {}
 
 LevelSelect* LevelSelect::create() { return eng::createAutoreleased<LevelSelect>(); }
 
-eng::Scene* LevelSelect::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    LevelSelect* layer = LevelSelect::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+eng::Scene* LevelSelect::createScene() { return sceneWith<LevelSelect>(); }
 
 bool LevelSelect::init() {
     if (!Layer::init()) return false;
@@ -40,11 +34,7 @@ bool LevelSelect::init() {
     AdmobHelper::showAd();
     initLayout();
 
-    background = eng::Sprite::create("selection_bg.png");
-    background->setName("background");
-    background->setPosition(design(384, 512));
-    background->setScale(scaleX, scaleY);
-    addChild(background, 0);
+    background = addBackground("selection_bg.png");
 
     // Two fish cross the screen and turn round; the third rests at the bottom edge, breathing.
     fishUpper = eng::Sprite::create("selection_bg_fish2.png");

@@ -10,6 +10,7 @@
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
+#include "game/frame/LoadingBar.hpp"
 
 namespace game {
 namespace {
@@ -55,28 +56,11 @@ bool RingAlertExtra::init() {
 void RingAlertExtra::buildLoadingScreen() {
     eng::Stage::instance().textureCache().purgeUnused();
     AdmobHelper::hideAd();
-    loadingLayer = eng::Layer::create();
-    loadingLayer->setName("loadingLayer");
-    addChild(loadingLayer, 50);
-
-    loadingBackground = eng::Sprite::create("loading_bg.png");
-    loadingBackground->setName("loadingBackground");
-    loadingBackground->setPosition(design(384, 512));
-    loadingBackground->setScale(scaleX, scaleY);
-    loadingLayer->addChild(loadingBackground);
-
-    eng::Sprite* barFrame = eng::Sprite::create("loading_bar_back.png");
-    barFrame->setPosition(design(384, 225));
-    barFrame->setScale(scaleX, scaleY);
-    loadingLayer->addChild(barFrame);
-
-    progressBar = eng::ProgressBar::create("loadnig_line_inside.png");
-    progressBar->setName("progressBar");
-    progressBar->setBarChangeRate({1, 0});
-    progressBar->setMidpoint({0, 1});
-    progressBar->setPercentage(0);
-    progressBar->setPosition(243, 23);
-    barFrame->addChild(progressBar);
+    const LoadingBar loading = buildLoadingBar(this, 50, scaleX, scaleY);
+    loadingLayer = loading.layer;
+    loadingBackground = loading.background;
+    progressBar = loading.bar;
+    eng::Sprite* barFrame = loading.frame;
 
     schedule("updateLines",
              eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::updateLines), 0.01);
