@@ -161,17 +161,17 @@ std::string LineParser::point(std::size_t& i, ScriptPoint& out) const {
     }
     if (w == "node") {
         if (i + 1 >= size()) return "'node' needs a name";
-        const std::string_view spec = word(i + 1);
-        out = {ScriptPoint::Kind::Node, 0, 0, std::string(spec), 0, 0};
-        if (const auto plus = spec.find('+'); plus != std::string_view::npos) {
-            out.node = std::string(spec.substr(0, plus));
-            const std::string_view offset = spec.substr(plus + 1);
+        const std::string_view target = word(i + 1);
+        out = {ScriptPoint::Kind::Node, 0, 0, std::string(target), 0, 0};
+        if (const auto plus = target.find('+'); plus != std::string_view::npos) {
+            out.node = std::string(target.substr(0, plus));
+            const std::string_view offset = target.substr(plus + 1);
             const auto comma = offset.find(',');
             const auto dx = comma == std::string_view::npos ? std::nullopt
                                                             : parseDouble(offset.substr(0, comma));
             const auto dy = comma == std::string_view::npos ? std::nullopt
                                                             : parseDouble(offset.substr(comma + 1));
-            if (!dx || !dy) return "bad node offset '" + std::string(spec) + "' (want NAME+DX,DY)";
+            if (!dx || !dy) return "bad node offset '" + std::string(target) + "' (want NAME+DX,DY)";
             out.dx = *dx;
             out.dy = *dy;
         }
