@@ -144,6 +144,8 @@ bool GameSession::setUp(std::string& error) {
         }
         return target;
     });
+    // And at connect time, so no redirect or name can lead elsewhere either.
+    m_services->http().setLoopbackOnly(true);
 
     eng::Stage& stage = eng::Stage::instance();
     if (m_window) {

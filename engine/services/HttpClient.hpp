@@ -72,6 +72,10 @@ public:
     // Runs on the calling thread of get(). Empty: every address as given.
     using AddressFilter = std::function<std::optional<std::string>(const std::string& url)>;
     void setAddressFilter(AddressFilter filter);
+    // Connections only to this machine (127.0.0.0/8, ::1): any other address is refused at
+    // connect time, whatever name, redirect or proxy led there. For runs that must stay off
+    // the network.
+    void setLoopbackOnly(bool on);
     [[nodiscard]] HttpLimits limits() const;
 
 private:
