@@ -171,7 +171,8 @@ std::string LineParser::point(std::size_t& i, ScriptPoint& out) const {
                                                             : parseDouble(offset.substr(0, comma));
             const auto dy = comma == std::string_view::npos ? std::nullopt
                                                             : parseDouble(offset.substr(comma + 1));
-            if (!dx || !dy) return "bad node offset '" + std::string(target) + "' (want NAME+DX,DY)";
+            if (!dx || !dy)
+                return "bad node offset '" + std::string(target) + "' (want NAME+DX,DY)";
             out.dx = *dx;
             out.dy = *dy;
         }

@@ -33,8 +33,9 @@ void registerScreens() {
     ScreenManager::registerScreen(ScreenId::Makeup, &Makeup::createScene);
     ScreenManager::registerScreen(ScreenId::Dressup, &Dressup::createScene);
     ScreenManager::registerScreen(ScreenId::LastScreen, &LastScreen::createScene);
-    ScreenManager::registerOverlay(OverlayId::RingAlertExtra,
-                                   [] { return static_cast<eng::Node*>(RingAlertExtra::create()); });
+    ScreenManager::registerOverlay(OverlayId::RingAlertExtra, [] {
+        return static_cast<eng::Node*>(RingAlertExtra::create());
+    });
 }
 
 void nativeEntry() {

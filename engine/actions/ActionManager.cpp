@@ -77,7 +77,7 @@ void ActionManager::update(double dt) {
     for (std::size_t e = 0; e < entries; ++e) {
         Entry* entry = m_entries[e].get();
         if (entry->dead || !entry->target->isRunning()) continue;  // paused until it enters
-        const std::size_t n = entry->actions.size();  // actions added now wait a frame
+        const std::size_t n = entry->actions.size();               // actions added now wait a frame
         for (std::size_t i = 0; i < n && !entry->dead; ++i) {
             // Hold the action: its step may remove it (or its node) from the manager.
             RefPtr<Action> action = entry->actions[i];

@@ -147,8 +147,10 @@ void TouchDispatcher::dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 v
     std::vector<RefPtr<OneByOneTouchListener>> oneByOne;
     std::vector<RefPtr<AllAtOnceTouchListener>> allAtOnce;
     for (const auto& l : m_touchListeners) {
-        if (auto* o = dynamic_cast<OneByOneTouchListener*>(l.get())) oneByOne.emplace_back(o);
-        else if (auto* a = dynamic_cast<AllAtOnceTouchListener*>(l.get())) allAtOnce.emplace_back(a);
+        if (auto* o = dynamic_cast<OneByOneTouchListener*>(l.get()))
+            oneByOne.emplace_back(o);
+        else if (auto* a = dynamic_cast<AllAtOnceTouchListener*>(l.get()))
+            allAtOnce.emplace_back(a);
     }
     oneByOne = byPriority(oneByOne, root);
     allAtOnce = byPriority(allAtOnce, root);

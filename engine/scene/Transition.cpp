@@ -46,12 +46,13 @@ Scene* FadeTransition::finish() {
     return m_in.get();
 }
 
-void FadeTransition::visit(RenderQueue& queue, const Affine& parentWorld, std::uint8_t parentOpacity) {
+void FadeTransition::visit(RenderQueue& queue, const Affine& parentWorld,
+                           std::uint8_t parentOpacity) {
     const double half = m_duration / 2;
     const bool firstHalf = m_elapsed < half;
     Scene* shown = firstHalf ? m_out.get() : m_in.get();
     if (shown) shown->visit(queue, parentWorld, parentOpacity);
-    const double f = half <= 0 ? 1.0
+    const double f = half <= 0   ? 1.0
                      : firstHalf ? m_elapsed / half
                                  : 1.0 - (m_elapsed - half) / half;
     SolidCommand cover;

@@ -200,8 +200,8 @@ void HttpClient::Impl::deliver(Request request, HttpResponse response) {
     response.tag = request.tag;
     response.url = request.url;
     hand(request, [token = std::weak_ptr<const char>(alive), owner = request.owner,
-             hasOwner = request.hasOwner, callback = std::move(request.callback),
-             response = std::move(response)] {
+                   hasOwner = request.hasOwner, callback = std::move(request.callback),
+                   response = std::move(response)] {
         if (token.expired()) return;
         if (hasOwner && owner.expired()) return;
         if (callback) callback(response);
@@ -382,8 +382,9 @@ void HttpClient::releaseSentBefore(std::uint64_t generation) {
     std::vector<Impl::Held> release;
     {
         std::lock_guard lock(m_impl->mutex);
-        auto keep = std::stable_partition(m_impl->held.begin(), m_impl->held.end(),
-                                          [&](const Impl::Held& h) { return h.generation >= generation; });
+        auto keep =
+            std::stable_partition(m_impl->held.begin(), m_impl->held.end(),
+                                  [&](const Impl::Held& h) { return h.generation >= generation; });
         release.assign(std::make_move_iterator(keep), std::make_move_iterator(m_impl->held.end()));
         m_impl->held.erase(keep, m_impl->held.end());
     }

@@ -12,10 +12,10 @@ class Sprite;
 namespace game {
 
 struct LoadingBar {
-    eng::Layer* layer = nullptr;         // named "loadingLayer"
-    eng::Sprite* background = nullptr;   // "loading_bg.png", named "loadingBackground"
-    eng::Sprite* frame = nullptr;        // "loading_bar_back.png"
-    eng::ProgressBar* bar = nullptr;     // "loadnig_line_inside.png", named "progressBar"
+    eng::Layer* layer = nullptr;        // named "loadingLayer"
+    eng::Sprite* background = nullptr;  // "loading_bg.png", named "loadingBackground"
+    eng::Sprite* frame = nullptr;       // "loading_bar_back.png"
+    eng::ProgressBar* bar = nullptr;    // "loadnig_line_inside.png", named "progressBar"
 };
 
 // Builds the overlay at the design frame's places (scaled by scaleX, scaleY) and adds its layer

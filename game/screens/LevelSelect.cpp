@@ -60,8 +60,9 @@ bool LevelSelect::init() {
     fishBottom->setPosition(design(704, 0));
     fishBottom->setScale(scaleX, scaleY);
     fishBottom->setAnchorPoint({0.5f, 0.27f});
-    fishBottom->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::ScaleTo::create(0.5, scaleMin, 0.95f * scaleMin), eng::ScaleTo::create(0.5, scaleMin)})));
+    fishBottom->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::ScaleTo::create(0.5, scaleMin, 0.95f * scaleMin),
+                               eng::ScaleTo::create(0.5, scaleMin)})));
     addChild(fishBottom, 0);
 
     for (int i = 0; i < 3; ++i) {
@@ -107,7 +108,8 @@ void LevelSelect::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
         }
         TouchStatus(false);
         runAction(eng::Sequence::create(
-            {eng::DelayTime::create(1.0), eng::CallFunc::create(eng::bind(this, &LevelSelect::Next_Wait))}));
+            {eng::DelayTime::create(1.0),
+             eng::CallFunc::create(eng::bind(this, &LevelSelect::Next_Wait))}));
         return;
     }
 }

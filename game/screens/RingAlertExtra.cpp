@@ -63,11 +63,13 @@ void RingAlertExtra::buildLoadingScreen() {
     eng::Sprite* barFrame = loading.frame;
 
     schedule("updateLines",
-             eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::updateLines), 0.01);
+             eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::updateLines),
+             0.01);
 
     // Over everything of the opening screen.
-    for (eng::Node* n : {static_cast<eng::Node*>(loadingLayer), static_cast<eng::Node*>(loadingBackground),
-                         static_cast<eng::Node*>(barFrame), static_cast<eng::Node*>(progressBar)}) {
+    for (eng::Node* n :
+         {static_cast<eng::Node*>(loadingLayer), static_cast<eng::Node*>(loadingBackground),
+          static_cast<eng::Node*>(barFrame), static_cast<eng::Node*>(progressBar)}) {
         n->setGlobalZOrder(3);
     }
 }
@@ -112,10 +114,18 @@ void RingAlertExtra::updateLines() {
     unschedule("updateLines");
     loadingLayer->runAction(eng::RemoveSelf::create());
     switch (loadingScreenTag) {
-        case 0: ScreenManager::onLevelSelect(); break;
-        case 1: ScreenManager::onSpa(); break;
-        case 2: ScreenManager::onMakeup(); break;
-        case 3: ScreenManager::onDressup(); break;
+        case 0:
+            ScreenManager::onLevelSelect();
+            break;
+        case 1:
+            ScreenManager::onSpa();
+            break;
+        case 2:
+            ScreenManager::onMakeup();
+            break;
+        case 3:
+            ScreenManager::onDressup();
+            break;
         default:
             eng::logf("RingAlertExtra", "no screen for loadingScreenTag %d", loadingScreenTag);
             break;
@@ -127,18 +137,20 @@ void RingAlertExtra::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
     const eng::Vec2 p = alertBox->convertToNodeSpace(touches.front()->location());
     if (noButton->boundingBox().contains(p)) {
         click();
-        scheduleOnce("someDelayToSet",
-                     eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
-                     0.25);
+        scheduleOnce(
+            "someDelayToSet",
+            eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
+            0.25);
         AlertIndexEx = 0;
     } else if (yesButton->boundingBox().contains(p)) {
         AlertIndexEx = 0;
         audio().stopAllEffects();
         click();
         setPosition(50000, 50000);
-        scheduleOnce("someDelayToSet",
-                     eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
-                     0.25);
+        scheduleOnce(
+            "someDelayToSet",
+            eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
+            0.25);
         if (indexScene == 0) {
             eng::Stage::instance().end();
         } else {

@@ -70,9 +70,9 @@ bool Splash::init() {
     playLabel->setName("playLabel");
     playLabel->setPosition(105, 15);
     playLabel->setAnchorPoint({0.5f, 0});
-    playLabel->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::RotateTo::create(0.3, 3), eng::RotateTo::create(0.3, 0),
-         eng::RotateTo::create(0.3, -3), eng::RotateTo::create(0.3, 0)})));
+    playLabel->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::RotateTo::create(0.3, 3), eng::RotateTo::create(0.3, 0),
+                               eng::RotateTo::create(0.3, -3), eng::RotateTo::create(0.3, 0)})));
     playLabel->runAction(eng::RepeatForever::create(eng::Sequence::create(
         {eng::ScaleTo::create(0.5, 1.f, 0.9f), eng::ScaleTo::create(0.5, 1.f)})));
     playButton->addChild(playLabel);
@@ -82,9 +82,9 @@ bool Splash::init() {
     model->setPosition(design(295, -95));
     model->setAnchorPoint({0.5f, 0});
     model->setScale(scaleX, scaleY);
-    model->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::ScaleTo::create(1.0, scaleX, 0.98f * scaleY),
-         eng::ScaleTo::create(1.0, scaleX, scaleY)})));
+    model->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::ScaleTo::create(1.0, scaleX, 0.98f * scaleY),
+                               eng::ScaleTo::create(1.0, scaleX, scaleY)})));
     addChild(model, 0);
 
     auto* touches = eng::AllAtOnceTouchListener::create();
@@ -113,7 +113,8 @@ bool Splash::init() {
 
 void Splash::addMenuItem() {
     GameScreen::addMenuItem();
-    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable), 2.5);
+    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable),
+                 2.5);
 }
 
 void Splash::Generatebird() {
@@ -141,7 +142,8 @@ void Splash::updateLines() {
     playButton->runAction(eng::Sequence::create(
         {eng::DelayTime::create(1.5),
          eng::EaseBounceOut::create(eng::MoveTo::create(1.5, design(618, 460)))}));
-    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable), 2.5);
+    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable),
+                 2.5);
 }
 
 void Splash::PlayEnable() {

@@ -43,7 +43,11 @@ TEST(NodeTransform, BoundingBoxUnderScaleRotationAndAnchor) {
         {"anchor (0.5, 0)", 1, 1, 0, {0.5f, 0}, {150, 300, 100, 50}},
         {"scaled 2 × 0.5", 2, 0.5f, 0, {0.5f, 0.5f}, {100, 287.5f, 200, 25}},
         {"rotated 90 about centre", 1, 1, 90, {0.5f, 0.5f}, {175, 250, 50, 100}},
-        {"rotated 45 about centre", 1, 1, 45, {0.5f, 0.5f},
+        {"rotated 45 about centre",
+         1,
+         1,
+         45,
+         {0.5f, 0.5f},
          {200 - 53.033f, 300 - 53.033f, 106.066f, 106.066f}},
         {"mirrored by negative scale", -1, 1, 0, {0.5f, 0.5f}, {150, 275, 100, 50}},
     };
@@ -181,10 +185,13 @@ TEST(NodeTree, RemovingTheNodeWhoseTimerIsRunningIsSafe) {
     Node* doomed = Node::create();
     scene->addChild(doomed);
     int fired = 0;
-    doomed->schedule("bye", [&fired, doomed](float) {
-        ++fired;
-        doomed->removeFromParent();  // last reference: the node dies inside its own timer
-    }, 0.f);
+    doomed->schedule(
+        "bye",
+        [&fired, doomed](float) {
+            ++fired;
+            doomed->removeFromParent();  // last reference: the node dies inside its own timer
+        },
+        0.f);
     rt.runFrames(3);
     EXPECT_EQ(fired, 1);
 }

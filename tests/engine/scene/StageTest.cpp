@@ -89,7 +89,8 @@ TEST(Stage, MainThreadQueueRunsAfterTimersOfTheSameFrame) {
     stage.runWithScene(scene);
     rt.runFrames(1);
     std::string order;
-    scene->schedule("timer", [&](float) { order += 't'; }, 0.f, 1);
+    scene->schedule(
+        "timer", [&](float) { order += 't'; }, 0.f, 1);
     std::thread([&] { stage.runOnMainThread([&] { order += 'q'; }); }).join();
     rt.runFrames(1);
     EXPECT_EQ(order, "tq");
@@ -103,7 +104,10 @@ TEST(Stage, StoppedLoopRunsNoFrameAndRestartsWithZeroDt) {
     rt.runFrames(1);
     float lastDt = -1;
     int frames = 0;
-    scene->schedule("dt", [&](float dt) { lastDt = dt; ++frames; });
+    scene->schedule("dt", [&](float dt) {
+        lastDt = dt;
+        ++frames;
+    });
     stage.stopLoop();
     rt.runFrames(10);
     EXPECT_EQ(frames, 0);

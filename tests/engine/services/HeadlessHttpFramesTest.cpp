@@ -33,10 +33,13 @@ TEST(HeadlessHttp, ResponsesArriveOnTheFrameAfterTheirRequestInSendOrder) {
         handled.emplace_back(std::string(r.body.begin(), r.body.end()), rt.stage().frameCount());
     };
     // Sent from a timer, in the middle of a frame: slow first, then fast.
-    scene->scheduleOnce("send", [&](float) {
-        services.http().get(server.url("/slow"), "slow", record);
-        services.http().get(server.url("/fast"), "fast", record);
-    }, 0.0);
+    scene->scheduleOnce(
+        "send",
+        [&](float) {
+            services.http().get(server.url("/slow"), "slow", record);
+            services.http().get(server.url("/fast"), "fast", record);
+        },
+        0.0);
     const std::uint64_t sentIn = rt.stage().frameCount();  // the frame about to run
     rt.runFrames(1);
     EXPECT_TRUE(handled.empty());
@@ -57,8 +60,10 @@ TEST(LoopbackOnlyHttp, ARedirectOffTheLoopbackIsRefusedAtConnectTime) {
     // stays on this machine.
     test::LoopbackHttpServer server;
     server.route("/ok", test::LoopbackHttpServer::Reply{200, "reached", {}, 0});
-    server.route("/hop", test::LoopbackHttpServer::Reply{
-                             302, "", {{"Location", "http://0.0.0.0:" + std::to_string(server.port()) + "/ok"}}, 0});
+    server.route(
+        "/hop",
+        test::LoopbackHttpServer::Reply{
+            302, "", {{"Location", "http://0.0.0.0:" + std::to_string(server.port()) + "/ok"}}, 0});
     std::vector<eng::HttpResponse> responses;
     std::vector<std::function<void()>> queue;
     eng::HttpClient http([&](std::function<void()> fn) { queue.push_back(std::move(fn)); });
