@@ -76,6 +76,14 @@ void TouchDispatcher::clear() {
     m_suspended = false;
 }
 
+void TouchDispatcher::setSuspended(bool on) {
+    m_suspended = on;
+    if (!on) return;
+    m_touches.clear();
+    m_claims.clear();
+    m_swallowed.clear();
+}
+
 namespace {
 
 struct Rank {

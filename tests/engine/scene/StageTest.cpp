@@ -74,6 +74,28 @@ TEST(Stage, TouchesAndKeysAreIgnoredDuringATransition) {
     EXPECT_EQ(keys, 1);
 }
 
+TEST(Stage, TouchInProgressWhenAFadeStartsReachesNothingOfTheNewScene) {
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    stage.runWithScene(Scene::create());
+    rt.touchDown({10, 10});
+    rt.runFrames(1);
+    Scene* second = Scene::create();
+    int events = 0;
+    auto* listener = eng::AllAtOnceTouchListener::create();
+    listener->onMoved = [&](const std::vector<eng::Touch*>&) { ++events; };
+    listener->onEnded = [&](const std::vector<eng::Touch*>&) { ++events; };
+    stage.touchDispatcher().add(listener, second);
+    stage.replaceScene(eng::FadeTransition::create(0.3, second));
+    rt.runSeconds(0.5);
+    ASSERT_FALSE(stage.isInTransition());
+    // The finger lifts after the fade: the new scene never saw it come down.
+    rt.touchMove({20, 20});
+    rt.touchUp({20, 20});
+    rt.runFrames(1);
+    EXPECT_EQ(events, 0);
+}
+
 TEST(Stage, FirstSceneMayStartWithAFade) {
     eng::HeadlessRuntime rt;
     Scene* only = Scene::create();
