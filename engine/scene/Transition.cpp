@@ -28,6 +28,20 @@ void FadeTransition::onEnter() {
     scheduleUpdate();
 }
 
+void FadeTransition::onExit() {
+    Scene::onExit();
+    if (m_finished) return;  // the incoming scene is the stage's own now
+    if (m_out && m_out->isRunning()) m_out->onExit();
+    if (m_in->isRunning()) m_in->onExit();
+}
+
+void FadeTransition::cleanup() {
+    Scene::cleanup();
+    if (m_finished) return;
+    if (m_out) m_out->cleanup();
+    m_in->cleanup();
+}
+
 void FadeTransition::update(float dt) {
     if (m_finished) return;
     m_elapsed += dt;

@@ -96,6 +96,40 @@ TEST(Stage, TouchInProgressWhenAFadeStartsReachesNothingOfTheNewScene) {
     EXPECT_EQ(events, 0);
 }
 
+// Records its exits, to see which scenes leave.
+class ExitProbe : public eng::Node {
+public:
+    explicit ExitProbe(int& exits) : m_exits(exits) {}
+    void onExit() override {
+        ++m_exits;
+        Node::onExit();
+    }
+
+private:
+    int& m_exits;
+};
+
+TEST(Stage, ResetDuringAFadeMakesBothScenesLeave) {
+    int exits = 0;
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    auto inScene = [&exits] {
+        Scene* scene = Scene::create();
+        eng::RefPtr<ExitProbe> probe(new ExitProbe(exits));
+        probe->release();  // the RefPtr is the one owner until the scene takes it
+        scene->addChild(probe.get());
+        return scene;
+    };
+    stage.runWithScene(inScene());
+    rt.runFrames(1);
+    Scene* second = inScene();
+    stage.replaceScene(eng::FadeTransition::create(0.5, second));
+    rt.runFrames(3);
+    ASSERT_TRUE(stage.isInTransition());
+    stage.reset(rt.visibleSize());
+    EXPECT_EQ(exits, 2);
+}
+
 TEST(Stage, FirstSceneMayStartWithAFade) {
     eng::HeadlessRuntime rt;
     Scene* only = Scene::create();
