@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace eng {
 
@@ -90,9 +91,14 @@ struct Affine {
     [[nodiscard]] constexpr Vec2 apply(Vec2 p) const {
         return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
     }
+    // A collapsed transform (scale 0) has no inverse: every point then maps to NaN, which lies
+    // inside no rectangle, so nothing under a collapsed node can be hit.
     [[nodiscard]] constexpr Affine inverse() const {
         const float det = a * d - b * c;
-        if (det == 0.f) return identity();
+        if (det == 0.f) {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            return {nan, nan, nan, nan, nan, nan};
+        }
         const float id = 1.f / det;
         return {d * id, -b * id, -c * id, a * id, (c * ty - d * tx) * id, (b * tx - a * ty) * id};
     }

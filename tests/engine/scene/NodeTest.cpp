@@ -225,3 +225,21 @@ TEST(NodeQuery, FindsByNameInDrawingOrderPreferringVisibleNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NodeTransform, NothingUnderACollapsedNodeCanBeHit) {
+    eng::HeadlessRuntime rt;
+    Node* frame = makeNode({384, 512}, {200, 200});
+    frame->retain();
+    Node* child = makeNode({100, 100}, {50, 50});
+    frame->addChild(child);
+    frame->setScale(0);  // like the photo frame before it grows in
+    const Vec2 local = child->convertToNodeSpace({384, 512});
+    EXPECT_FALSE(eng::Rect(0, 0, 50, 50).contains(local));
+    frame->setScale(1);
+    EXPECT_TRUE(eng::Rect(0, 0, 50, 50).contains(child->convertToNodeSpace({384, 512})));
+    frame->release();
+}
+
+}  // namespace
