@@ -1,2 +1,131 @@
-// Placeholder entry point until the window and the scenario runner arrive.
-int main() { return 0; }
+// The makeover executable: the game in an SDL2 window for people, or a scenario script run
+// headless for testers and CI (see docs/running.md). Exit status: 0 the script ran and every
+// check held, 1 a check failed, 2 a wrong command line or script (or a missing node),
+// 3 the run could not start.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "apps/DemoFeed.hpp"
+#include "apps/GameSession.hpp"
+#include "apps/Options.hpp"
+#include "apps/ScenarioRunner.hpp"
+#include "apps/ScenarioScript.hpp"
+#include "apps/UserFolders.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kUsageError = 2;
+constexpr int kCannotStart = 3;
+
+bool displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// The asset folder: the one asked for, the source tree's, or the one installed beside us.
+fs::path assetsFolder(const app::Options& o, const char* argv0) {
+    if (!o.assetsDir.empty()) return o.assetsDir;
+    std::error_code ec;
+    if (fs::is_directory(MAKEOVER_SOURCE_ASSETS, ec)) return MAKEOVER_SOURCE_ASSETS;
+    const fs::path exe = fs::canonical("/proc/self/exe", ec);
+    const fs::path installed =
+        (ec ? fs::path(argv0) : exe).parent_path() / "../share/makeover/assets";
+    return installed.lexically_normal();
+}
+
+int fail(const std::string& message, int code) {
+    std::cerr << "makeover: " << message << "\n";
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const app::OptionsResult parsed = app::parseOptions(args);
+    if (!parsed.options) return fail(parsed.error + " (see --help)", kUsageError);
+    const app::Options& o = *parsed.options;
+    if (o.help) {
+        std::cout << app::usageText();
+        return 0;
+    }
+
+    bool window = o.mode == app::Options::Mode::Window;
+    if (o.mode == app::Options::Mode::Auto) {
+        window = displayAvailable();
+        if (!window && o.script.empty()) {
+            return fail(
+                "no display to open a window on; run a script with --headless --script FILE",
+                kCannotStart);
+        }
+    }
+
+    std::optional<app::Script> script;
+    if (!o.script.empty()) {
+        app::ScriptResult loaded = app::loadScript(o.script);
+        if (!loaded.script) {
+            std::cerr << o.script << ":" << loaded.errorLine << ": " << loaded.error << "\n";
+            return kUsageError;
+        }
+        script = std::move(loaded.script);
+    }
+    if (!o.feedUrl.empty() && !app::GameSession::isLoopbackAddress(o.feedUrl)) {
+        return fail("--feed-url must be an http address on this machine (127.0.0.1 or localhost)",
+                    kUsageError);
+    }
+
+    const fs::path assets = assetsFolder(o, argv[0]);
+    std::unique_ptr<app::DemoFeed> demoFeed;
+    std::string feedUrl = o.feedUrl;
+    if (o.demoFeed) {
+        demoFeed = app::DemoFeed::start(assets / "demo-feed");
+        if (demoFeed && feedUrl.empty()) feedUrl = demoFeed->feedUrl();
+    }
+
+    app::SessionConfig config;
+    config.window = window;
+    config.width = o.width;
+    config.height = o.height;
+    config.assetsDir = assets;
+    config.feedUrl = feedUrl;
+    config.stats = o.stats;
+    config.echoLog = window || o.verbose;
+    config.record = !window || script.has_value();
+    if (!o.dataDir.empty()) {
+        config.dataDir = o.dataDir;
+    } else if (window) {
+        config.dataDir = app::dataFolder(app::processEnvironment());
+        if (config.dataDir.empty())
+            return fail("no HOME for the data folder; use --data DIR", kCannotStart);
+    }
+    config.seed = o.seed ? *o.seed : (window ? std::random_device{}() : 0u);
+    // Headless runs are online only when they have a feed to talk to; the window is online
+    // (every address but this machine's is refused anyway).
+    config.online = !o.offline && (window || !feedUrl.empty());
+
+    std::string error;
+    std::unique_ptr<app::GameSession> session = app::GameSession::create(config, error);
+    if (!session) return fail(error, kCannotStart);
+
+    int status = 0;
+    if (script) {
+        app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile};
+        app::ScenarioRunner runner(*session, rc, std::cerr);
+        status = runner.run(*script).exitCode;
+        if (window && !o.exitWhenDone && !session->isClosed()) session->play();
+    } else {
+        if (!session->launch()) return fail("the application did not launch", kCannotStart);
+        session->play();
+    }
+    if (o.stats) std::cout << session->statsSummary();
+    return status;
+}

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/base/Log.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/scene/Stage.hpp"
 #include "game/activities/dressup/Dressup.hpp"
 #include "game/activities/makeup/Makeup.hpp"
 #include "game/activities/spa/Spa.hpp"
@@ -31,14 +33,19 @@ void registerScreens() {
     ScreenManager::registerScreen(ScreenId::Makeup, &Makeup::createScene);
     ScreenManager::registerScreen(ScreenId::Dressup, &Dressup::createScene);
     ScreenManager::registerScreen(ScreenId::LastScreen, &LastScreen::createScene);
-    ScreenManager::registerOverlay(OverlayId::RingAlertExtra,
-                                   [] { return static_cast<eng::Node*>(RingAlertExtra::create()); });
+    ScreenManager::registerOverlay(OverlayId::RingAlertExtra, [] {
+        return static_cast<eng::Node*>(RingAlertExtra::create());
+    });
 }
 
 void nativeEntry() {
     eng::logLine("main", "native entry: creating the application");
     registerScreens();
     installNativeCallbacks();
+    // The host may call back on its own thread: the callbacks then run on the main thread's
+    // queue, like everything else the game does.
+    eng::NativeCallbacks::setHostThreadDispatcher(
+        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
     owner() = std::make_unique<AppShell>();
 }
 

@@ -29,8 +29,10 @@ void ActionManager::remove(Action* action) {
     for (auto& a : actions) {
         if (a.get() == action) {
             a->stop();
-            // Keep the slot during an update; the sweep compacts.
+            // Empty the slot during an update (the sweep compacts): an action stopped and run
+            // again in the same update must not stay in its old slot as well as its new one.
             if (m_updating) {
+                a.reset();
                 m_needsSweep = true;
             } else {
                 actions.erase(std::find(actions.begin(), actions.end(), action));
@@ -44,7 +46,7 @@ void ActionManager::removeByTag(int tag, Node* target) {
     auto it = m_byTarget.find(target);
     if (it == m_byTarget.end()) return;
     for (auto& a : it->second->actions) {
-        if (!a->isDone() && a->tag() == tag) {
+        if (a && !a->isDone() && a->tag() == tag) {
             remove(a.get());
             return;
         }
@@ -56,7 +58,9 @@ void ActionManager::removeAll(Node* target) {
     if (it == m_byTarget.end()) return;
     Entry* entry = it->second;
     m_byTarget.erase(it);
-    for (auto& a : entry->actions) a->stop();
+    for (auto& a : entry->actions) {
+        if (a) a->stop();
+    }
     entry->dead = true;
     entry->target = nullptr;
     m_needsSweep = true;
@@ -68,7 +72,7 @@ std::size_t ActionManager::count(const Node* target) const {
     if (it == m_byTarget.end()) return 0;
     return static_cast<std::size_t>(std::count_if(it->second->actions.begin(),
                                                   it->second->actions.end(),
-                                                  [](const auto& a) { return !a->isDone(); }));
+                                                  [](const auto& a) { return a && !a->isDone(); }));
 }
 
 void ActionManager::update(double dt) {
@@ -77,11 +81,11 @@ void ActionManager::update(double dt) {
     for (std::size_t e = 0; e < entries; ++e) {
         Entry* entry = m_entries[e].get();
         if (entry->dead || !entry->target->isRunning()) continue;  // paused until it enters
-        const std::size_t n = entry->actions.size();  // actions added now wait a frame
+        const std::size_t n = entry->actions.size();               // actions added now wait a frame
         for (std::size_t i = 0; i < n && !entry->dead; ++i) {
             // Hold the action: its step may remove it (or its node) from the manager.
             RefPtr<Action> action = entry->actions[i];
-            if (action->isDone()) continue;
+            if (!action || action->isDone()) continue;
             action->advance(dt);
             if (action->isDone()) m_needsSweep = true;
         }
@@ -95,7 +99,7 @@ void ActionManager::sweep() {
     m_needsSweep = false;
     for (auto& entry : m_entries) {
         if (entry->dead) continue;
-        std::erase_if(entry->actions, [](const auto& a) { return a->isDone(); });
+        std::erase_if(entry->actions, [](const auto& a) { return !a || a->isDone(); });
         if (entry->actions.empty()) {
             m_byTarget.erase(entry->target);
             entry->dead = true;
@@ -106,7 +110,9 @@ void ActionManager::sweep() {
 
 void ActionManager::clear() {
     for (auto& entry : m_entries) {
-        for (auto& a : entry->actions) a->stop();
+        for (auto& a : entry->actions) {
+            if (a) a->stop();
+        }
         entry->dead = true;
     }
     m_byTarget.clear();

@@ -21,7 +21,10 @@ public:
     // The same point in scene coordinates (origin bottom-left, y up).
     [[nodiscard]] Vec2 location() const;
     [[nodiscard]] Vec2 startLocation() const;
-    void moveTo(Vec2 view) { m_previous = m_view; m_view = view; }
+    void moveTo(Vec2 view) {
+        m_previous = m_view;
+        m_view = view;
+    }
 
 private:
     int m_id;

@@ -76,6 +76,14 @@ void TouchDispatcher::clear() {
     m_suspended = false;
 }
 
+void TouchDispatcher::setSuspended(bool on) {
+    m_suspended = on;
+    if (!on) return;
+    m_touches.clear();
+    m_claims.clear();
+    m_swallowed.clear();
+}
+
 namespace {
 
 struct Rank {
@@ -147,8 +155,10 @@ void TouchDispatcher::dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 v
     std::vector<RefPtr<OneByOneTouchListener>> oneByOne;
     std::vector<RefPtr<AllAtOnceTouchListener>> allAtOnce;
     for (const auto& l : m_touchListeners) {
-        if (auto* o = dynamic_cast<OneByOneTouchListener*>(l.get())) oneByOne.emplace_back(o);
-        else if (auto* a = dynamic_cast<AllAtOnceTouchListener*>(l.get())) allAtOnce.emplace_back(a);
+        if (auto* o = dynamic_cast<OneByOneTouchListener*>(l.get()))
+            oneByOne.emplace_back(o);
+        else if (auto* a = dynamic_cast<AllAtOnceTouchListener*>(l.get()))
+            allAtOnce.emplace_back(a);
     }
     oneByOne = byPriority(oneByOne, root);
     allAtOnce = byPriority(allAtOnce, root);

@@ -88,7 +88,9 @@ public:
     void dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 view);
     void dispatchKeyRelease(Node* root, KeyCode key);
     // Touches ignored while on (scene transitions); begins are dropped, so no claim starts.
-    void setSuspended(bool on) { m_suspended = on; }
+    // Turning it on forgets the touches in progress: their moves and ends, after the change
+    // of scene, reach no listener of the new one.
+    void setSuspended(bool on);
     [[nodiscard]] bool isSuspended() const { return m_suspended; }
 
 private:

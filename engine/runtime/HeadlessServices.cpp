@@ -37,9 +37,8 @@ HeadlessServices::HeadlessServices(HeadlessServicesConfig config) : m_config(std
     m_files = std::make_unique<Files>((data / "files").string(), m_config.assetPaths);
     m_host = std::make_unique<DesktopHost>(clock);
     m_host->setOnline(m_config.online);
-    m_http = std::make_unique<HttpClient>([](std::function<void()> fn) {
-        Stage::instance().runOnMainThread(std::move(fn));
-    });
+    m_http = std::make_unique<HttpClient>(
+        [](std::function<void()> fn) { Stage::instance().runOnMainThread(std::move(fn)); });
 
     Services services;
     services.audio = m_audio.get();

@@ -28,7 +28,8 @@ void ColorLayer::draw(RenderQueue& queue, const Affine& world, std::uint8_t disp
     solid.size = contentSize();
     solid.transform = world;
     solid.color = m_color;
-    solid.color.a = static_cast<std::uint8_t>(static_cast<unsigned>(m_color.a) * displayedOpacity / 255u);
+    solid.color.a =
+        static_cast<std::uint8_t>(static_cast<unsigned>(m_color.a) * displayedOpacity / 255u);
     if (solid.color.a == 0) return;
     queue.push(globalZOrder(), solid);
 }

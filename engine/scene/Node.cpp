@@ -214,8 +214,8 @@ std::size_t Node::numberOfRunningActions() const { return m_actions->count(this)
 // --- timers -----------------------------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    m_scheduler->schedule(this, kUpdateKey, [this](float dt) { update(dt); }, 0.0,
-                          Scheduler::kForever, 0.0);
+    m_scheduler->schedule(
+        this, kUpdateKey, [this](float dt) { update(dt); }, 0.0, Scheduler::kForever, 0.0);
 }
 
 void Node::unscheduleUpdate() { m_scheduler->unschedule(this, kUpdateKey); }

@@ -64,7 +64,10 @@ public:
     // Uniform scale; reading scale() gives scale x.
     [[nodiscard]] float scale() const { return m_scaleX; }
     void setScale(float s) { m_scaleX = m_scaleY = s; }
-    void setScale(float sx, float sy) { m_scaleX = sx; m_scaleY = sy; }
+    void setScale(float sx, float sy) {
+        m_scaleX = sx;
+        m_scaleY = sy;
+    }
     void setScaleX(float s) { m_scaleX = s; }
     void setScaleY(float s) { m_scaleY = s; }
     // Degrees, positive = clockwise on screen.

@@ -26,8 +26,8 @@ public:
 
     // `target` may be null for engine timers that always run. An existing timer with the same
     // target and key is replaced. interval 0 = every frame (fires with the frame's dt).
-    void schedule(Node* target, std::string_view key, Callback fn, double interval,
-                  unsigned times, double delay);
+    void schedule(Node* target, std::string_view key, Callback fn, double interval, unsigned times,
+                  double delay);
     void unschedule(const Node* target, std::string_view key);
     void unscheduleAll(const Node* target);
     [[nodiscard]] bool isScheduled(const Node* target, std::string_view key) const;

@@ -66,7 +66,8 @@ void Sprite::draw(RenderQueue& queue, const Affine& world, std::uint8_t displaye
     quad.size = size;
     quad.transform = world;
     quad.color = m_color;
-    quad.color.a = static_cast<std::uint8_t>(static_cast<unsigned>(m_color.a) * displayedOpacity / 255u);
+    quad.color.a =
+        static_cast<std::uint8_t>(static_cast<unsigned>(m_color.a) * displayedOpacity / 255u);
     quad.blend = m_blend;
     quad.flipX = m_flipX;
     queue.push(globalZOrder(), quad);

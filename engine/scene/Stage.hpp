@@ -67,8 +67,12 @@ public:
     void setFrameInterval(double seconds) { m_frameInterval = seconds; }
     [[nodiscard]] double frameInterval() const { return m_frameInterval; }
     // View (origin top-left, y down) to scene coordinates.
-    [[nodiscard]] Vec2 viewToScene(Vec2 view) const { return {view.x, m_visibleSize.height - view.y}; }
-    [[nodiscard]] Vec2 sceneToView(Vec2 scene) const { return {scene.x, m_visibleSize.height - scene.y}; }
+    [[nodiscard]] Vec2 viewToScene(Vec2 view) const {
+        return {view.x, m_visibleSize.height - view.y};
+    }
+    [[nodiscard]] Vec2 sceneToView(Vec2 scene) const {
+        return {scene.x, m_visibleSize.height - scene.y};
+    }
 
     // --- scenes ---------------------------------------------------------------------------
     // Starts with the first scene (it enters at the next frame).

@@ -28,6 +28,20 @@ void FadeTransition::onEnter() {
     scheduleUpdate();
 }
 
+void FadeTransition::onExit() {
+    Scene::onExit();
+    if (m_finished) return;  // the incoming scene is the stage's own now
+    if (m_out && m_out->isRunning()) m_out->onExit();
+    if (m_in->isRunning()) m_in->onExit();
+}
+
+void FadeTransition::cleanup() {
+    Scene::cleanup();
+    if (m_finished) return;
+    if (m_out) m_out->cleanup();
+    m_in->cleanup();
+}
+
 void FadeTransition::update(float dt) {
     if (m_finished) return;
     m_elapsed += dt;
@@ -46,12 +60,13 @@ Scene* FadeTransition::finish() {
     return m_in.get();
 }
 
-void FadeTransition::visit(RenderQueue& queue, const Affine& parentWorld, std::uint8_t parentOpacity) {
+void FadeTransition::visit(RenderQueue& queue, const Affine& parentWorld,
+                           std::uint8_t parentOpacity) {
     const double half = m_duration / 2;
     const bool firstHalf = m_elapsed < half;
     Scene* shown = firstHalf ? m_out.get() : m_in.get();
     if (shown) shown->visit(queue, parentWorld, parentOpacity);
-    const double f = half <= 0 ? 1.0
+    const double f = half <= 0   ? 1.0
                      : firstHalf ? m_elapsed / half
                                  : 1.0 - (m_elapsed - half) / half;
     SolidCommand cover;

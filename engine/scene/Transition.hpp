@@ -28,6 +28,9 @@ public:
     Scene* finish();
 
     void onEnter() override;
+    // Leaving before the fade ended (the stage was reset): both scenes leave with it.
+    void onExit() override;
+    void cleanup() override;
     void update(float dt) override;
     void visit(RenderQueue& queue, const Affine& parentWorld, std::uint8_t parentOpacity) override;
 

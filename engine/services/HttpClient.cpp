@@ -7,7 +7,10 @@
 // so nothing reaches the game after the client is gone.
 #include "engine/services/HttpClient.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +93,8 @@ struct HttpClient::Impl {
     std::uint64_t sequence = 0;
     std::vector<Held> held;
     HttpLimits limits;
+    AddressFilter filter;
+    std::atomic<bool> loopbackOnly{false};
 
     CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;  // worker thread only
@@ -105,6 +110,8 @@ struct HttpClient::Impl {
     void done();
 
     static std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user);
+    static curl_socket_t openLoopbackSocket(void* user, curlsocktype purpose,
+                                            curl_sockaddr* address);
 };
 
 std::size_t HttpClient::Impl::onBody(char* data, std::size_t size, std::size_t n, void* user) {
@@ -154,6 +161,10 @@ void HttpClient::Impl::start(Request request) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    if (loopbackOnly) {
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::openLoopbackSocket);
+        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, nullptr);
+    }
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
         curl_easy_cleanup(e);
         HttpResponse r;
@@ -189,8 +200,8 @@ void HttpClient::Impl::deliver(Request request, HttpResponse response) {
     response.tag = request.tag;
     response.url = request.url;
     hand(request, [token = std::weak_ptr<const char>(alive), owner = request.owner,
-             hasOwner = request.hasOwner, callback = std::move(request.callback),
-             response = std::move(response)] {
+                   hasOwner = request.hasOwner, callback = std::move(request.callback),
+                   response = std::move(response)] {
         if (token.expired()) return;
         if (hasOwner && owner.expired()) return;
         if (callback) callback(response);
@@ -307,6 +318,26 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
     r.tag = std::move(tag);
     r.callback = std::move(callback);
     r.owner = std::move(owner);
+    AddressFilter filter;
+    std::atomic<bool> loopbackOnly{false};
+    {
+        std::lock_guard lock(m_impl->mutex);
+        filter = m_impl->filter;
+    }
+    if (filter) {
+        std::optional<std::string> target = filter(r.url);
+        if (!target) {
+            HttpResponse refused;
+            refused.error = "refused: " + r.url + " may not be fetched by this run";
+            {
+                std::lock_guard lock(m_impl->mutex);
+                ++m_impl->inFlight;
+            }
+            m_impl->deliver(std::move(r), std::move(refused));
+            return;
+        }
+        r.url = std::move(*target);
+    }
     bool running = false;
     {
         std::lock_guard lock(m_impl->mutex);
@@ -351,8 +382,9 @@ void HttpClient::releaseSentBefore(std::uint64_t generation) {
     std::vector<Impl::Held> release;
     {
         std::lock_guard lock(m_impl->mutex);
-        auto keep = std::stable_partition(m_impl->held.begin(), m_impl->held.end(),
-                                          [&](const Impl::Held& h) { return h.generation >= generation; });
+        auto keep =
+            std::stable_partition(m_impl->held.begin(), m_impl->held.end(),
+                                  [&](const Impl::Held& h) { return h.generation >= generation; });
         release.assign(std::make_move_iterator(keep), std::make_move_iterator(m_impl->held.end()));
         m_impl->held.erase(keep, m_impl->held.end());
     }
@@ -370,6 +402,31 @@ std::size_t HttpClient::inFlight() const {
 void HttpClient::setLimits(const HttpLimits& limits) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->limits = limits;
+}
+
+curl_socket_t HttpClient::Impl::openLoopbackSocket(void* /*user*/, curlsocktype /*purpose*/,
+                                                   curl_sockaddr* address) {
+    bool loopback = false;
+    if (address->family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+        loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    } else if (address->family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+        loopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) ||
+                   (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127);
+    }
+    if (!loopback) {
+        logLine("http", "refused a connection to an address off this machine");
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
+}
+
+void HttpClient::setLoopbackOnly(bool on) { m_impl->loopbackOnly = on; }
+
+void HttpClient::setAddressFilter(AddressFilter filter) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->filter = std::move(filter);
 }
 
 HttpLimits HttpClient::limits() const {

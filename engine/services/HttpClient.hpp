@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ public:
 
     // Limits for the requests sent from now on.
     void setLimits(const HttpLimits& limits);
+    // Decides, before anything is sent, the address a request really fetches: the address to
+    // use, or nullopt to refuse it (the request then fails without touching the network).
+    // Runs on the calling thread of get(). Empty: every address as given.
+    using AddressFilter = std::function<std::optional<std::string>(const std::string& url)>;
+    void setAddressFilter(AddressFilter filter);
+    // Connections only to this machine (127.0.0.0/8, ::1): any other address is refused at
+    // connect time, whatever name, redirect or proxy led there. For runs that must stay off
+    // the network.
+    void setLoopbackOnly(bool on);
     [[nodiscard]] HttpLimits limits() const;
 
 private:

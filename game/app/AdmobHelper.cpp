@@ -53,7 +53,8 @@ void AdmobHelper::showMoreApps(const std::string& url) {
 bool AdmobHelper::isInternetConnected() {
     eng::HostBridge* h = host();
     if (!h) return false;
-    const std::optional<bool> answer = h->callStaticBool(ConnectivityClassName, "isConnected", "()Z");
+    const std::optional<bool> answer =
+        h->callStaticBool(ConnectivityClassName, "isConnected", "()Z");
     return answer.value_or(false);
 }
 

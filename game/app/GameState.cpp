@@ -62,7 +62,9 @@ const StringVar kStringVars[] = {
     {"webPosterGameLink", &webPosterGameLink},
 };
 
-std::string numbered(std::string_view prefix, int n) { return std::string(prefix) + std::to_string(n); }
+std::string numbered(std::string_view prefix, int n) {
+    return std::string(prefix) + std::to_string(n);
+}
 
 }  // namespace
 

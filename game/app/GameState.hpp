@@ -17,7 +17,7 @@ extern int loadChartboost;         // 1: the next loading screen asks the host f
 extern int indexScene;             // 0 while the title is the last screen built, 1 otherwise
 extern int requestVideoItemIndex;  // the rewarded-video lock tapped last (1 to 7)
 extern int isWebPosterLoaded;      // poster: 1 on screen, 2 closed, 3 noted by the title
-extern std::string webPosterURL;       // poster image address of the current turn
+extern std::string webPosterURL;   // poster image address of the current turn
 extern std::string webPosterGameLink;  // store link of the current poster's game
 extern int indexhair;
 extern int indexlense;
@@ -46,8 +46,8 @@ inline constexpr const char* isFirstTime = "isFirstTime";
 inline constexpr const char* isSound = "isSound";
 inline constexpr const char* getPosterTurnIndex = "getPosterTurnIndex";
 // Patterns with a number: the rewarded-video locks 1..7 and the poster turns 1..5.
-std::string playVideo(int lock);           // "V4VC_PlayVideo%d"
-std::string webPosterGameLink(int turn);   // "webPosterGameLink%d"
+std::string playVideo(int lock);               // "V4VC_PlayVideo%d"
+std::string webPosterGameLink(int turn);       // "webPosterGameLink%d"
 std::string webPosterLoadedInCache(int turn);  // "isWebPosterLoadedInCache%d"
 }  // namespace keys
 

@@ -43,12 +43,18 @@ eng::Node* ScreenManager::createOverlay(OverlayId id) {
 
 ScreenManager::Route ScreenManager::route(ScreenId id) {
     switch (id) {
-        case ScreenId::Splash: return {0.5, false};
-        case ScreenId::LevelSelect: return {0.5, false};
-        case ScreenId::Spa: return {0.3, true};
-        case ScreenId::Makeup: return {0.3, true};
-        case ScreenId::Dressup: return {0.5, true};
-        case ScreenId::LastScreen: return {0.3, true};
+        case ScreenId::Splash:
+            return {0.5, false};
+        case ScreenId::LevelSelect:
+            return {0.5, false};
+        case ScreenId::Spa:
+            return {0.3, true};
+        case ScreenId::Makeup:
+            return {0.3, true};
+        case ScreenId::Dressup:
+            return {0.5, true};
+        case ScreenId::LastScreen:
+            return {0.3, true};
     }
     return {0.5, false};
 }

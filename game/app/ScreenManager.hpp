@@ -9,7 +9,7 @@
 namespace eng {
 class Node;
 class Scene;
-}
+}  // namespace eng
 
 namespace game {
 

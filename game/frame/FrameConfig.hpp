@@ -33,9 +33,9 @@ struct PlacedButton {
 
 struct FrameConfig {
     bool hasMenuButton = false;
-    eng::Vec2 menuButtonAt;        // design position of the menu button
-    eng::Vec2 slidStartAt;         // slid buttons start (hidden) here
-    std::vector<SlideOut> slides;  // in the order they are moved
+    eng::Vec2 menuButtonAt;           // design position of the menu button
+    eng::Vec2 slidStartAt;            // slid buttons start (hidden) here
+    std::vector<SlideOut> slides;     // in the order they are moved
     std::vector<PlacedButton> shown;  // other bar buttons, shown at creation
     double slideTime = 0.2;
     double pulseTime = 0.1;
@@ -44,7 +44,7 @@ struct FrameConfig {
     HomeTarget home = HomeTarget::None;
     BackKey back = BackKey::None;
     // Forward button (spa, makeup: through the loading screen to the next activity).
-    int handOffTarget = 0;       // loadingScreenTag set by the hand-off; 0 = no hand-off here
+    int handOffTarget = 0;        // loadingScreenTag set by the hand-off; 0 = no hand-off here
     bool handOffVideoAd = false;  // the spa asks for a video interstitial on the way
     bool handOffLocksTouches = true;
     const char* forwardSound = "button.mp3";

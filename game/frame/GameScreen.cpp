@@ -6,6 +6,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/particles/ParticleSystem.hpp"
+#include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/AudioEngine.hpp"
 #include "engine/services/KeyValueStore.hpp"
@@ -24,24 +25,36 @@ eng::KeyValueStore& store() { return eng::Stage::instance().store(); }
 
 const char* barImage(BarButton b) {
     switch (b) {
-        case BarButton::Menu: return "BT_Menu.png";
-        case BarButton::Home: return "BT_Home.png";
-        case BarButton::Sound: return "BT_Sound.png";
-        case BarButton::MoreGames: return "BT_More_Game.png";
-        case BarButton::Next: return "BT_Level_Next.png";
-        case BarButton::Camera: return "BT_Camera.png";
+        case BarButton::Menu:
+            return "BT_Menu.png";
+        case BarButton::Home:
+            return "BT_Home.png";
+        case BarButton::Sound:
+            return "BT_Sound.png";
+        case BarButton::MoreGames:
+            return "BT_More_Game.png";
+        case BarButton::Next:
+            return "BT_Level_Next.png";
+        case BarButton::Camera:
+            return "BT_Camera.png";
     }
     return "";
 }
 
 const char* barName(BarButton b) {
     switch (b) {
-        case BarButton::Menu: return "menuButton";
-        case BarButton::Home: return "homeButton";
-        case BarButton::Sound: return "soundButton";
-        case BarButton::MoreGames: return "moreGamesButton";
-        case BarButton::Next: return "nextButton";
-        case BarButton::Camera: return "cameraButton";
+        case BarButton::Menu:
+            return "menuButton";
+        case BarButton::Home:
+            return "homeButton";
+        case BarButton::Sound:
+            return "soundButton";
+        case BarButton::MoreGames:
+            return "moreGamesButton";
+        case BarButton::Next:
+            return "nextButton";
+        case BarButton::Camera:
+            return "cameraButton";
     }
     return "";
 }
@@ -50,24 +63,29 @@ using Handler = void (GameScreen::*)(eng::Ref*);
 
 Handler barHandler(BarButton b) {
     switch (b) {
-        case BarButton::Menu: return &GameScreen::onMenu;
-        case BarButton::Home: return &GameScreen::onHome;
-        case BarButton::Sound: return &GameScreen::onSound;
-        case BarButton::MoreGames: return &GameScreen::onMoreGame;
+        case BarButton::Menu:
+            return &GameScreen::onMenu;
+        case BarButton::Home:
+            return &GameScreen::onHome;
+        case BarButton::Sound:
+            return &GameScreen::onSound;
+        case BarButton::MoreGames:
+            return &GameScreen::onMoreGame;
         case BarButton::Next:
-        case BarButton::Camera: return &GameScreen::onNextScene;
+        case BarButton::Camera:
+            return &GameScreen::onNextScene;
     }
     return nullptr;
 }
 
 // The praise voices, indexed as the activities draw them.
 constexpr const char* kVoices[15] = {
-    "awesome.mp3",     "fabuslous.mp3",    "fantastic.mp3",  "have_so_much_funn.mp3",
-    "impressive.mp3",  "looks_great.mp3",  "my_favorite-02.mp3", "nicework.mp3",
-    "perfect-04.mp3",  "super.mp3",        "super.mp3",      "thank_kindly.mp3",
-    "woderful.mp3",    "wow-01.mp3",       "fabuslous.mp3"};
+    "awesome.mp3",    "fabuslous.mp3",   "fantastic.mp3",      "have_so_much_funn.mp3",
+    "impressive.mp3", "looks_great.mp3", "my_favorite-02.mp3", "nicework.mp3",
+    "perfect-04.mp3", "super.mp3",       "super.mp3",          "thank_kindly.mp3",
+    "woderful.mp3",   "wow-01.mp3",      "fabuslous.mp3"};
 constexpr const char* kSpaVoices[12] = {
-    "awesome-job-01.wav", "blush.mp3",    "bracelet.mp3",          "cheer.mp3",
+    "awesome-job-01.wav", "blush.mp3",     "bracelet.mp3",          "cheer.mp3",
     "crown.mp3",          "hair_clip.mp3", "have_so_much_funn.mp3", "lips.mp3",
     "necklace.mp3",       "nice.mp3",      "that_is_great-01.mp3",  "well_done.mp3"};
 
@@ -84,12 +102,18 @@ void GameScreen::playEffect(const char* file) { audio().playEffect(file, false, 
 
 eng::MenuItemImage*& GameScreen::barSlot(BarButton b) {
     switch (b) {
-        case BarButton::Menu: return menuButton;
-        case BarButton::Home: return homeButton;
-        case BarButton::Sound: return soundButton;
-        case BarButton::MoreGames: return moreGamesButton;
-        case BarButton::Next: return nextButton;
-        case BarButton::Camera: return cameraButton;
+        case BarButton::Menu:
+            return menuButton;
+        case BarButton::Home:
+            return homeButton;
+        case BarButton::Sound:
+            return soundButton;
+        case BarButton::MoreGames:
+            return moreGamesButton;
+        case BarButton::Next:
+            return nextButton;
+        case BarButton::Camera:
+            return cameraButton;
     }
     return menuButton;
 }
@@ -98,8 +122,7 @@ eng::MenuItemImage* GameScreen::barButton(BarButton b) { return barSlot(b); }
 
 eng::MenuItemImage* GameScreen::makeButton(const char* image, eng::Vec2 at, const char* name,
                                            Handler handler) {
-    eng::MenuItemImage* item =
-        eng::MenuItemImage::create(image, image, eng::bind(this, handler));
+    eng::MenuItemImage* item = eng::MenuItemImage::create(image, image, eng::bind(this, handler));
     if (!item) return nullptr;
     item->setPosition(design(at.x, at.y));
     item->setScale(scaleMin);
@@ -175,10 +198,10 @@ void GameScreen::onMenu(eng::Ref* /*sender*/) {
         item->setEnabled(false);
     }
     menuButton->setEnabled(false);
-    menuButton->runAction(eng::Sequence::create(
-        {eng::ScaleTo::create(m_config.pulseTime, 1.05f * scaleMin),
-         eng::ScaleTo::create(m_config.pulseTime, scaleMin),
-         eng::CallFunc::create(eng::bind(this, &GameScreen::enableMenu))}));
+    menuButton->runAction(
+        eng::Sequence::create({eng::ScaleTo::create(m_config.pulseTime, 1.05f * scaleMin),
+                               eng::ScaleTo::create(m_config.pulseTime, scaleMin),
+                               eng::CallFunc::create(eng::bind(this, &GameScreen::enableMenu))}));
     menuOpen = !menuOpen;
 }
 
@@ -301,13 +324,29 @@ void GameScreen::registerBackKey() {
     eng::Stage::instance().touchDispatcher().add(keys, this);
 }
 
+eng::Sprite* GameScreen::addBackground(const char* image, float x, float y) {
+    eng::Sprite* sprite = eng::Sprite::create(image);
+    sprite->setName("background");
+    sprite->setPosition(design(x, y));
+    sprite->setScale(scaleX, scaleY);
+    addChild(sprite, 0);
+    return sprite;
+}
+
+void GameScreen::startActivityFrame() {
+    addMenuItem();
+    SoundChecking();
+    scheduleCheck();
+    registerBackKey();
+}
+
 void GameScreen::scheduleCheck() {
     schedule("checkSchedule", eng::bind(this, &GameScreen::checkSchedule));
 }
 
 void GameScreen::pulse(eng::Node* node) {
-    node->runAction(eng::Sequence::create({eng::ScaleTo::create(0.2, 0.9f * scaleMin),
-                                           eng::ScaleTo::create(0.2, scaleMin)}));
+    node->runAction(eng::Sequence::create(
+        {eng::ScaleTo::create(0.2, 0.9f * scaleMin), eng::ScaleTo::create(0.2, scaleMin)}));
 }
 
 void GameScreen::onNextScene(eng::Ref* sender) {

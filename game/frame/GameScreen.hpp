@@ -22,6 +22,17 @@ class KeyListener;
 
 namespace game {
 
+// A fresh scene holding a fresh `Screen`, or nullptr when either cannot be made: what every
+// screen's createScene returns.
+template <class Screen>
+[[nodiscard]] eng::Scene* sceneWith() {
+    eng::Scene* scene = eng::Scene::create();
+    Screen* layer = Screen::create();
+    if (!scene || !layer) return nullptr;
+    scene->addChild(layer);
+    return scene;
+}
+
 class GameScreen : public eng::Layer {
 public:
     // --- layout factors (computed at the start of initialisation) --------------------------
@@ -95,6 +106,11 @@ protected:
     // Registers the back-key listener and schedules checkSchedule every frame.
     void registerBackKey();
     void scheduleCheck();
+    // The full-screen backdrop, named "background": at design (x, y), stretched by scaleX and
+    // scaleY, at z-order 0.
+    eng::Sprite* addBackground(const char* image, float x = 384, float y = 512);
+    // The activities' frame at the end of their creation: bar, sound check, poll, back key.
+    void startActivityFrame();
     // A rewarded-video lock with its badge (hidden by the poll once unlocked).
     void addLock(int lockNumber, eng::Node* badge);
     // The standard press: scale to 0.9·scaleMin over 0.2 s and back over 0.2 s.

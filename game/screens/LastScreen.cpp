@@ -10,24 +10,14 @@ LastScreen::LastScreen() : GameScreen(photoFrame()) {}
 
 LastScreen* LastScreen::create() { return eng::createAutoreleased<LastScreen>(); }
 
-eng::Scene* LastScreen::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    LastScreen* layer = LastScreen::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+eng::Scene* LastScreen::createScene() { return sceneWith<LastScreen>(); }
 
 bool LastScreen::init() {
     if (!Layer::init()) return false;
     indexScene = 1;
     initLayout();
     AdmobHelper::hideAd();
-    background = eng::Sprite::create("makeup_bg.png");
-    background->setName("background");
-    background->setPosition(design(384, 512));
-    background->setScale(scaleX, scaleY);
-    addChild(background);
+    background = addBackground("makeup_bg.png");
     addMenuItem();
     scheduleCheck();
     return true;

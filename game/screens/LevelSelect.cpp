@@ -20,13 +20,7 @@ LevelSelect::LevelSelect() : GameScreen(levelSelectFrame()) {}
 
 LevelSelect* LevelSelect::create() { return eng::createAutoreleased<LevelSelect>(); }
 
-eng::Scene* LevelSelect::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    LevelSelect* layer = LevelSelect::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+eng::Scene* LevelSelect::createScene() { return sceneWith<LevelSelect>(); }
 
 bool LevelSelect::init() {
     if (!Layer::init()) return false;
@@ -40,11 +34,7 @@ bool LevelSelect::init() {
     AdmobHelper::showAd();
     initLayout();
 
-    background = eng::Sprite::create("selection_bg.png");
-    background->setName("background");
-    background->setPosition(design(384, 512));
-    background->setScale(scaleX, scaleY);
-    addChild(background, 0);
+    background = addBackground("selection_bg.png");
 
     // Two fish cross the screen and turn round; the third rests at the bottom edge, breathing.
     fishUpper = eng::Sprite::create("selection_bg_fish2.png");
@@ -70,8 +60,9 @@ bool LevelSelect::init() {
     fishBottom->setPosition(design(704, 0));
     fishBottom->setScale(scaleX, scaleY);
     fishBottom->setAnchorPoint({0.5f, 0.27f});
-    fishBottom->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::ScaleTo::create(0.5, scaleMin, 0.95f * scaleMin), eng::ScaleTo::create(0.5, scaleMin)})));
+    fishBottom->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::ScaleTo::create(0.5, scaleMin, 0.95f * scaleMin),
+                               eng::ScaleTo::create(0.5, scaleMin)})));
     addChild(fishBottom, 0);
 
     for (int i = 0; i < 3; ++i) {
@@ -117,7 +108,8 @@ void LevelSelect::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
         }
         TouchStatus(false);
         runAction(eng::Sequence::create(
-            {eng::DelayTime::create(1.0), eng::CallFunc::create(eng::bind(this, &LevelSelect::Next_Wait))}));
+            {eng::DelayTime::create(1.0),
+             eng::CallFunc::create(eng::bind(this, &LevelSelect::Next_Wait))}));
         return;
     }
 }

@@ -10,6 +10,7 @@
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
+#include "game/frame/LoadingBar.hpp"
 
 namespace game {
 namespace {
@@ -55,35 +56,20 @@ bool RingAlertExtra::init() {
 void RingAlertExtra::buildLoadingScreen() {
     eng::Stage::instance().textureCache().purgeUnused();
     AdmobHelper::hideAd();
-    loadingLayer = eng::Layer::create();
-    loadingLayer->setName("loadingLayer");
-    addChild(loadingLayer, 50);
-
-    loadingBackground = eng::Sprite::create("loading_bg.png");
-    loadingBackground->setName("loadingBackground");
-    loadingBackground->setPosition(design(384, 512));
-    loadingBackground->setScale(scaleX, scaleY);
-    loadingLayer->addChild(loadingBackground);
-
-    eng::Sprite* barFrame = eng::Sprite::create("loading_bar_back.png");
-    barFrame->setPosition(design(384, 225));
-    barFrame->setScale(scaleX, scaleY);
-    loadingLayer->addChild(barFrame);
-
-    progressBar = eng::ProgressBar::create("loadnig_line_inside.png");
-    progressBar->setName("progressBar");
-    progressBar->setBarChangeRate({1, 0});
-    progressBar->setMidpoint({0, 1});
-    progressBar->setPercentage(0);
-    progressBar->setPosition(243, 23);
-    barFrame->addChild(progressBar);
+    const LoadingBar loading = buildLoadingBar(this, 50, scaleX, scaleY);
+    loadingLayer = loading.layer;
+    loadingBackground = loading.background;
+    progressBar = loading.bar;
+    eng::Sprite* barFrame = loading.frame;
 
     schedule("updateLines",
-             eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::updateLines), 0.01);
+             eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::updateLines),
+             0.01);
 
     // Over everything of the opening screen.
-    for (eng::Node* n : {static_cast<eng::Node*>(loadingLayer), static_cast<eng::Node*>(loadingBackground),
-                         static_cast<eng::Node*>(barFrame), static_cast<eng::Node*>(progressBar)}) {
+    for (eng::Node* n :
+         {static_cast<eng::Node*>(loadingLayer), static_cast<eng::Node*>(loadingBackground),
+          static_cast<eng::Node*>(barFrame), static_cast<eng::Node*>(progressBar)}) {
         n->setGlobalZOrder(3);
     }
 }
@@ -128,10 +114,18 @@ void RingAlertExtra::updateLines() {
     unschedule("updateLines");
     loadingLayer->runAction(eng::RemoveSelf::create());
     switch (loadingScreenTag) {
-        case 0: ScreenManager::onLevelSelect(); break;
-        case 1: ScreenManager::onSpa(); break;
-        case 2: ScreenManager::onMakeup(); break;
-        case 3: ScreenManager::onDressup(); break;
+        case 0:
+            ScreenManager::onLevelSelect();
+            break;
+        case 1:
+            ScreenManager::onSpa();
+            break;
+        case 2:
+            ScreenManager::onMakeup();
+            break;
+        case 3:
+            ScreenManager::onDressup();
+            break;
         default:
             eng::logf("RingAlertExtra", "no screen for loadingScreenTag %d", loadingScreenTag);
             break;
@@ -143,18 +137,20 @@ void RingAlertExtra::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
     const eng::Vec2 p = alertBox->convertToNodeSpace(touches.front()->location());
     if (noButton->boundingBox().contains(p)) {
         click();
-        scheduleOnce("someDelayToSet",
-                     eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
-                     0.25);
+        scheduleOnce(
+            "someDelayToSet",
+            eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
+            0.25);
         AlertIndexEx = 0;
     } else if (yesButton->boundingBox().contains(p)) {
         AlertIndexEx = 0;
         audio().stopAllEffects();
         click();
         setPosition(50000, 50000);
-        scheduleOnce("someDelayToSet",
-                     eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
-                     0.25);
+        scheduleOnce(
+            "someDelayToSet",
+            eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
+            0.25);
         if (indexScene == 0) {
             eng::Stage::instance().end();
         } else {

@@ -12,6 +12,7 @@
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
+#include "game/frame/LoadingBar.hpp"
 
 namespace game {
 namespace {
@@ -30,13 +31,7 @@ Splash::Splash() : GameScreen(titleFrame()) {}
 
 Splash* Splash::create() { return eng::createAutoreleased<Splash>(); }
 
-eng::Scene* Splash::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    Splash* layer = Splash::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Splash::createScene() { return sceneWith<Splash>(); }
 
 bool Splash::init() {
     if (!Layer::init()) return false;
@@ -44,11 +39,7 @@ bool Splash::init() {
     initLayout();
     AdmobHelper::hideAd();
 
-    background = eng::Sprite::create("bg.png");
-    background->setName("background");
-    background->setPosition(design(384, 512));
-    background->setScale(scaleX, scaleY);
-    addChild(background, 0);
+    background = addBackground("bg.png");
 
     titleLogo = eng::Sprite::create("title.png");
     titleLogo->setName("titleLogo");
@@ -79,9 +70,9 @@ bool Splash::init() {
     playLabel->setName("playLabel");
     playLabel->setPosition(105, 15);
     playLabel->setAnchorPoint({0.5f, 0});
-    playLabel->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::RotateTo::create(0.3, 3), eng::RotateTo::create(0.3, 0),
-         eng::RotateTo::create(0.3, -3), eng::RotateTo::create(0.3, 0)})));
+    playLabel->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::RotateTo::create(0.3, 3), eng::RotateTo::create(0.3, 0),
+                               eng::RotateTo::create(0.3, -3), eng::RotateTo::create(0.3, 0)})));
     playLabel->runAction(eng::RepeatForever::create(eng::Sequence::create(
         {eng::ScaleTo::create(0.5, 1.f, 0.9f), eng::ScaleTo::create(0.5, 1.f)})));
     playButton->addChild(playLabel);
@@ -91,9 +82,9 @@ bool Splash::init() {
     model->setPosition(design(295, -95));
     model->setAnchorPoint({0.5f, 0});
     model->setScale(scaleX, scaleY);
-    model->runAction(eng::RepeatForever::create(eng::Sequence::create(
-        {eng::ScaleTo::create(1.0, scaleX, 0.98f * scaleY),
-         eng::ScaleTo::create(1.0, scaleX, scaleY)})));
+    model->runAction(eng::RepeatForever::create(
+        eng::Sequence::create({eng::ScaleTo::create(1.0, scaleX, 0.98f * scaleY),
+                               eng::ScaleTo::create(1.0, scaleX, scaleY)})));
     addChild(model, 0);
 
     auto* touches = eng::AllAtOnceTouchListener::create();
@@ -122,32 +113,16 @@ bool Splash::init() {
 
 void Splash::addMenuItem() {
     GameScreen::addMenuItem();
-    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable), 2.5);
+    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable),
+                 2.5);
 }
 
 void Splash::Generatebird() {
-    loadingLayer = eng::Layer::create();
-    loadingLayer->setName("loadingLayer");
-    addChild(loadingLayer, 50);
-
-    loadingBackground = eng::Sprite::create("loading_bg.png");
-    loadingBackground->setName("loadingBackground");
-    loadingBackground->setPosition(design(384, 512));
-    loadingBackground->setScale(scaleX, scaleY);
-    loadingLayer->addChild(loadingBackground);
-
-    eng::Sprite* barFrame = eng::Sprite::create("loading_bar_back.png");
-    barFrame->setPosition(design(384, 225));
-    barFrame->setScale(scaleX, scaleY);
-    loadingLayer->addChild(barFrame);
-
-    progressBar = eng::ProgressBar::create("loadnig_line_inside.png");
-    progressBar->setName("progressBar");
-    progressBar->setBarChangeRate({1, 0});
-    progressBar->setMidpoint({0, 1});
-    progressBar->setPosition(243, 23);
-    barFrame->addChild(progressBar);
-
+    // Above everything of the title, below the poster.
+    const LoadingBar loading = buildLoadingBar(this, 50, scaleX, scaleY);
+    loadingLayer = loading.layer;
+    loadingBackground = loading.background;
+    progressBar = loading.bar;
     schedule("updateLines", eng::bindIgnoringArgs<Splash, float>(this, &Splash::updateLines), 0.01);
 }
 
@@ -167,7 +142,8 @@ void Splash::updateLines() {
     playButton->runAction(eng::Sequence::create(
         {eng::DelayTime::create(1.5),
          eng::EaseBounceOut::create(eng::MoveTo::create(1.5, design(618, 460)))}));
-    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable), 2.5);
+    scheduleOnce("PlayEnable", eng::bindIgnoringArgs<Splash, float>(this, &Splash::PlayEnable),
+                 2.5);
 }
 
 void Splash::PlayEnable() {

@@ -10,8 +10,8 @@
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Application.hpp"
-#include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Layer.hpp"
+#include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HeadlessAudio.hpp"
 #include "engine/services/Platform.hpp"
@@ -30,9 +30,9 @@ std::string assetsDir() {
 
 std::string freshTempDir() {
     static std::atomic<int> counter{0};
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("makeover-test-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++));
+    const auto base =
+        std::filesystem::temp_directory_path() /
+        ("makeover-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base);
     return base.string();

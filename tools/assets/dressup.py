@@ -635,7 +635,7 @@ def fit_piece(ctx, w, h, box, draw, n, margin=0.92):
 CAT_BOX = {"dress": (120, 180, 340, 590), "top": (140, 430, 320, 610),
            "skirt": (130, 60, 330, 450), "tail": (30, 80, 240, 380), "bag": (250, 385, 335, 470)}
 BOX = {"dress": (80, -10, 380, 600), "top": (140, 430, 320, 610), "skirt": (110, 0, 350, 450),
-       "tail": (30, 80, 240, 380), "bag": (150, 380, 330, 600), "hair": (100, 440, 340, 800)}
+       "tail": (30, 80, 240, 380), "bag": (232, 376, 342, 486), "hair": (100, 440, 340, 800)}
 
 
 def hair_head(ctx, n):
@@ -657,9 +657,14 @@ def thumb(kind, n, item_x):
     draw = {"dress": draw_dress, "top": draw_top, "skirt": draw_bottom, "tail": draw_tail,
             "bag": draw_bag}[kind]
     h = 200 if kind == "dress" else 150
+    box = BOX[kind]
+    if kind == "dress":
+        # each dress fills its card, from the hem to the neckline
+        hem = DRESSES[n - 1][2]
+        box = (box[0], hem - 12, box[2], 600)
 
     def art(ctx, w, hh):
-        fit_piece(ctx, w, hh, BOX[kind], draw, n)
+        fit_piece(ctx, w, hh, box, draw, n)
     return thumbnail(h, art, item_x, top="#ffffff", bottom="#e9e1ff")
 
 

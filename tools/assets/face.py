@@ -38,7 +38,7 @@ def face_path(ctx):
 def ears(ctx, skin=SKIN):
     for s in (-1, 1):
         ex = C + s * 184
-        ellipse(ctx, ex, 470, 21, 40, s * 0.12)
+        ellipse(ctx, ex, 466, 21, 42, s * 0.12)
         fill_stroke(ctx, skin, SKIN_LINE, 2.5)
         ctx.move_to(ex - s * 4, 500)
         ctx.curve_to(ex + s * 12, 494, ex + s * 10, 450, ex - s * 2, 446)
@@ -82,14 +82,16 @@ def brows(ctx, colour=rgb("#5a3a2e")):
 
 
 def nose(ctx):
-    ctx.move_to(C + 4, 468)
-    ctx.curve_to(C + 14, 446, C + 16, 432, C + 2, 424)
-    stroke(ctx, alpha(SKIN_LINE, 0.7), 3)
+    ellipse(ctx, C + 6, 440, 14, 20)
+    fill(ctx, radial(C + 8, 440, 20, [(0, alpha(SKIN_SHADE, 0.5)), (1, alpha(SKIN_SHADE, 0))]))
+    ctx.move_to(C + 10, 446)
+    ctx.curve_to(C + 17, 436, C + 14, 426, C + 4, 424)
+    stroke(ctx, alpha(SKIN_LINE, 0.75), 2.8)
     for s in (-1, 1):
-        ellipse(ctx, C + s * 12, 424, 5, 3)
-        fill(ctx, alpha(SKIN_LINE, 0.55))
-    ellipse(ctx, C - 4, 438, 6, 10)
-    fill(ctx, (1, 1, 1, 0.35))
+        ellipse(ctx, C + s * 10, 425, 4, 2.5)
+        fill(ctx, alpha(SKIN_LINE, 0.5))
+    ellipse(ctx, C - 3, 440, 4, 7)
+    fill(ctx, (1, 1, 1, 0.4))
 
 
 # --- eyes ------------------------------------------------------------------------------------
@@ -300,10 +302,10 @@ def eye_shadow(ctx, colour, second=None):
     col2 = rgb(second) if second else lighten(col, 0.5)
     for cx, cy, s in EYES:
         ctx.save()
-        ctx.translate(cx + s * 6, cy + 12)
-        ctx.scale(1, 0.62)
-        circle(ctx, 0, 0, 64)
-        ctx.set_source(radial(s * 16, 10, 64, [(0, alpha(col, 0.95)), (0.5, alpha(col, 0.7)),
+        ctx.translate(cx + s * 8, cy + 18)
+        ctx.scale(1, 0.58)
+        circle(ctx, 0, 0, 66)
+        ctx.set_source(radial(s * 16, 12, 66, [(0, alpha(col, 0.95)), (0.5, alpha(col, 0.75)),
                                               (0.75, alpha(col2, 0.4)), (1, alpha(col2, 0))]))
         ctx.fill()
         ctx.restore()

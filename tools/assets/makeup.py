@@ -207,7 +207,7 @@ def icon_shadow(cv, cx, cy):
 def icon_earring(cv, cx, cy):
     ctx = cv.ctx
     ctx.save()
-    ctx.translate(cx, cy + 30)
+    ctx.translate(cx, cy - 40)
     ctx.scale(1.3, -1.3)
     ctx.translate(-face.EARRING_LOBES[0][0], -face.EARRING_LOBES[0][1])
     ctx.rectangle(0, 200, 220, 400)
@@ -260,7 +260,7 @@ def hair_thumb(n, item_x=95):
 
 
 def eye_closeup(ctx, w, h, extra, shadow_first=None):
-    fit(ctx, w, h, 150, 120, (face.C - face.EDX, face.EY + 10), 1.0)
+    fit(ctx, w, h, 112, 90, (face.C - face.EDX, face.EY + 8), 1.0)
     ctx.rectangle(-1000, -1000, 3000, 3000)
     fill(ctx, SKIN)
     if shadow_first:
@@ -283,11 +283,27 @@ def lash_thumb(n):
 
 
 def shadow_thumb(n):
-    a, b = SHADOW[n - 1]
+    """An eyeshadow duo: the main colour and its lighter highlight in one round pan."""
+    a, b = rgb(SHADOW[n - 1][0]), rgb(SHADOW[n - 1][1])
 
     def draw(ctx, w, h):
-        eye_closeup(ctx, w, h, lambda c: (face.lens(c, face.LENS_COLOURS[0]), face.lashes(c, 1)),
-                    lambda c: face.eye_shadow(c, a, b))
+        r = min(w, h) * 0.42
+        circle(ctx, 0, 0, r)
+        fill_stroke(ctx, linear(0, r, 0, -r, [(0, rgb("#ffffff")), (1, rgb("#cfc3dc"))]), LINE, 2.5)
+        ctx.save()
+        circle(ctx, 0, 0, r * 0.8)
+        ctx.clip()
+        ctx.rectangle(-r, -r, 2 * r, 2 * r)
+        fill(ctx, radial(-r * 0.3, r * 0.3, r * 1.4, [(0, lighten(a, 0.35)), (1, a)]))
+        poly(ctx, [(-r, -r * 0.2), (r, r * 0.6), (r, -r), (-r, -r)])
+        fill(ctx, radial(r * 0.3, -r * 0.4, r, [(0, lighten(b, 0.3)), (1, b)]))
+        rnd = seeded("shadow%d" % n)
+        for _ in range(14):
+            circle(ctx, rnd.uniform(-r, r), rnd.uniform(-r, r), 1.6)
+            fill(ctx, (1, 1, 1, 0.8))
+        ctx.restore()
+        ellipse(ctx, -r * 0.3, r * 0.45, r * 0.35, r * 0.14, -0.4)
+        fill(ctx, (1, 1, 1, 0.35))
     return thumbnail(150, draw)
 
 
@@ -358,9 +374,10 @@ def necklace_thumb(n):
     def draw(ctx, w, h):
         fit(ctx, w, h, 130, 140, (face.PENDANT[0], 205), 1.0)
         # a velvet bust to hang it on
-        smooth(ctx, [(face.C - 60, 300), (face.C - 62, 230), (face.C - 160, 170), (face.C - 170, 80),
-                     (face.C + 170, 80), (face.C + 160, 170), (face.C + 62, 230), (face.C + 60, 300)])
-        fill(ctx, rgb("#5b3a6e"))
+        right = [(face.C, 320), (face.C + 46, 318), (face.C + 50, 250), (face.C + 90, 210),
+                 (face.C + 170, 170), (face.C + 190, 60)]
+        smooth(ctx, right + [(2 * face.C - x, y) for (x, y) in reversed(right[1:])], tension=0.8)
+        fill(ctx, linear(0, 320, 0, 60, [(0, rgb("#7a5290")), (1, rgb("#4a2d5c"))]))
         face.necklace(ctx, n)
     return thumbnail(150, draw)
 

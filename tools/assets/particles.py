@@ -2,8 +2,8 @@
 
 Every description names its texture by file ("fx_*.png", shipped next to it in assets/) and
 carries no embedded image data. Textures are white so that the start and finish colours tint
-them. Bursts emit for a fraction of a second (emission rate = maxParticles / particleLifespan)
-and have faded out within the 1.5 s after which the game removes them; the shower, steam and
+them. Bursts emit for a fraction of a second (emission rate = maxParticles / particleLifespan);
+the praise sparkles have faded out within the 1.5 s after which the game removes them; the shower, steam and
 powder run until the tool is put down (duration -1). Sizes are in the parent node's units.
 Depends on paint.py.
 """
@@ -52,8 +52,8 @@ SYSTEMS = {
         **colours((1, 0.95, 0.6, 1), (1, 0.6, 0.85, 0), (0, 0.05, 0.3, 0))),
     # stars bursting out of a finished piece (lips, tops, tails)
     "giftShopSuccessStars.plist": dict(
-        texture="fx_star.png", blend=ADD, duration=0.45, maxParticles=50, particleLifespan=0.9,
-        particleLifespanVariance=0.25, angle=90, angleVariance=180, speed=170, speedVariance=60,
+        texture="fx_star.png", blend=ADD, duration=0.4, maxParticles=50, particleLifespan=0.8,
+        particleLifespanVariance=0.2, angle=90, angleVariance=180, speed=170, speedVariance=60,
         gravityy=-200, startParticleSize=30, startParticleSizeVariance=10,
         finishParticleSize=8, rotationStartVariance=180, rotationEnd=360,
         rotationEndVariance=180, positionType=2,
@@ -81,23 +81,23 @@ SYSTEMS = {
         **colours((1, 1, 1, 1), (0.6, 0.85, 1, 0), (0, 0.3, 0.2, 0))),
     # flowers and shine: a step done, a piece worn
     "flowershine3.plist": dict(
-        texture="fx_flower.png", blend=BLEND, duration=0.5, maxParticles=40,
-        particleLifespan=1.0, particleLifespanVariance=0.25, angle=90, angleVariance=180,
+        texture="fx_flower.png", blend=BLEND, duration=0.4, maxParticles=40,
+        particleLifespan=0.8, particleLifespanVariance=0.2, angle=90, angleVariance=180,
         speed=120, speedVariance=40, gravityy=-60, startParticleSize=36,
         startParticleSizeVariance=10, finishParticleSize=14, rotationStartVariance=180,
         rotationEnd=270, rotationEndVariance=90, positionType=2,
         **colours((1, 0.6, 0.82, 1), (1, 0.9, 0.95, 0), (0, 0.3, 0.15, 0))),
     # a new hairstyle: sparkles all over the hair
     "full_clean.plist": dict(
-        texture="fx_spark.png", blend=ADD, duration=0.6, maxParticles=70, particleLifespan=1.0,
-        particleLifespanVariance=0.3, angle=90, angleVariance=180, speed=30, speedVariance=20,
+        texture="fx_spark.png", blend=ADD, duration=0.4, maxParticles=70, particleLifespan=0.8,
+        particleLifespanVariance=0.25, angle=90, angleVariance=180, speed=30, speedVariance=20,
         sourcePositionVariancex=170, sourcePositionVariancey=200, startParticleSize=34,
         startParticleSizeVariance=12, finishParticleSize=4, rotationStartVariance=90,
         positionType=2, **colours((1, 1, 0.85, 1), (1, 0.7, 0.9, 0), (0, 0, 0.15, 0))),
     # a new skirt: glitter rising along it
     "particle_for_frontpart.plist": dict(
-        texture="fx_star.png", blend=ADD, duration=0.6, maxParticles=50, particleLifespan=0.9,
-        particleLifespanVariance=0.25, angle=90, angleVariance=25, speed=90, speedVariance=30,
+        texture="fx_star.png", blend=ADD, duration=0.4, maxParticles=50, particleLifespan=0.8,
+        particleLifespanVariance=0.2, angle=90, angleVariance=25, speed=90, speedVariance=30,
         sourcePositionVariancex=70, sourcePositionVariancey=150, startParticleSize=22,
         startParticleSizeVariance=8, finishParticleSize=4, rotationEnd=180,
         rotationEndVariance=90, positionType=2,
@@ -155,12 +155,12 @@ def _value(v):
     return "<real>%s</real>" % repr(float(v))
 
 
-def plist_text(spec):
+def plist_text(desc):
     keys = dict(DEFAULTS)
-    spec = dict(spec)
-    texture = spec.pop("texture")
-    src, dst = spec.pop("blend")
-    keys.update({k: float(v) if k not in ("positionType",) else int(v) for k, v in spec.items()})
+    desc = dict(desc)
+    texture = desc.pop("texture")
+    src, dst = desc.pop("blend")
+    keys.update({k: float(v) if k not in ("positionType",) else int(v) for k, v in desc.items()})
     keys["blendFuncSource"] = int(src)
     keys["blendFuncDestination"] = int(dst)
     keys["textureFileName"] = texture
@@ -258,9 +258,9 @@ TEXTURES = {"fx_star.png": tex_star, "fx_spark.png": tex_spark, "fx_flower.png":
 
 def build(out):
     used = {}
-    for name, spec in SYSTEMS.items():
-        out.bytes(name, "particle", plist_text(spec).encode(), screens=SCREENS[name])
-        used.setdefault(spec["texture"], set()).update(SCREENS[name])
+    for name, desc in SYSTEMS.items():
+        out.bytes(name, "particle", plist_text(desc).encode(), screens=SCREENS[name])
+        used.setdefault(desc["texture"], set()).update(SCREENS[name])
     for name, make in TEXTURES.items():
         if name not in used:
             raise SystemExit("unused particle texture " + name)

@@ -10,6 +10,8 @@ relative to the finger. Depends on face.py, layout.py, paint.py, style.py.
 
 import math
 
+import cairo
+
 import face
 import layout as L
 from face import C
@@ -162,26 +164,32 @@ def blemishes():
 def dirt():
     cv = on_face((400, 440), L.SPA_DIRT)
     ctx = cv.ctx
-    ctx.save()
-    face_clip(ctx, 2)
-    ctx.clip()
     rnd = seeded("dirt_mask")
-    for _ in range(26):
-        x = rnd.uniform(C - 160, C + 160)
+    blotches = []
+    for _ in range(30):
+        x = rnd.uniform(C - 165, C + 165)
         y = rnd.uniform(300, 690)
         # keep the eyes clean enough to read
-        if abs(y - face.EY) < 36 and min(abs(x - (C - 95)), abs(x - (C + 95))) < 60:
+        if abs(y - face.EY) < 40 and min(abs(x - (C - 95)), abs(x - (C + 95))) < 64:
             continue
-        r = rnd.uniform(22, 48)
-        pts = [(x + r * (0.75 + 0.35 * rnd.random()) * math.cos(a),
-                y + r * (0.75 + 0.35 * rnd.random()) * math.sin(a))
-               for a in [k * math.pi / 5 for k in range(10)]]
-        smooth(ctx, pts)
-        fill(ctx, (0.45, 0.33, 0.22, rnd.uniform(0.22, 0.38)))
-    for _ in range(70):
-        x, y = rnd.uniform(C - 160, C + 160), rnd.uniform(300, 690)
-        circle(ctx, x, y, rnd.uniform(1.5, 3.5))
-        fill(ctx, (0.35, 0.25, 0.17, 0.5))
+        blotches.append((x, y, rnd.uniform(18, 40), rnd.uniform(0.3, 0.5)))
+
+    def smudges(c):
+        for x, y, r, a in blotches:
+            ellipse(c, x, y, r, r * 0.75, rnd.uniform(0, 3))
+            fill(c, (0.47, 0.34, 0.22, a))
+    soft(cv, smudges, 9)
+    for _ in range(90):
+        x, y = rnd.uniform(C - 165, C + 165), rnd.uniform(300, 690)
+        if abs(y - face.EY) < 30 and min(abs(x - (C - 95)), abs(x - (C + 95))) < 50:
+            continue
+        circle(ctx, x, y, rnd.uniform(1.2, 3))
+        fill(ctx, (0.36, 0.25, 0.17, 0.55))
+    # nothing outside the face
+    ctx.save()
+    ctx.set_operator(cairo.OPERATOR_DEST_IN)
+    face_clip(ctx, 2)
+    fill(ctx, (0, 0, 0, 1))
     ctx.restore()
     return cv
 
@@ -384,36 +392,35 @@ def soft_disc(w, h, strength=1.0):
 
 
 def shower(back):
+    """A hand shower: round head whose spray leaves at (85, 150) in the sprite's coordinates,
+    handle down to the right, hose. The held picture shows the wet nozzle plate."""
     cv = Canvas(170, 210)
     cv.local()
     ctx = cv.ctx
     hx, hy = L.SHOWER_SPRAY
-    # hose
-    ctx.move_to(150, 10)
-    ctx.curve_to(165, 50, 150, 90, 125, 100)
-    stroke(ctx, rgb("#9aa6bf"), 10, preserve=True)
+    steel = linear(0, hy + 40, 0, 0, [(0, rgb("#ffffff")), (1, rgb("#aab6cc"))])
+    # hose from the handle's end
+    ctx.move_to(140, 62)
+    ctx.curve_to(158, 40, 150, 16, 130, 6)
+    stroke(ctx, rgb("#7f8aa3"), 11, preserve=True)
     stroke(ctx, rgb("#dfe6f2"), 6)
-    # handle from the head down to the right
-    smooth(ctx, strip([(hx + 20, hy - 20), (115, 105), (128, 95)], [26, 22, 20]))
-    fill_stroke(ctx, linear(90, 0, 130, 0, [(0, rgb("#f4f7fc")), (1, rgb("#b7c2d8"))]),
-                rgb("#6f7a94"), 2.5)
-    # head, tilted towards the face
-    ctx.save()
-    ctx.translate(hx, hy + 8)
-    ctx.rotate(0.5)
-    ellipse(ctx, 0, 0, 46, 30)
-    fill_stroke(ctx, linear(0, 30, 0, -30, [(0, rgb("#ffffff")), (1, rgb("#c3cde0"))]),
-                rgb("#6f7a94"), 3)
-    ellipse(ctx, 0, -8, 36, 18)
-    fill(ctx, rgb("#dfe6f2") if not back else rgb("#b8e4ff"))
-    if back:
-        for k in range(12):
-            a = k * 2 * math.pi / 12
-            circle(ctx, 24 * math.cos(a), -8 + 11 * math.sin(a), 2.5)
-            fill(ctx, rgb("#4a7bbf"))
-        circle(ctx, 0, -8, 3)
-        fill(ctx, rgb("#4a7bbf"))
-    ctx.restore()
+    # handle
+    smooth(ctx, strip([(hx + 22, hy - 22), (118, 92), (142, 64)], [24, 20, 18]), tension=0.8)
+    fill_stroke(ctx, steel, rgb("#6f7a94"), 2.5)
+    rounded_rect(ctx, 132, 52, 20, 18, 5)
+    fill_stroke(ctx, rgb("#ff9ccf"), LINE, 2)
+    # head: rim, then the nozzle plate facing the face
+    circle(ctx, hx, hy + 6, 40)
+    fill_stroke(ctx, steel, rgb("#6f7a94"), 3)
+    circle(ctx, hx, hy + 6, 31)
+    fill(ctx, rgb("#d8ecfb") if back else rgb("#eef2f8"))
+    for ring, count in ((0, 1), (11, 6), (22, 12)):
+        for k in range(count):
+            a = k * 2 * math.pi / count
+            circle(ctx, hx + ring * math.cos(a), hy + 6 + ring * math.sin(a), 2.4)
+            fill(ctx, rgb("#4a7bbf") if back else rgb("#8a96ad"))
+    ellipse(ctx, hx - 12, hy + 24, 14, 6, -0.5)
+    fill(ctx, (1, 1, 1, 0.6))
     if not back:
         cv.pixels()
         shadow(cv, lambda c: ellipse(c, 110, 200, 50, 8), dy=0, radius=4)

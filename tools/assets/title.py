@@ -45,9 +45,9 @@ def title_logo():
 
 
 def crown():
-    cv = Canvas(120, 74)
+    cv = Canvas(120, 72)
     ctx = cv.ctx
-    pts = [(10, 66), (6, 22), (34, 44), (60, 6), (86, 44), (114, 22), (110, 66)]
+    pts = [(10, 64), (6, 22), (34, 44), (60, 6), (86, 44), (114, 22), (110, 64)]
     poly(ctx, pts)
     fill_stroke(ctx, linear(0, 6, 0, 66, [(0, rgb("#fff3a8")), (1, rgb("#f2a20c"))]),
                 darken(GOLD, 0.55), 3)

@@ -10,28 +10,15 @@ Makeup::Makeup() : GameScreen(makeupFrame()) {}
 
 Makeup* Makeup::create() { return eng::createAutoreleased<Makeup>(); }
 
-eng::Scene* Makeup::createScene() {
-    eng::Scene* scene = eng::Scene::create();
-    Makeup* layer = Makeup::create();
-    if (!scene || !layer) return nullptr;
-    scene->addChild(layer);
-    return scene;
-}
+eng::Scene* Makeup::createScene() { return sceneWith<Makeup>(); }
 
 bool Makeup::init() {
     if (!Layer::init()) return false;
     indexScene = 1;
     AdmobHelper::showAd();
     initLayout();
-    background = eng::Sprite::create("makeup_bg.png");
-    background->setName("background");
-    background->setPosition(design(384, 512));
-    background->setScale(scaleX, scaleY);
-    addChild(background, 0);
-    addMenuItem();
-    SoundChecking();
-    scheduleCheck();
-    registerBackKey();
+    background = addBackground("makeup_bg.png");
+    startActivityFrame();
     return true;
 }
 

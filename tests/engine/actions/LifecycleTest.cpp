@@ -97,22 +97,32 @@ TEST_F(ActionStage, CallbackStoppingItsOwnNodeHaltsEveryActionThatFrame) {
 }
 
 TEST_F(ActionStage, CallbackRestartingItsOwnSequenceStartsItAfresh) {
-    Node* node = addNode();
-    bool later = false;
-    eng::Action* sequence = nullptr;
-    sequence =
-        eng::Sequence::create({eng::MoveBy::create(0.25, {10, 0}), eng::CallFunc::create([&] {
-                                   node->stopAllActions();
-                                   node->runAction(sequence);
-                               }),
-                               eng::CallFunc::create([&later] { later = true; })});
-    node->runAction(sequence);
-    frames(15);
-    EXPECT_FLOAT_EQ(node->position().x, 10);
-    EXPECT_EQ(node->numberOfRunningActions(), 1u);
-    frames(15);
-    EXPECT_FLOAT_EQ(node->position().x, 20);
-    EXPECT_FALSE(later);
+    // Stopping one action or all of them, then running the same sequence again: it runs once
+    // per frame from its start, never from both its old slot and its new one.
+    for (bool stopAll : {true, false}) {
+        SCOPED_TRACE(stopAll ? "stop all" : "stop that action");
+        Node* node = addNode();
+        bool later = false;
+        eng::Action* sequence = nullptr;
+        sequence =
+            eng::Sequence::create({eng::MoveBy::create(0.25, {10, 0}), eng::CallFunc::create([&] {
+                                       if (stopAll) {
+                                           node->stopAllActions();
+                                       } else {
+                                           node->stopAction(sequence);
+                                       }
+                                       node->runAction(sequence);
+                                   }),
+                                   eng::CallFunc::create([&later] { later = true; })});
+        node->runAction(sequence);
+        frames(15);
+        EXPECT_FLOAT_EQ(node->position().x, 10);
+        EXPECT_EQ(node->numberOfRunningActions(), 1u);
+        frames(15);
+        EXPECT_FLOAT_EQ(node->position().x, 20);
+        EXPECT_FALSE(later);
+        node->stopAllActions();
+    }
 }
 
 TEST_F(ActionStage, RemoveSelfDuringTheUpdateIsSafe) {

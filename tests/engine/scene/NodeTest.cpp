@@ -43,7 +43,11 @@ TEST(NodeTransform, BoundingBoxUnderScaleRotationAndAnchor) {
         {"anchor (0.5, 0)", 1, 1, 0, {0.5f, 0}, {150, 300, 100, 50}},
         {"scaled 2 × 0.5", 2, 0.5f, 0, {0.5f, 0.5f}, {100, 287.5f, 200, 25}},
         {"rotated 90 about centre", 1, 1, 90, {0.5f, 0.5f}, {175, 250, 50, 100}},
-        {"rotated 45 about centre", 1, 1, 45, {0.5f, 0.5f},
+        {"rotated 45 about centre",
+         1,
+         1,
+         45,
+         {0.5f, 0.5f},
          {200 - 53.033f, 300 - 53.033f, 106.066f, 106.066f}},
         {"mirrored by negative scale", -1, 1, 0, {0.5f, 0.5f}, {150, 275, 100, 50}},
     };
@@ -181,10 +185,13 @@ TEST(NodeTree, RemovingTheNodeWhoseTimerIsRunningIsSafe) {
     Node* doomed = Node::create();
     scene->addChild(doomed);
     int fired = 0;
-    doomed->schedule("bye", [&fired, doomed](float) {
-        ++fired;
-        doomed->removeFromParent();  // last reference: the node dies inside its own timer
-    }, 0.f);
+    doomed->schedule(
+        "bye",
+        [&fired, doomed](float) {
+            ++fired;
+            doomed->removeFromParent();  // last reference: the node dies inside its own timer
+        },
+        0.f);
     rt.runFrames(3);
     EXPECT_EQ(fired, 1);
 }
@@ -215,6 +222,24 @@ TEST(NodeQuery, FindsByNameInDrawingOrderPreferringVisibleNodes) {
     front->setVisible(false);
     EXPECT_EQ(eng::findNode(root, "item"), hiddenChild);  // nothing visible: the first
     EXPECT_EQ(eng::findNode(root, "none"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NodeTransform, NothingUnderACollapsedNodeCanBeHit) {
+    eng::HeadlessRuntime rt;
+    Node* frame = makeNode({384, 512}, {200, 200});
+    frame->retain();
+    Node* child = makeNode({100, 100}, {50, 50});
+    frame->addChild(child);
+    frame->setScale(0);  // like the photo frame before it grows in
+    const Vec2 local = child->convertToNodeSpace({384, 512});
+    EXPECT_FALSE(eng::Rect(0, 0, 50, 50).contains(local));
+    frame->setScale(1);
+    EXPECT_TRUE(eng::Rect(0, 0, 50, 50).contains(child->convertToNodeSpace({384, 512})));
+    frame->release();
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(Scheduler, HundredthOfASecondTimerTicks200TimesIn2SecondsOf60HzFrames) {
     Node* n = s.add();
     int ticks = 0;
     std::vector<int> perFrame;
-    n->schedule("tick", [&](float) { ++ticks; }, 0.01);
+    n->schedule(
+        "tick", [&](float) { ++ticks; }, 0.01);
     for (int frame = 0; frame < 120; ++frame) {
         const int before = ticks;
         s.rt.runFrames(1);
@@ -45,7 +46,8 @@ TEST(Scheduler, OnceTimerFiresOnceAfterItsDelay) {
     Running s;
     Node* n = s.add();
     std::vector<std::uint64_t> firedAt;
-    n->scheduleOnce("once", [&](float) { firedAt.push_back(s.rt.stage().frameCount()); }, 0.5);
+    n->scheduleOnce(
+        "once", [&](float) { firedAt.push_back(s.rt.stage().frameCount()); }, 0.5);
     s.rt.runFrames(29);
     EXPECT_TRUE(firedAt.empty());
     s.rt.runFrames(40);
@@ -57,7 +59,8 @@ TEST(Scheduler, CountedTimerWithDelayFiresItsNumberOfTimes) {
     Running s;
     Node* n = s.add();
     int fired = 0;
-    n->schedule("three", [&](float) { ++fired; }, 0.5, 3, 1.0);
+    n->schedule(
+        "three", [&](float) { ++fired; }, 0.5, 3, 1.0);
     s.rt.runSeconds(0.99);
     EXPECT_EQ(fired, 0);
     s.rt.runSeconds(0.02);  // 1.0 s: the first firing
@@ -102,7 +105,8 @@ TEST(Scheduler, TimersOfANodeNotYetRunningWaitUntilItEnters) {
     Node* later = Node::create();
     later->retain();
     int ticks = 0;
-    later->schedule("t", [&](float) { ++ticks; }, 0.1);
+    later->schedule(
+        "t", [&](float) { ++ticks; }, 0.1);
     s.rt.runSeconds(1);
     EXPECT_EQ(ticks, 0);
     s.scene->addChild(later);

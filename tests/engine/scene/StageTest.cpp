@@ -74,6 +74,62 @@ TEST(Stage, TouchesAndKeysAreIgnoredDuringATransition) {
     EXPECT_EQ(keys, 1);
 }
 
+TEST(Stage, TouchInProgressWhenAFadeStartsReachesNothingOfTheNewScene) {
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    stage.runWithScene(Scene::create());
+    rt.touchDown({10, 10});
+    rt.runFrames(1);
+    Scene* second = Scene::create();
+    int events = 0;
+    auto* listener = eng::AllAtOnceTouchListener::create();
+    listener->onMoved = [&](const std::vector<eng::Touch*>&) { ++events; };
+    listener->onEnded = [&](const std::vector<eng::Touch*>&) { ++events; };
+    stage.touchDispatcher().add(listener, second);
+    stage.replaceScene(eng::FadeTransition::create(0.3, second));
+    rt.runSeconds(0.5);
+    ASSERT_FALSE(stage.isInTransition());
+    // The finger lifts after the fade: the new scene never saw it come down.
+    rt.touchMove({20, 20});
+    rt.touchUp({20, 20});
+    rt.runFrames(1);
+    EXPECT_EQ(events, 0);
+}
+
+// Records its exits, to see which scenes leave.
+class ExitProbe : public eng::Node {
+public:
+    explicit ExitProbe(int& exits) : m_exits(exits) {}
+    void onExit() override {
+        ++m_exits;
+        Node::onExit();
+    }
+
+private:
+    int& m_exits;
+};
+
+TEST(Stage, ResetDuringAFadeMakesBothScenesLeave) {
+    int exits = 0;
+    eng::HeadlessRuntime rt;
+    auto& stage = rt.stage();
+    auto inScene = [&exits] {
+        Scene* scene = Scene::create();
+        eng::RefPtr<ExitProbe> probe(new ExitProbe(exits));
+        probe->release();  // the RefPtr is the one owner until the scene takes it
+        scene->addChild(probe.get());
+        return scene;
+    };
+    stage.runWithScene(inScene());
+    rt.runFrames(1);
+    Scene* second = inScene();
+    stage.replaceScene(eng::FadeTransition::create(0.5, second));
+    rt.runFrames(3);
+    ASSERT_TRUE(stage.isInTransition());
+    stage.reset(rt.visibleSize());
+    EXPECT_EQ(exits, 2);
+}
+
 TEST(Stage, FirstSceneMayStartWithAFade) {
     eng::HeadlessRuntime rt;
     Scene* only = Scene::create();
@@ -89,7 +145,8 @@ TEST(Stage, MainThreadQueueRunsAfterTimersOfTheSameFrame) {
     stage.runWithScene(scene);
     rt.runFrames(1);
     std::string order;
-    scene->schedule("timer", [&](float) { order += 't'; }, 0.f, 1);
+    scene->schedule(
+        "timer", [&](float) { order += 't'; }, 0.f, 1);
     std::thread([&] { stage.runOnMainThread([&] { order += 'q'; }); }).join();
     rt.runFrames(1);
     EXPECT_EQ(order, "tq");
@@ -103,7 +160,10 @@ TEST(Stage, StoppedLoopRunsNoFrameAndRestartsWithZeroDt) {
     rt.runFrames(1);
     float lastDt = -1;
     int frames = 0;
-    scene->schedule("dt", [&](float dt) { lastDt = dt; ++frames; });
+    scene->schedule("dt", [&](float dt) {
+        lastDt = dt;
+        ++frames;
+    });
     stage.stopLoop();
     rt.runFrames(10);
     EXPECT_EQ(frames, 0);

@@ -33,10 +33,13 @@ TEST(HeadlessHttp, ResponsesArriveOnTheFrameAfterTheirRequestInSendOrder) {
         handled.emplace_back(std::string(r.body.begin(), r.body.end()), rt.stage().frameCount());
     };
     // Sent from a timer, in the middle of a frame: slow first, then fast.
-    scene->scheduleOnce("send", [&](float) {
-        services.http().get(server.url("/slow"), "slow", record);
-        services.http().get(server.url("/fast"), "fast", record);
-    }, 0.0);
+    scene->scheduleOnce(
+        "send",
+        [&](float) {
+            services.http().get(server.url("/slow"), "slow", record);
+            services.http().get(server.url("/fast"), "fast", record);
+        },
+        0.0);
     const std::uint64_t sentIn = rt.stage().frameCount();  // the frame about to run
     rt.runFrames(1);
     EXPECT_TRUE(handled.empty());
@@ -46,6 +49,34 @@ TEST(HeadlessHttp, ResponsesArriveOnTheFrameAfterTheirRequestInSendOrder) {
     EXPECT_EQ(handled[1].first, "fast");
     EXPECT_EQ(handled[0].second, sentIn + 1);
     std::filesystem::remove_all(data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoopbackOnlyHttp, ARedirectOffTheLoopbackIsRefusedAtConnectTime) {
+    // 0.0.0.0 is not a loopback address but, if the guard failed, a connection to it still
+    // stays on this machine.
+    test::LoopbackHttpServer server;
+    server.route("/ok", test::LoopbackHttpServer::Reply{200, "reached", {}, 0});
+    server.route(
+        "/hop",
+        test::LoopbackHttpServer::Reply{
+            302, "", {{"Location", "http://0.0.0.0:" + std::to_string(server.port()) + "/ok"}}, 0});
+    std::vector<eng::HttpResponse> responses;
+    std::vector<std::function<void()>> queue;
+    eng::HttpClient http([&](std::function<void()> fn) { queue.push_back(std::move(fn)); });
+    http.setLoopbackOnly(true);
+    auto record = [&](const eng::HttpResponse& r) { responses.push_back(r); };
+    http.get(server.url("/ok"), "direct", record);
+    http.get(server.url("/hop"), "redirected", record);
+    http.waitForAll();
+    for (auto& fn : queue) fn();
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_TRUE(responses[0].succeeded);
+    EXPECT_FALSE(responses[1].succeeded);
+    EXPECT_EQ(server.hits("/ok"), 1);  // only the direct request got there
 }
 
 }  // namespace

@@ -2,12 +2,11 @@
 // rewarded-video locks, on the activity select.
 #include <gtest/gtest.h>
 
+#include "engine/host/DesktopHost.hpp"
 #include "engine/scene/Node.hpp"
+#include "engine/services/KeyValueStore.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"
-#include "engine/services/KeyValueStore.hpp"
-#include "engine/ui/MenuItemImage.hpp"
-#include "engine/host/DesktopHost.hpp"
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/screens/LevelSelect.hpp"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/Node.hpp"
+#include "engine/scene/Stage.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"
-#include "engine/scene/Stage.hpp"
 #include "engine/ui/ProgressBar.hpp"
 #include "game/app/GameState.hpp"
 #include "game/screens/Splash.hpp"

@@ -1,0 +1,281 @@
+// The demo feed server: one accept loop on a background thread, one short request per
+// connection, files read whole (the demo posters are small).
+#include "apps/DemoFeed.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "engine/base/Log.hpp"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxRequest = 8192;
+constexpr int kReadTimeoutMs = 2000;
+
+std::string contentTypeFor(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".json") return "application/json";
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    return "application/octet-stream";
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-decoding; nullopt for a malformed escape or an encoded NUL.
+std::optional<std::string> percentDecode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        const int hi = hexValue(s[i + 1]);
+        const int lo = hexValue(s[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::optional<std::string> readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        default:
+            return "Error";
+    }
+}
+
+void sendAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(canonical)) {
+        eng::logf("demo-feed", "no demo feed: %s is not a folder", folder.string().c_str());
+        return nullptr;
+    }
+    // The feed is the folder's JSON file (the first by name when there are several).
+    std::vector<std::string> json;
+    for (const auto& entry : fs::directory_iterator(canonical, ec)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
+            json.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(json.begin(), json.end());
+    if (json.empty()) eng::logf("demo-feed", "%s holds no feed JSON", canonical.string().c_str());
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        eng::logLine("demo-feed", "no demo feed: cannot create a socket");
+        return nullptr;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        eng::logLine("demo-feed", "no demo feed: cannot listen on 127.0.0.1");
+        return nullptr;
+    }
+    std::unique_ptr<DemoFeed> feed(
+        new DemoFeed(canonical, json.empty() ? "" : json.front(), fd, ntohs(addr.sin_port)));
+    if (::pipe2(feed->m_wake, O_CLOEXEC) != 0) {
+        eng::logLine("demo-feed", "no demo feed: cannot create its wake-up pipe");
+        return nullptr;
+    }
+    feed->m_thread = std::thread([f = feed.get()] { f->serve(); });
+    eng::logf("demo-feed", "serving %s at %s", canonical.string().c_str(), feed->baseUrl().c_str());
+    return feed;
+}
+
+DemoFeed::DemoFeed(fs::path folder, std::string feedFile, int listenFd, int port)
+    : m_folder(std::move(folder)),
+      m_feedFile(std::move(feedFile)),
+      m_listen(listenFd),
+      m_port(port) {}
+
+DemoFeed::~DemoFeed() {
+    if (m_thread.joinable()) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake[1], &byte, 1);
+        m_thread.join();
+    }
+    for (int fd : {m_listen, m_wake[0], m_wake[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+std::string DemoFeed::baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+std::string DemoFeed::feedUrl() const { return baseUrl() + kServicePath; }
+
+void DemoFeed::serve() {
+    for (;;) {
+        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        handle(client);
+        ::close(client);
+    }
+}
+
+void DemoFeed::handle(int fd) {
+    std::string request;
+    char buf[1024];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequest) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kReadTimeoutMs) <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+    }
+    const auto lineEnd = request.find("\r\n");
+    const std::string_view line =
+        std::string_view(request).substr(0, lineEnd == std::string::npos ? 0 : lineEnd);
+    const auto sp1 = line.find(' ');
+    const auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    Reply reply;
+    std::string_view method;
+    if (sp2 == std::string_view::npos) {
+        reply = {400, "text/plain", "bad request\n"};
+    } else {
+        method = line.substr(0, sp1);
+        reply = answer(method, line.substr(sp1 + 1, sp2 - sp1 - 1));
+    }
+    std::string head = eng::format(
+        "HTTP/1.0 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
+        "Connection: close\r\n\r\n",
+        reply.status, reason(reply.status), reply.contentType.c_str(), reply.body.size());
+    sendAll(fd, head);
+    if (method != "HEAD") sendAll(fd, reply.body);
+    m_served.fetch_add(1);
+}
+
+DemoFeed::Lookup DemoFeed::lookUp(std::string_view rel) const {
+    // Refuse every way out of the folder before touching the file system.
+    if (rel.find('\\') != std::string_view::npos) return {Lookup::Refused, {}};
+    for (const auto& part : fs::path(rel)) {
+        if (part == "..") return {Lookup::Refused, {}};
+    }
+    if (rel.empty() || rel.front() == '/') return {Lookup::Missing, {}};
+    // The folder may be served at the root or under its own name ("/demo-feed/x.png", as the
+    // sample feed's addresses have it).
+    const std::string prefix = m_folder.filename().string() + "/";
+    std::vector<std::string_view> candidates{rel};
+    if (rel.starts_with(prefix)) candidates.push_back(rel.substr(prefix.size()));
+    const std::string root = m_folder.string() + "/";
+    for (std::string_view candidate : candidates) {
+        std::error_code ec;
+        const fs::path file = fs::canonical(m_folder / candidate, ec);
+        if (ec) continue;
+        // A link out of the folder is refused like `..`.
+        if (!file.string().starts_with(root)) return {Lookup::Refused, {}};
+        if (fs::is_regular_file(file, ec)) return {Lookup::Found, file};
+    }
+    return {Lookup::Missing, {}};
+}
+
+std::string DemoFeed::pointAddressesHere(std::string body) const {
+    const std::string base = baseUrl();
+    for (std::size_t at; (at = body.find("{{base}}")) != std::string::npos;) {
+        body.replace(at, 8, base);
+    }
+    // Addresses of files that this folder holds point back to this server, whatever host and
+    // port they were written with.
+    static const std::regex address(R"(https?://[^/"\s]+/([^"\s?#]*))");
+    std::string out;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), address);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const std::string path = m[1].str();
+        const bool local = lookUp(path).result == Lookup::Found;
+        out.append(body, last, static_cast<std::size_t>(m.position(0)) - last);
+        out += local ? base + "/" + path : m.str(0);
+        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+    }
+    out.append(body, last);
+    return out;
+}
+
+DemoFeed::Reply DemoFeed::answer(std::string_view method, std::string_view target) const {
+    if (method != "GET" && method != "HEAD") return {405, "text/plain", "GET or HEAD only\n"};
+    if (const auto q = target.find_first_of("?#"); q != std::string_view::npos) {
+        target = target.substr(0, q);
+    }
+    const auto decoded = percentDecode(target);
+    if (!decoded || decoded->empty() || decoded->front() != '/') {
+        return {400, "text/plain", "bad path\n"};
+    }
+    const std::string rel = *decoded == kServicePath ? m_feedFile : decoded->substr(1);
+    const Lookup found = lookUp(rel);
+    if (found.result == Lookup::Refused) return {403, "text/plain", "refused\n"};
+    if (found.result == Lookup::Missing) return {404, "text/plain", "not found\n"};
+    auto body = readWhole(found.file);
+    if (!body) return {404, "text/plain", "not found\n"};
+    const std::string type = contentTypeFor(found.file);
+    if (type == "application/json") body = pointAddressesHere(std::move(*body));
+    return {200, type, std::move(*body)};
+}
+
+}  // namespace app

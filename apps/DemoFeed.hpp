@@ -1,0 +1,70 @@
+// The demo cross-promotion feed: a tiny HTTP/1.0 server on 127.0.0.1 (an ephemeral port)
+// that serves the files of one folder (assets/demo-feed) for the length of a run, so that a
+// newcomer sees the poster without any outside service. The folder is served at the root and
+// under its own name; the feed JSON also at the service's path. Only GET and HEAD, only
+// regular files inside the folder; `..`, absolute and encoded escapes are refused. In served
+// JSON the token "{{base}}", and any http(s) address whose file lies in the folder, become
+// this server's address, so the feed's poster links point back here whatever port was chosen.
+//
+// Depends on POSIX sockets and one background thread; logs only from the starting thread (a
+// log line from the server thread would land in headless records at a racy moment).
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace app {
+
+class DemoFeed {
+public:
+    // Serves `folder` on 127.0.0.1; nullptr (and one log line) when the folder is missing or
+    // no socket can be had.
+    [[nodiscard]] static std::unique_ptr<DemoFeed> start(const std::filesystem::path& folder);
+    ~DemoFeed();
+    DemoFeed(const DemoFeed&) = delete;
+    DemoFeed& operator=(const DemoFeed&) = delete;
+
+    [[nodiscard]] int port() const { return m_port; }
+    // "http://127.0.0.1:PORT"
+    [[nodiscard]] std::string baseUrl() const;
+    // The feed's address: the service path, which serves the folder's feed JSON.
+    [[nodiscard]] std::string feedUrl() const;
+    [[nodiscard]] int requestsServed() const { return m_served.load(); }
+
+    // The path the feed JSON is also served under (as on the maker's service).
+    static constexpr const char* kServicePath = "/androidwebservice/api/banner/10";
+
+    struct Reply {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+    };
+    // The answer to one request line's method and target (no network; tested directly).
+    [[nodiscard]] Reply answer(std::string_view method, std::string_view target) const;
+
+private:
+    struct Lookup {
+        enum Result { Found, Missing, Refused } result;
+        std::filesystem::path file;
+    };
+    // A relative request path to a file of the folder.
+    [[nodiscard]] Lookup lookUp(std::string_view rel) const;
+    [[nodiscard]] std::string pointAddressesHere(std::string json) const;
+    DemoFeed(std::filesystem::path folder, std::string feedFile, int listenFd, int port);
+    void serve();
+    void handle(int fd);
+
+    std::filesystem::path m_folder;  // canonical
+    std::string m_feedFile;          // name of the feed JSON inside the folder ("" if none)
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};  // a byte on this pipe stops the server thread
+    int m_port = 0;
+    std::atomic<int> m_served{0};
+    std::thread m_thread;
+};
+
+}  // namespace app

@@ -1,0 +1,57 @@
+// What the desktop host does in the window when the game calls it: the banner strip shows and
+// hides; a video (rewarded or interstitial) plays full-window with a countdown, and a rewarded
+// one that ran to its end reports the reward; the store page opens in the user's browser, only
+// for an http or https address and through a process started without a shell; saving copies
+// "RenderedImage.png" into the user's pictures folder under a new name and says where; sharing
+// says which file it would share. Calls are collected while the game runs and acted on between
+// frames, so the game never re-enters itself from inside its own call.
+//
+// Depends on DesktopHost (its call observer), the WindowRuntime and Platform's log.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/host/DesktopHost.hpp"
+
+namespace eng {
+class WindowRuntime;
+}
+
+namespace app {
+
+// Seconds each kind of host video runs.
+struct VideoLengths {
+    double rewarded = 4.0;
+    double interstitial = 2.5;
+};
+
+class DesktopHostView {
+public:
+    // Installs itself as the host's observer; `writableDir` is where the game writes its photo.
+    DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window, std::string writableDir,
+                    VideoLengths lengths = {});
+    ~DesktopHostView();
+    DesktopHostView(const DesktopHostView&) = delete;
+    DesktopHostView& operator=(const DesktopHostView&) = delete;
+
+    // Acts on the calls made since the last pump; call between frames.
+    void pump();
+
+private:
+    void act(const eng::DesktopHost::Call& call);
+    void openInBrowser(const std::string& url);
+    void savePhoto();
+    void reapChildren();
+
+    eng::DesktopHost& m_host;
+    eng::WindowRuntime& m_window;
+    std::string m_writableDir;
+    VideoLengths m_lengths;
+    std::vector<eng::DesktopHost::Call> m_pending;
+    std::vector<pid_t> m_children;
+};
+
+}  // namespace app

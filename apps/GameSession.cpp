@@ -1,0 +1,323 @@
+// Wiring a run: runtime, services, host and application.
+#include "apps/GameSession.hpp"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "apps/DesktopHostView.hpp"
+#include "apps/RecordingAudio.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/host/DesktopHost.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/runtime/FrameStats.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
+#include "engine/runtime/WindowRuntime.hpp"
+#include "engine/scene/Application.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
+#include "engine/services/HeadlessAudio.hpp"
+#include "engine/services/HttpClient.hpp"
+#include "engine/services/Platform.hpp"
+#include "engine/services/SdlAudio.hpp"
+#include "engine/services/SqliteStore.hpp"
+#include "game/Game.hpp"
+#include "game/app/AdmobHelper.hpp"
+#include "game/app/GameState.hpp"
+#include "game/app/ScreenManager.hpp"
+
+namespace app {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The key-value store the service bundle keeps in the data folder (and its journal files).
+constexpr const char* kStoreFile = "store.db";
+
+double stageTime() { return eng::Stage::instance().time(); }
+
+bool isStoreFile(const std::string& name) { return name.starts_with(kStoreFile); }
+
+}  // namespace
+
+bool GameSession::isLoopbackAddress(std::string_view url) {
+    std::size_t start = 0;
+    if (url.starts_with("http://")) {
+        start = 7;
+    } else if (url.starts_with("https://")) {
+        start = 8;
+    } else {
+        return false;
+    }
+    const std::string_view rest = url.substr(start);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    // User information could make "127.0.0.1@elsewhere" look local.
+    if (authority.find('@') != std::string_view::npos) return false;
+    std::string_view host = authority;
+    if (host.starts_with("[")) {
+        host = host.substr(0, host.find(']') + 1);
+        return host == "[::1]";
+    }
+    host = host.substr(0, host.find(':'));
+    if (host == "localhost") return true;
+    if (!host.starts_with("127.")) return false;
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.') {
+            ++dots;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return dots == 3;
+}
+
+GameSession::GameSession(const SessionConfig& config) : m_config(config) {}
+
+std::unique_ptr<GameSession> GameSession::create(const SessionConfig& config, std::string& error) {
+    std::unique_ptr<GameSession> session(new GameSession(config));
+    if (!session->setUp(error)) return nullptr;
+    return session;
+}
+
+bool GameSession::setUp(std::string& error) {
+    const eng::Size size{static_cast<float>(m_config.width), static_cast<float>(m_config.height)};
+    // The runtime first: it resets the Stage, which forgets any services.
+    if (m_config.window) {
+        eng::WindowConfig wc;
+        wc.visibleSize = size;
+        wc.collectStats = m_config.stats;
+        m_window = eng::WindowRuntime::open(wc);
+        if (!m_window) {
+            error = "cannot open the window (is a display available?)";
+            return false;
+        }
+    } else {
+        m_headless = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{size});
+        m_stats = std::make_unique<eng::FrameStats>();
+    }
+
+    std::error_code ec;
+    if (m_config.dataDir.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "makeover-run-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error = "cannot create a temporary data folder";
+            return false;
+        }
+        m_dataDir = pattern;
+        m_ownsDataDir = true;
+    } else {
+        m_dataDir = m_config.dataDir;
+        fs::create_directories(m_dataDir, ec);
+        if (!fs::is_directory(m_dataDir, ec)) {
+            error = "cannot use the data folder " + m_dataDir.string();
+            return false;
+        }
+    }
+
+    // A new process: fresh globals, no screens or callbacks left from an earlier run.
+    game::resetProcessVariables();
+    game::ScreenManager::clearScreens();
+    eng::NativeCallbacks::clear();
+
+    eng::HeadlessServicesConfig sc;
+    sc.dataDir = m_dataDir.string();
+    sc.assetPaths = {m_config.assetsDir.string()};
+    sc.seed = m_config.seed;
+    sc.online = m_config.online;
+    sc.echoLog = m_config.echoLog;
+    m_services = std::make_unique<eng::HeadlessServices>(sc);
+    // A long session in the window without a script need not keep every log line.
+    m_services->platform().setRecording(m_config.record);
+
+    // HTTP never leaves this machine; the built-in feed address becomes the run's feed.
+    const std::string feed = m_config.feedUrl;
+    m_services->http().setAddressFilter([feed](
+                                            const std::string& url) -> std::optional<std::string> {
+        const std::string target = !feed.empty() && url == game::bannerFeedUrl ? feed : url;
+        if (!isLoopbackAddress(target)) {
+            eng::logf("http", "refused %s: this build only talks to this machine", target.c_str());
+            return std::nullopt;
+        }
+        return target;
+    });
+    // And at connect time, so no redirect or name can lead elsewhere either.
+    m_services->http().setLoopbackOnly(true);
+
+    eng::Stage& stage = eng::Stage::instance();
+    if (m_window) {
+        std::unique_ptr<eng::AudioEngine> device = eng::SdlAudio::open(m_services->files());
+        if (!device) eng::logLine("audio", "no sound device: playing silent");
+        m_windowAudio = std::make_unique<RecordingAudio>(std::move(device), &stageTime);
+        eng::Services services = stage.services();
+        services.audio = m_windowAudio.get();
+        stage.setServices(services);
+        // A live window never waits for the network inside a frame.
+        stage.setBeforeQueueHook({});
+        m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
+                                                       m_services->files().writablePath());
+        m_services->platform().setMessageBoxHook(
+            [this](std::string_view title, std::string_view text) {
+                std::string line(title);
+                if (!text.empty()) line += ": " + std::string(text);
+                m_window->showNotice(line);
+            });
+        m_window->setFunctionKeyHandler([this](int n) {
+            if (n != 8) return;
+            eng::DesktopHost& host = m_services->host();
+            host.setOnline(!host.online());
+            eng::logf("host", "connectivity switched %s", host.online() ? "on" : "off");
+            m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
+        });
+    } else {
+        // Headless, the record is the box.
+        m_services->platform().setMessageBoxHook([](std::string_view, std::string_view) {});
+    }
+    return true;
+}
+
+GameSession::~GameSession() {
+    if (m_launched) game::shutdownApplication();
+    m_hostView.reset();
+    // The scenes go before the services they might call.
+    m_headless.reset();
+    m_window.reset();
+    m_services.reset();
+    m_windowAudio.reset();
+    eng::NativeCallbacks::clear();
+    if (m_ownsDataDir) {
+        std::error_code ec;
+        fs::remove_all(m_dataDir, ec);
+    }
+}
+
+bool GameSession::launch() {
+    if (m_launched) return true;
+    game::nativeEntry();
+    eng::Application* application = eng::Application::instance();
+    if (!application) return false;
+    eng::Stage& stage = eng::Stage::instance();
+    stage.setApplication(application);
+    (void)application->contextAttributes();
+    m_launched = application->didFinishLaunching();
+    return m_launched;
+}
+
+void GameSession::headlessFrame() {
+    eng::Stage& stage = eng::Stage::instance();
+    const double dt = m_headless->dt();
+    if (!m_config.stats) {
+        stage.frame(dt);
+        return;
+    }
+    // Drawing each frame only when asked to time it; a frame grab composes on demand anyway.
+    eng::FrameTimer timer;
+    const std::uint64_t before = stage.frameCount();
+    stage.frame(dt);
+    const double update = timer.lap();
+    if (stage.frameCount() == before) return;
+    stage.drawNow();
+    const double draw = timer.lap();
+    m_stats->add({update, draw, update + draw});
+}
+
+void GameSession::runFrames(int n) {
+    eng::Stage& stage = eng::Stage::instance();
+    for (int i = 0; i < n && !stage.hasEnded(); ++i) {
+        if (m_window) {
+            m_hostView->pump();
+            if (!m_window->runFrame()) return;
+        } else {
+            headlessFrame();
+        }
+    }
+}
+
+void GameSession::runSeconds(double seconds) {
+    if (m_headless) {
+        runFrames(static_cast<int>(std::lround(seconds / m_headless->dt())));
+        return;
+    }
+    // In the window a wait follows the game's own clock, so a replay stays in step with what
+    // the game did; while the loop is stopped (the app sent away) wall time counts instead,
+    // and a host video that covers the game does not count at all.
+    eng::Stage& stage = eng::Stage::instance();
+    double waited = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (waited < seconds && !isClosed() && !stage.hasEnded()) {
+        const double before = stage.time();
+        runFrames(1);
+        const auto now = std::chrono::steady_clock::now();
+        const double wall = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (m_window->isPlayingVideo()) continue;
+        waited += stage.isLoopStopped() ? wall : stage.time() - before;
+    }
+}
+
+bool GameSession::isClosed() const { return m_window && !m_window->isOpen(); }
+
+void GameSession::play() {
+    if (!m_window) return;
+    while (!isClosed() && !eng::Stage::instance().hasEnded()) runFrames(1);
+}
+
+void GameSession::setOnline(bool online) { m_services->host().setOnline(online); }
+
+void GameSession::reward() {
+    if (!m_services->host().reportRewardWatched())
+        eng::logLine("host", "no reward handler installed");
+}
+
+void GameSession::enterBackground() {
+    if (eng::Application* a = eng::Application::instance()) {
+        a->didEnterBackground();
+    } else {
+        eng::Stage::instance().stopLoop();
+    }
+}
+
+void GameSession::enterForeground() {
+    if (eng::Application* a = eng::Application::instance()) {
+        a->willEnterForeground();
+    } else {
+        eng::Stage::instance().startLoop();
+    }
+}
+
+eng::KeyValueStore& GameSession::store() { return m_services->store(); }
+
+std::string GameSession::writableDir() const { return m_services->files().writablePath(); }
+
+const eng::HeadlessAudio& GameSession::audioRecord() const {
+    return m_windowAudio ? m_windowAudio->record() : m_services->audio();
+}
+
+RunRecords GameSession::records() const {
+    RunRecords r;
+    for (const auto& c : m_services->host().calls()) r.host.push_back({c.t, c.method, c.args});
+    const eng::HeadlessAudio& audio = audioRecord();
+    for (const auto& c : audio.calls()) r.audio.push_back({c.t, c.call, c.file, c.loop});
+    r.music = eng::HeadlessAudio::name(audio.musicState());
+    r.effectsVolume = audio.effectsVolume();
+    const eng::Platform& platform = m_services->platform();
+    for (const auto& b : platform.messageBoxes()) r.messageBoxes.push_back({b.t, b.title, b.text});
+    for (const auto& l : platform.logRecords()) r.log.push_back({l.t, l.tag, l.text});
+    for (const auto& f : m_services->files().listWritable()) {
+        if (!isStoreFile(f.name)) r.files.push_back({f.name, f.bytes});
+    }
+    for (const auto& [name, value] : game::processVariables()) {
+        const bool text = name == "webPosterURL" || name == "webPosterGameLink";
+        r.variables.push_back({name, value, text});
+    }
+    return r;
+}
+
+std::string GameSession::statsSummary() const {
+    return m_window ? m_window->stats().summary() : m_stats->summary();
+}
+
+}  // namespace app

@@ -1,0 +1,94 @@
+// One run of the game: the runtime (headless on a virtual clock, or the SDL window), the
+// services wired into the Stage for it (key-value store and writable directory in the data
+// folder, assets, recorded or real audio, HTTP, the platform with its seed, the desktop host
+// with its connectivity switch) and the application itself, started on launch(). It is the
+// Session a scenario script runs on, and what the window plays without a script.
+//
+// HTTP only ever reaches this machine: addresses on other hosts are refused before any
+// connection, and the built-in banner feed address is replaced by the run's feed address.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/Session.hpp"
+
+namespace eng {
+class FrameStats;
+class HeadlessAudio;
+class HeadlessRuntime;
+class HeadlessServices;
+class WindowRuntime;
+}  // namespace eng
+
+namespace app {
+
+class DesktopHostView;
+class RecordingAudio;
+
+struct SessionConfig {
+    bool window = false;
+    int width = 768, height = 1024;
+    std::filesystem::path dataDir;  // empty: a fresh temporary folder, removed at the end
+    std::filesystem::path assetsDir;
+    std::uint32_t seed = 0;
+    bool online = false;  // what the host answers at the start
+    std::string feedUrl;  // the banner feed address for this run ("" keeps none)
+    bool stats = false;
+    bool echoLog = false;  // log lines also go to standard error
+    bool record = true;    // keep the log and message-box record (scripts, dumps)
+};
+
+class GameSession final : public Session {
+public:
+    // Sets up the runtime and services; nullptr (with a message on `error`) when the window
+    // or the data folder cannot be had.
+    [[nodiscard]] static std::unique_ptr<GameSession> create(const SessionConfig& config,
+                                                             std::string& error);
+    ~GameSession() override;
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    bool launch() override;
+    [[nodiscard]] bool isLaunched() const override { return m_launched; }
+    void runFrames(int n) override;
+    void runSeconds(double seconds) override;
+    [[nodiscard]] bool isClosed() const override;
+    void setOnline(bool online) override;
+    void reward() override;
+    void enterBackground() override;
+    void enterForeground() override;
+    eng::KeyValueStore& store() override;
+    [[nodiscard]] std::string writableDir() const override;
+    [[nodiscard]] RunRecords records() const override;
+
+    // Window: plays until the window closes or the game ends.
+    void play();
+    // The frame-time summary (update, draw, total percentiles and peak memory).
+    [[nodiscard]] std::string statsSummary() const;
+    [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }
+
+    // Whether an address may be fetched by this run: http(s) on 127.0.0.1, ::1 or localhost.
+    [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
+
+private:
+    explicit GameSession(const SessionConfig& config);
+    [[nodiscard]] bool setUp(std::string& error);
+    void headlessFrame();
+    [[nodiscard]] const eng::HeadlessAudio& audioRecord() const;
+
+    SessionConfig m_config;
+    std::filesystem::path m_dataDir;
+    bool m_ownsDataDir = false;
+    bool m_launched = false;
+
+    std::unique_ptr<eng::HeadlessRuntime> m_headless;
+    std::unique_ptr<eng::WindowRuntime> m_window;
+    std::unique_ptr<eng::HeadlessServices> m_services;
+    std::unique_ptr<RecordingAudio> m_windowAudio;  // real sound with a record beside it
+    std::unique_ptr<DesktopHostView> m_hostView;
+    std::unique_ptr<eng::FrameStats> m_stats;
+};
+
+}  // namespace app

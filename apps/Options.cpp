@@ -1,0 +1,174 @@
+// Command-line parsing for the makeover executable.
+#include "apps/Options.hpp"
+
+#include <charconv>
+#include <functional>
+#include <vector>
+
+namespace app {
+namespace {
+
+constexpr int kMaxSide = 8192;
+
+template <class T>
+std::optional<T> parseNumber(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+struct Flag {
+    std::string_view name;
+    bool Options::*field;
+};
+
+struct Valued {
+    std::string_view name;
+    // Stores the value; returns an error text or "".
+    std::function<std::string(Options&, std::string_view)> store;
+};
+
+std::function<std::string(Options&, std::string_view)> text(std::string Options::*field) {
+    return [field](Options& o, std::string_view v) -> std::string {
+        if (v.empty()) return "needs a value";
+        o.*field = std::string(v);
+        return {};
+    };
+}
+
+const std::vector<Flag>& flags() {
+    static const std::vector<Flag> table = {
+        {"--offline", &Options::offline},    {"--stats", &Options::stats},
+        {"--demo-feed", &Options::demoFeed}, {"--exit-when-done", &Options::exitWhenDone},
+        {"--verbose", &Options::verbose},    {"--help", &Options::help},
+    };
+    return table;
+}
+
+const std::vector<Valued>& valued() {
+    static const std::vector<Valued> table = {
+        {"--script", text(&Options::script)},
+        {"--data", text(&Options::dataDir)},
+        {"--assets", text(&Options::assetsDir)},
+        {"--feed-url", text(&Options::feedUrl)},
+        {"--dump", text(&Options::dumpFile)},
+        {"--shots", text(&Options::shotsDir)},
+        {"--size",
+         [](Options& o, std::string_view v) -> std::string {
+             const auto size = parseSize(v);
+             if (!size) return "wants WxH, each side 1 to 8192";
+             o.width = size->first;
+             o.height = size->second;
+             return {};
+         }},
+        {"--seed",
+         [](Options& o, std::string_view v) -> std::string {
+             const auto seed = parseNumber<std::uint32_t>(v);
+             if (!seed) return "wants a number from 0 to 4294967295";
+             o.seed = *seed;
+             return {};
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> parseSize(std::string_view text) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto w = parseNumber<int>(text.substr(0, x));
+    const auto h = parseNumber<int>(text.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+OptionsResult parseOptions(std::span<const std::string_view> args) {
+    Options options;
+    bool headless = false;
+    bool window = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::string_view inlineValue;
+        bool hasInline = false;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasInline = true;
+        }
+        if (arg == "-h") arg = "--help";
+        if (arg == "--headless" || arg == "--window") {
+            if (hasInline) return {std::nullopt, std::string(arg) + " takes no value"};
+            (arg == "--headless" ? headless : window) = true;
+            continue;
+        }
+        bool known = false;
+        for (const Flag& f : flags()) {
+            if (arg != f.name) continue;
+            if (hasInline) return {std::nullopt, std::string(arg) + " takes no value"};
+            options.*f.field = true;
+            known = true;
+        }
+        for (const Valued& v : valued()) {
+            if (arg != v.name) continue;
+            known = true;
+            std::string_view value = inlineValue;
+            if (!hasInline) {
+                if (i + 1 >= args.size())
+                    return {std::nullopt, std::string(arg) + " needs a value"};
+                value = args[++i];
+            }
+            if (std::string error = v.store(options, value); !error.empty()) {
+                return {std::nullopt,
+                        std::string(arg) + " " + error + " (got '" + std::string(value) + "')"};
+            }
+        }
+        if (!known) return {std::nullopt, "unknown argument '" + std::string(args[i]) + "'"};
+    }
+    if (headless && window) return {std::nullopt, "--headless and --window exclude each other"};
+    if (headless) options.mode = Options::Mode::Headless;
+    if (window) options.mode = Options::Mode::Window;
+    if (options.mode == Options::Mode::Headless && options.script.empty() && !options.help) {
+        return {std::nullopt, "--headless needs --script FILE"};
+    }
+    if (options.exitWhenDone && options.script.empty()) {
+        return {std::nullopt, "--exit-when-done needs --script FILE"};
+    }
+    return {options, {}};
+}
+
+std::string usageText() {
+    return R"(usage: makeover [--window | --headless] [options]
+
+Plays the makeover game in a window (the default when a display is available), or runs a
+scenario script without one.
+
+  --headless            no window: run --script on a virtual clock and exit with its status
+  --window              open the window even when no display variable is set
+  --script FILE         scenario script (in the window it is replayed live)
+  --size WxH            visible size in pixels (default 768x1024)
+  --data DIR            data folder: writable directory and key-value store
+                        (default: a fresh temporary folder headless, the XDG data folder
+                        in the window)
+  --assets DIR          asset folder (default: the source tree's assets/)
+  --seed N              seeds arc4random and particles (default 0 headless)
+  --feed-url URL        banner feed address; must be on this machine (127.0.0.1, localhost)
+  --demo-feed           serve assets/demo-feed on a loopback port and use it as the feed
+  --offline             the host reports no connection
+  --dump FILE.json      write the state dump when the script ends (also when it fails)
+  --shots DIR           folder for relative `shot` and `dump` names (default: current folder)
+  --stats               print update, draw and total frame-time percentiles and peak memory
+  --exit-when-done      window: close once the script has run, with the script's status
+  --verbose             headless: also print every log line on standard error (the window
+                        always does)
+  --help                this text
+
+Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on
+standard error); 2 the command line or the script is wrong, or a script names a missing node;
+3 the run could not start (no window, unwritable data folder).
+)";
+}
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// The command line of the makeover executable: which runtime (window or headless), the
+// scenario script, the visible size, where data, assets and outputs go, the run's seed and
+// its connectivity. Parsing is pure (no file or display access) so it can be tested alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct Options {
+    enum class Mode { Auto, Headless, Window };
+
+    Mode mode = Mode::Auto;
+    std::string script;  // scenario file, empty for none
+    int width = 768;     // visible size in pixels
+    int height = 1024;
+    std::string dataDir;    // empty: a fresh temporary folder (headless) or the XDG folder
+    std::string assetsDir;  // empty: the build-time default
+    std::optional<std::uint32_t> seed;  // empty: 0 headless, a random seed in the window
+    std::string feedUrl;                // replaces the built-in banner feed address
+    bool offline = false;
+    std::string dumpFile;       // state dump written when the script ends
+    std::string shotsDir;       // where relative `shot` and `dump` names go; empty: current folder
+    bool stats = false;         // frame-time percentiles and peak memory at the end
+    bool demoFeed = false;      // serve assets/demo-feed on a loopback port for the run
+    bool exitWhenDone = false;  // window: close when the script has run (exit status of the script)
+    bool verbose = false;       // headless: log lines also on standard error
+    bool help = false;
+};
+
+struct OptionsResult {
+    std::optional<Options> options;  // empty on error
+    std::string error;               // one line naming the bad argument
+};
+
+// Parses the arguments after the program name. `--name value` and `--name=value` both work.
+[[nodiscard]] OptionsResult parseOptions(std::span<const std::string_view> args);
+
+// The --help text.
+[[nodiscard]] std::string usageText();
+
+// Parses "WxH" (each side 1..8192); nullopt when malformed.
+[[nodiscard]] std::optional<std::pair<int, int>> parseSize(std::string_view text);
+
+}  // namespace app

@@ -1,0 +1,57 @@
+// Runs a parsed scenario script on a session: input at view pixels, design points or node
+// centres, the clock, the app's lifecycle, frame grabs, dumps and checks. A failed check stops
+// the run with status 1, a node that a line needs but the scene lacks with status 2; each
+// names the line on standard error (through the `report` stream given).
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "apps/ScenarioScript.hpp"
+#include "engine/base/Math.hpp"
+
+namespace eng {
+class Node;
+}
+
+namespace app {
+
+class Session;
+
+struct RunnerConfig {
+    std::string scriptName;  // for messages: "demo.scn"
+    std::string shotsDir;    // relative `shot` and `dump` names; empty: the current folder
+    std::string dumpFile;    // written when the script ends (also on a failed check); "" none
+};
+
+struct RunOutcome {
+    int exitCode = 0;     // 0 every line ran and held, 1 a check failed, 2 a missing node
+    int line = 0;         // the line that stopped the run
+    std::string message;  // what was expected and what was found
+};
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(Session& session, RunnerConfig config, std::ostream& report);
+
+    // Runs every command (launching first when the script has no launch line).
+    RunOutcome run(const Script& script);
+
+    // The view point of `p` now, or nullopt when it names a node the scene lacks.
+    [[nodiscard]] std::optional<eng::Vec2> resolve(const ScriptPoint& p) const;
+    // The first node called `name` in the scene the player is on (a visible one preferred).
+    [[nodiscard]] static eng::Node* findNode(const std::string& name);
+
+private:
+    // Runs one command; a non-zero exitCode stops the run.
+    RunOutcome execute(const ScriptCommand& cmd);
+    RunOutcome check(const ScriptCommand& cmd);
+    [[nodiscard]] std::string outputPath(const std::string& name) const;
+
+    Session& m_session;
+    RunnerConfig m_config;
+    std::ostream& m_report;
+};
+
+}  // namespace app

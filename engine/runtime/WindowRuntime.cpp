@@ -1,0 +1,434 @@
+// The SDL2 window runtime. Stage drawing is switched off and done here after each frame, so
+// that update and draw can be timed apart; the composed frame goes through the stage's present
+// hook into a streaming texture scaled onto the window.
+#include "engine/runtime/WindowRuntime.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/base/Log.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/runtime/BitmapFont.hpp"
+#include "engine/scene/Application.hpp"
+#include "engine/scene/Stage.hpp"
+
+namespace eng {
+namespace {
+
+// Why the application is in the background; it returns to the foreground when none is left.
+enum BackgroundReason : unsigned { kWindowAway = 1u, kVideo = 2u };
+
+struct Video {
+    std::string title;
+    double length = 0;
+    double elapsed = 0;
+    std::function<void(bool)> done;
+};
+
+}  // namespace
+
+struct WindowRuntime::Impl {
+    WindowConfig config;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool vsync = false;
+    float scale = 1.f;
+    int gameW = 0, gameH = 0, bannerH = 0;
+    bool open = true;
+    bool hadFocus = false;
+    unsigned background = 0;
+    bool bannerShown = false;
+    std::deque<Video> videos;
+    std::string notice;
+    double noticeLeft = 0;
+    double clock = 0;  // wall seconds since open, for animations
+    bool mouseDown = false;
+    Vec2 lastMouse;
+    std::unordered_map<SDL_FingerID, int> fingers;
+    int nextFinger = 1;
+    std::function<void(int)> functionKeys;
+    FrameStats stats;
+    std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
+
+    ~Impl() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last user of SDL also lets it release what it keeps process-wide (D-Bus).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
+
+    void setBackground(unsigned reason, bool on);
+    void handle(const SDL_Event& e);
+    [[nodiscard]] Vec2 toView(float windowX, float windowY) const {
+        return {windowX / scale, windowY / scale};
+    }
+    [[nodiscard]] bool insideGame(Vec2 view) const {
+        return view.x >= 0 && view.y >= 0 && view.x < static_cast<float>(gameW) &&
+               view.y < static_cast<float>(gameH);
+    }
+    void advanceVideo(double dt);
+    void render(const Image* frame);
+    void fill(float x, float y, float w, float h, SDL_Color c);
+    void text(std::string_view s, float x, float y, float pixel, SDL_Color c);
+};
+
+void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
+    const unsigned before = background;
+    background = on ? (background | reason) : (background & ~reason);
+    if ((before == 0) == (background == 0)) return;
+    Application* app = Application::instance();
+    if (background != 0) {
+        if (app)
+            app->didEnterBackground();
+        else
+            Stage::instance().stopLoop();
+    } else {
+        if (app)
+            app->willEnterForeground();
+        else
+            Stage::instance().startLoop();
+    }
+}
+
+void WindowRuntime::Impl::handle(const SDL_Event& e) {
+    Stage& stage = Stage::instance();
+    const bool inputHeld = !videos.empty() || background != 0;
+    switch (e.type) {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    open = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    hadFocus = true;
+                    setBackground(kWindowAway, false);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    setBackground(kWindowAway, false);
+                    break;
+                // Without a window manager (a virtual X server) focus may never arrive; only a
+                // window that had focus can lose it.
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (hadFocus) setBackground(kWindowAway, true);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    setBackground(kWindowAway, true);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (const Vec2 v =
+                    toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                !inputHeld && insideGame(v)) {
+                mouseDown = true;
+                lastMouse = v;
+                stage.queueTouch(TouchPhase::Began, 0, v);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+            lastMouse = toView(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            stage.queueTouch(TouchPhase::Moved, 0, lastMouse);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (mouseDown) {
+                mouseDown = false;
+                stage.queueTouch(
+                    TouchPhase::Ended, 0,
+                    toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            const Vec2 v =
+                toView(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
+            auto it = fingers.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                if (inputHeld || !insideGame(v) || it != fingers.end()) break;
+                it = fingers.emplace(e.tfinger.fingerId, nextFinger++).first;
+                stage.queueTouch(TouchPhase::Began, it->second, v);
+            } else if (it != fingers.end()) {
+                const bool up = e.type == SDL_FINGERUP;
+                stage.queueTouch(up ? TouchPhase::Ended : TouchPhase::Moved, it->second, v);
+                if (up) fingers.erase(it);
+            }
+            break;
+        }
+        case SDL_KEYUP: {
+            const SDL_Keycode key = e.key.keysym.sym;
+            if (key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK) {
+                if (!videos.empty()) {
+                    // Closing a video early: it was not watched.
+                    Video v = std::move(videos.front());
+                    videos.pop_front();
+                    if (videos.empty()) setBackground(kVideo, false);
+                    if (v.done) v.done(false);
+                } else if (!inputHeld) {
+                    stage.queueKeyRelease(KeyCode::Back);
+                }
+            } else if (key >= SDLK_F1 && key <= SDLK_F12 && functionKeys) {
+                functionKeys(static_cast<int>(key - SDLK_F1) + 1);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void WindowRuntime::Impl::advanceVideo(double dt) {
+    if (videos.empty()) return;
+    Video& v = videos.front();
+    v.elapsed += dt;
+    if (v.elapsed < v.length) return;
+    Video finished = std::move(v);
+    videos.pop_front();
+    // The game comes back before it hears of the reward, as on the device.
+    if (videos.empty()) setBackground(kVideo, false);
+    if (finished.done) finished.done(true);
+}
+
+void WindowRuntime::Impl::fill(float x, float y, float w, float h, SDL_Color c) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    const SDL_FRect r{x, y, w, h};
+    SDL_RenderFillRectF(renderer, &r);
+}
+
+void WindowRuntime::Impl::text(std::string_view s, float x, float y, float pixel, SDL_Color c) {
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    BitmapFont::forEachPixel(s, [&](int px, int py) {
+        const SDL_FRect r{x + static_cast<float>(px) * pixel, y + static_cast<float>(py) * pixel,
+                          pixel, pixel};
+        SDL_RenderFillRectF(renderer, &r);
+    });
+}
+
+void WindowRuntime::Impl::render(const Image* frame) {
+    if (frame && !frame->empty() && frame->width() == gameW && frame->height() == gameH) {
+        SDL_UpdateTexture(texture, nullptr, frame->pixels(), gameW * 4);
+    }
+    const float w = static_cast<float>(gameW) * scale;
+    const float h = static_cast<float>(gameH) * scale;
+    const float bh = static_cast<float>(bannerH) * scale;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    fill(0, 0, w, h + bh, {0, 0, 0, 255});
+    const SDL_FRect dst{0, 0, w, h};
+    SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+
+    // The banner strip: a placeholder advertisement while shown, an empty bar otherwise.
+    if (bannerShown) {
+        const auto pulse = static_cast<Uint8>(200 + 40 * std::sin(clock * 2.0));
+        fill(0, h, w, bh, {40, 90, pulse, 255});
+        const float px = std::max(1.f, std::floor(bh / 14.f));
+        const std::string label = "ADVERTISEMENT";
+        text(label, (w - static_cast<float>(BitmapFont::width(label)) * px) / 2,
+             h + (bh - 7 * px) / 2, px, {255, 255, 255, 255});
+    } else {
+        fill(0, h, w, bh, {24, 24, 28, 255});
+    }
+
+    if (!videos.empty()) {
+        const Video& v = videos.front();
+        const auto t = static_cast<float>(clock);
+        fill(0, 0, w, h + bh, {12, 10, 24, 255});
+        // Moving colour bands stand in for the video's picture.
+        for (int i = 0; i < 8; ++i) {
+            const float band = (h + bh) / 8;
+            const auto r =
+                static_cast<Uint8>(120 + 100 * std::sin(t * 1.3f + static_cast<float>(i)));
+            const auto g =
+                static_cast<Uint8>(80 + 60 * std::sin(t * 0.7f + static_cast<float>(i) * 0.5f));
+            fill(0, band * static_cast<float>(i), w, band, {r, g, 180, 90});
+        }
+        const float px = std::max(2.f, std::floor(w / 160.f));
+        text(v.title, (w - static_cast<float>(BitmapFont::width(v.title)) * px) / 2, h * 0.25f, px,
+             {255, 255, 255, 255});
+        const int left = static_cast<int>(std::ceil(std::max(0.0, v.length - v.elapsed)));
+        const std::string count = std::to_string(left);
+        const float big = px * 6;
+        text(count, (w - static_cast<float>(BitmapFont::width(count)) * big) / 2, h * 0.4f, big,
+             {255, 230, 120, 255});
+        const float barW = w * 0.7f;
+        const float done = static_cast<float>(std::clamp(v.elapsed / v.length, 0.0, 1.0));
+        fill((w - barW) / 2, h * 0.7f, barW, px * 3, {255, 255, 255, 60});
+        fill((w - barW) / 2, h * 0.7f, barW * done, px * 3, {255, 230, 120, 255});
+        const std::string hint = "ESC CLOSES";
+        text(hint, (w - static_cast<float>(BitmapFont::width(hint)) * px) / 2, h * 0.78f, px,
+             {200, 200, 220, 255});
+    }
+
+    if (noticeLeft > 0 && !notice.empty()) {
+        float px = std::max(1.f, std::floor(w / 260.f));
+        while (px > 1 && static_cast<float>(BitmapFont::width(notice)) * px > w - 16) px -= 1;
+        std::string shown = notice;
+        const auto fits = static_cast<std::size_t>((w - 16) / (BitmapFont::kAdvance * px));
+        if (shown.size() > fits && fits > 3) shown = "..." + shown.substr(shown.size() - fits + 3);
+        const float bandH = 7 * px + 16;
+        fill(0, h - bandH, w, bandH, {0, 0, 0, 170});
+        text(shown, 8, h - bandH + 8, px, {255, 255, 255, 255});
+    }
+    SDL_RenderPresent(renderer);
+}
+
+std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        logf("window", "cannot start SDL video: %s", SDL_GetError());
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->config = config;
+    impl->gameW = static_cast<int>(config.visibleSize.width);
+    impl->gameH = static_cast<int>(config.visibleSize.height);
+    impl->bannerH = static_cast<int>(std::lround(
+        config.bannerHeight > 0 ? config.bannerHeight : config.visibleSize.width * 90.f / 768.f));
+
+    SDL_Rect usable{0, 0, impl->gameW, impl->gameH + impl->bannerH};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        usable = {0, 0, impl->gameW, impl->gameH + impl->bannerH};
+    }
+    impl->scale =
+        std::min({1.f, static_cast<float>(usable.w) / static_cast<float>(impl->gameW),
+                  static_cast<float>(usable.h) / static_cast<float>(impl->gameH + impl->bannerH)});
+    const int winW =
+        std::max(1, static_cast<int>(std::floor(static_cast<float>(impl->gameW) * impl->scale)));
+    const int winH =
+        std::max(1, static_cast<int>(
+                        std::floor(static_cast<float>(impl->gameH + impl->bannerH) * impl->scale)));
+    impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, winW, winH, SDL_WINDOW_SHOWN);
+    if (!impl->window) {
+        logf("window", "cannot open a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    impl->renderer =
+        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (impl->renderer) {
+        impl->vsync = true;
+    } else {
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!impl->renderer) {
+        logf("window", "cannot create a renderer: %s", SDL_GetError());
+        return nullptr;
+    }
+    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, impl->gameW, impl->gameH);
+    if (!impl->texture) {
+        logf("window", "cannot create the frame texture: %s", SDL_GetError());
+        return nullptr;
+    }
+    logf("window", "window %dx%d (game %dx%d at scale %.3f)", winW, winH, impl->gameW, impl->gameH,
+         static_cast<double>(impl->scale));
+
+    Stage& stage = Stage::instance();
+    stage.reset(config.visibleSize);
+    return std::unique_ptr<WindowRuntime>(new WindowRuntime(std::move(impl)));
+}
+
+WindowRuntime::WindowRuntime(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+WindowRuntime::~WindowRuntime() { Stage::instance().reset(m_impl->config.visibleSize); }
+
+Stage& WindowRuntime::stage() const { return Stage::instance(); }
+
+bool WindowRuntime::isOpen() const { return m_impl->open; }
+
+float WindowRuntime::scale() const { return m_impl->scale; }
+
+bool WindowRuntime::runFrame() {
+    Impl& im = *m_impl;
+    Stage& stage = Stage::instance();
+    if (!im.open || stage.hasEnded()) return false;
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) im.handle(e);
+    if (!im.open) return false;
+
+    const auto start = std::chrono::steady_clock::now();
+    const double measured = std::chrono::duration<double>(start - im.lastFrame).count();
+    im.lastFrame = start;
+    const double dt = std::clamp(measured, 0.0, im.config.maxDt);
+    im.clock += dt;
+    im.noticeLeft = std::max(0.0, im.noticeLeft - dt);
+    im.advanceVideo(dt);
+
+    // Drawing is done here rather than inside the frame, so the two can be timed apart.
+    stage.setDrawingEnabled(false);
+    FrameTimer timer;
+    const std::uint64_t before = stage.frameCount();
+    stage.frame(dt);
+    const double update = timer.lap();
+    const bool ran = stage.frameCount() != before;
+    if (ran) stage.drawNow();
+    const double draw = timer.lap();
+    if (ran && im.config.collectStats) im.stats.add({update, draw, update + draw});
+    im.render(ran ? &stage.frameImage() : nullptr);
+
+    // Pace to the frame interval when the renderer does not wait for the display.
+    if (!im.vsync) {
+        const auto target = std::chrono::duration<double>(stage.frameInterval());
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent < target) std::this_thread::sleep_for(target - spent);
+    }
+    return im.open && !stage.hasEnded();
+}
+
+void WindowRuntime::run() {
+    while (runFrame()) {
+    }
+}
+
+void WindowRuntime::setBannerShown(bool shown) { m_impl->bannerShown = shown; }
+
+bool WindowRuntime::isBannerShown() const { return m_impl->bannerShown; }
+
+void WindowRuntime::playVideo(std::string title, double seconds, std::function<void(bool)> done) {
+    m_impl->videos.push_back({std::move(title), std::max(0.1, seconds), 0.0, std::move(done)});
+    // A press that was under way when the video covered the game never ends on the game.
+    if (m_impl->mouseDown)
+        Stage::instance().queueTouch(TouchPhase::Cancelled, 0, m_impl->lastMouse);
+    m_impl->mouseDown = false;
+    for (const auto& [finger, id] : m_impl->fingers) {
+        Stage::instance().queueTouch(TouchPhase::Cancelled, id, m_impl->lastMouse);
+    }
+    m_impl->fingers.clear();
+    m_impl->setBackground(kVideo, true);
+}
+
+bool WindowRuntime::isPlayingVideo() const { return !m_impl->videos.empty(); }
+
+void WindowRuntime::showNotice(std::string text, double seconds) {
+    m_impl->notice = std::move(text);
+    m_impl->noticeLeft = seconds;
+}
+
+void WindowRuntime::setFunctionKeyHandler(std::function<void(int)> handler) {
+    m_impl->functionKeys = std::move(handler);
+}
+
+const FrameStats& WindowRuntime::stats() const { return m_impl->stats; }
+
+}  // namespace eng

@@ -1,0 +1,164 @@
+// The demo feed server: what it serves, what it refuses, the JSON address rewriting and a real
+// round trip over 127.0.0.1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "apps/DemoFeed.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+class DemoFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::temp_directory_path() /
+                 ("demo-feed-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "feed" / "sub");
+        write("feed/banner.json", R"({"banner1":[{"bannerportrait":"{{base}}/poster1.png",)"
+                                  R"("bannerlandscape":"http://127.0.0.1:8765/feed/sub/inner.png",)"
+                                  R"("ituneslink":"https://store.example/app/1"}]})");
+        write("feed/poster1.png", "PNGDATA");
+        write("feed/sub/inner.png", "INNER");
+        write("secret.txt", "SECRET");
+        fs::create_symlink(m_root / "secret.txt", m_root / "feed" / "link.txt");
+        m_feed = app::DemoFeed::start(m_root / "feed");
+        ASSERT_TRUE(m_feed);
+    }
+    void TearDown() override {
+        m_feed.reset();
+        fs::remove_all(m_root);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(m_root / name, std::ios::binary) << text;
+    }
+
+    fs::path m_root;
+    std::unique_ptr<app::DemoFeed> m_feed;
+};
+
+TEST_F(DemoFeedTest, AnswersRequestsInsideTheFolderOnly) {
+    struct Case {
+        const char* method;
+        const char* target;
+        int status;
+        const char* body;  // nullptr: not checked
+    };
+    const Case cases[] = {
+        {"GET", "/poster1.png", 200, "PNGDATA"},
+        {"HEAD", "/poster1.png", 200, "PNGDATA"},  // the body is dropped when sending
+        {"GET", "/poster1.png?x=1#top", 200, "PNGDATA"},
+        {"GET", "/sub/inner.png", 200, "INNER"},
+        {"GET", "/sub%2Finner.png", 200, "INNER"},
+        {"GET", "/feed/poster1.png", 200, "PNGDATA"},  // the folder under its own name
+        {"GET", "/feed/../secret.txt", 403, nullptr},
+        {"GET", "/missing.png", 404, nullptr},
+        {"GET", "/", 404, nullptr},
+        {"GET", "/sub", 404, nullptr},
+        {"GET", "/../secret.txt", 403, nullptr},
+        {"GET", "/sub/../../secret.txt", 403, nullptr},
+        {"GET", "/%2e%2e/secret.txt", 403, nullptr},
+        {"GET", "/..%5csecret.txt", 403, nullptr},
+        {"GET", "/link.txt", 403, nullptr},  // a link out of the folder
+        {"GET", "//etc/passwd", 404, nullptr},
+        {"GET", "/bad%zz", 400, nullptr},
+        {"GET", "/nul%00", 400, nullptr},
+        {"GET", "relative", 400, nullptr},
+        {"POST", "/poster1.png", 405, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target);
+        const auto reply = m_feed->answer(c.method, c.target);
+        EXPECT_EQ(reply.status, c.status);
+        if (c.body) {
+            EXPECT_EQ(reply.body, c.body);
+        }
+    }
+}
+
+TEST_F(DemoFeedTest, TheFeedPointsItsPostersBackAtThisServer) {
+    const auto reply = m_feed->answer("GET", app::DemoFeed::kServicePath);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.contentType, "application/json");
+    const std::string base = m_feed->baseUrl();
+    EXPECT_NE(reply.body.find("\"bannerportrait\":\"" + base + "/poster1.png\""), std::string::npos)
+        << reply.body;
+    EXPECT_NE(reply.body.find("\"bannerlandscape\":\"" + base + "/feed/sub/inner.png\""),
+              std::string::npos)
+        << reply.body;
+    // A link to a file this folder does not hold is left alone.
+    EXPECT_NE(reply.body.find("https://store.example/app/1"), std::string::npos);
+    EXPECT_EQ(m_feed->feedUrl(), base + app::DemoFeed::kServicePath);
+}
+
+std::string fetch(int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return {};
+    }
+    ::send(fd, request.data(), request.size(), 0);
+    std::string reply;
+    char buf[512];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        reply.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return reply;
+}
+
+TEST_F(DemoFeedTest, ServesOverLoopback) {
+    EXPECT_GT(m_feed->port(), 0);
+    const std::string ok = fetch(m_feed->port(), "GET /poster1.png HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(ok.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << ok;
+    EXPECT_NE(ok.find("Content-Type: image/png"), std::string::npos);
+    EXPECT_NE(ok.find("Content-Length: 7\r\n"), std::string::npos);
+    EXPECT_EQ(ok.substr(ok.size() - 7), "PNGDATA");
+
+    const std::string head = fetch(m_feed->port(), "HEAD /poster1.png HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n");  // headers only
+
+    const std::string bad = fetch(m_feed->port(), "garbage\r\n\r\n");
+    EXPECT_EQ(bad.rfind("HTTP/1.0 400", 0), 0u) << bad;
+    EXPECT_EQ(m_feed->requestsServed(), 3);
+}
+
+TEST(DemoFeed, TheShippedFeedsPostersAllComeFromTheServer) {
+    auto feed = app::DemoFeed::start(fs::path(MAKEOVER_SOURCE_ASSETS) / "demo-feed");
+    ASSERT_TRUE(feed);
+    const auto reply = feed->answer("GET", app::DemoFeed::kServicePath);
+    ASSERT_EQ(reply.status, 200);
+    int posters = 0;
+    for (std::size_t at = 0; (at = reply.body.find("\"banner", at)) != std::string::npos; ++at) {
+        const auto open = reply.body.find("\"http", at + 1);
+        const auto key = reply.body.substr(at + 1, reply.body.find('"', at + 1) - at - 1);
+        if (key != "bannerlandscape" && key != "bannerportrait") continue;
+        const auto close = reply.body.find('"', open + 1);
+        const std::string url = reply.body.substr(open + 1, close - open - 1);
+        SCOPED_TRACE(url);
+        ASSERT_EQ(url.rfind(feed->baseUrl() + "/", 0), 0u);
+        const auto image = feed->answer("GET", url.substr(feed->baseUrl().size()));
+        EXPECT_EQ(image.status, 200);
+        EXPECT_EQ(image.contentType, "image/png");
+        EXPECT_EQ(image.body.substr(1, 3), "PNG");
+        ++posters;
+    }
+    EXPECT_EQ(posters, 10);  // two per turn, five turns
+}
+
+TEST(DemoFeed, AMissingFolderGivesNoServer) {
+    EXPECT_FALSE(app::DemoFeed::start("/nonexistent/demo-feed"));
+}
+
+}  // namespace

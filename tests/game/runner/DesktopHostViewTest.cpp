@@ -1,0 +1,140 @@
+// What the desktop host does in the window (SDL's dummy video driver): the banner follows
+// showAd and hideAd, the rewarded video rewards only when it ran to its end, the browser only
+// gets web addresses, and saving copies the photo into the pictures folder under new names.
+#include <unistd.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "apps/DesktopHostView.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/host/DesktopHost.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/runtime/WindowRuntime.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Stage.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+class DesktopHostViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        m_dir = fs::temp_directory_path() / ("host-view-" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "data");
+        ::setenv("XDG_PICTURES_DIR", (m_dir / "pictures").c_str(), 1);
+        m_window = eng::WindowRuntime::open({});
+        if (!m_window) GTEST_SKIP() << "SDL's dummy video driver is not available";
+        eng::Stage::instance().runWithScene(eng::Scene::create());
+        m_previousSink = eng::setLogSink(
+            [this](std::string_view, std::string_view text) { log.emplace_back(text); });
+        m_view = std::make_unique<app::DesktopHostView>(
+            m_host, *m_window, (m_dir / "data").string() + "/", app::VideoLengths{0.2, 0.1});
+        eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kReward, [this] { ++rewards; });
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_window.reset();
+        eng::NativeCallbacks::clear();
+        eng::setLogSink(m_previousSink);
+        ::unsetenv("XDG_PICTURES_DIR");
+        fs::remove_all(m_dir);
+    }
+    void call(const char* method) {
+        ASSERT_TRUE(m_host.callStaticVoid(MAKEOVER_APP_ACTIVITY_CLASS, method, "()V")) << method;
+    }
+    // Frames until no video plays (bounded).
+    void playOut() {
+        for (int i = 0; i < 1000 && m_window->isPlayingVideo(); ++i) {
+            m_view->pump();
+            m_window->runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    [[nodiscard]] bool logged(std::string_view text) const {
+        for (const auto& l : log) {
+            if (l.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    fs::path m_dir;
+    eng::DesktopHost m_host;
+    std::unique_ptr<eng::WindowRuntime> m_window;
+    std::unique_ptr<app::DesktopHostView> m_view;
+    eng::LogSink m_previousSink;
+    std::vector<std::string> log;
+    int rewards = 0;
+};
+
+TEST_F(DesktopHostViewTest, TheBannerFollowsTheGame) {
+    call("showAd");
+    EXPECT_FALSE(m_window->isBannerShown());  // acted on between frames, not inside the call
+    m_view->pump();
+    EXPECT_TRUE(m_window->isBannerShown());
+    call("hideAd");
+    m_view->pump();
+    EXPECT_FALSE(m_window->isBannerShown());
+}
+
+TEST_F(DesktopHostViewTest, OnlyTheRewardedVideoRewardsAndOnlyWhenWatched) {
+    call("loadAdmob");
+    m_view->pump();
+    EXPECT_TRUE(m_window->isPlayingVideo());
+    playOut();
+    EXPECT_EQ(rewards, 0);
+
+    call("load_V_Interstital_Ad");
+    m_view->pump();
+    EXPECT_TRUE(m_window->isPlayingVideo());
+    EXPECT_TRUE(eng::Stage::instance().isLoopStopped());  // the game is away while it plays
+    playOut();
+    EXPECT_EQ(rewards, 1);
+    EXPECT_FALSE(eng::Stage::instance().isLoopStopped());
+
+    call("load_V_Interstital_Ad");
+    m_view->pump();
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+    playOut();
+    EXPECT_EQ(rewards, 1);  // closed early
+}
+
+TEST_F(DesktopHostViewTest, OnlyWebAddressesGoToTheBrowser) {
+    for (const char* url : {"file:///etc/passwd", "market://details?id=x", "javascript:x()", ""}) {
+        SCOPED_TRACE(url);
+        log.clear();
+        ASSERT_TRUE(m_host.callStaticVoidString(MAKEOVER_APP_ACTIVITY_CLASS, "showMoreApps",
+                                                "(Ljava/lang/String;)V", url));
+        m_view->pump();
+        EXPECT_TRUE(logged("only http and https addresses go to the browser"));
+    }
+}
+
+TEST_F(DesktopHostViewTest, SavingCopiesThePhotoUnderANewNameEachTime) {
+    call("SaveImageAndroidJNI");
+    m_view->pump();
+    EXPECT_TRUE(logged("nothing to save"));
+    std::ofstream(m_dir / "data" / "RenderedImage.png", std::ios::binary) << "PNG";
+    for (const char* expected : {"makeover-photo.png", "makeover-photo-2.png"}) {
+        SCOPED_TRACE(expected);
+        call("SaveImageAndroidJNI");
+        m_view->pump();
+        EXPECT_TRUE(fs::exists(m_dir / "pictures" / expected));
+        EXPECT_TRUE(logged((m_dir / "pictures" / expected).string()));
+    }
+    call("ShareImageJNI");
+    m_view->pump();
+    EXPECT_TRUE(logged("would share " + (m_dir / "data" / "RenderedImage.png").string()));
+}
+
+}  // namespace

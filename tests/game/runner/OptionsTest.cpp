@@ -1,0 +1,81 @@
+// The command line: every option in both spellings, the mode switches and the refusals.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "apps/Options.hpp"
+
+namespace {
+
+app::OptionsResult parse(std::vector<std::string_view> args) { return app::parseOptions(args); }
+
+TEST(Options, AcceptsEveryOptionInBothSpellings) {
+    const auto r =
+        parse({"--headless", "--script", "a.scn", "--size=640x480", "--data", "/d", "--assets=/a",
+               "--seed", "7", "--feed-url", "http://127.0.0.1:9/f", "--offline", "--dump=out.json",
+               "--shots", "s", "--stats", "--demo-feed"});
+    ASSERT_TRUE(r.options) << r.error;
+    const app::Options& o = *r.options;
+    EXPECT_EQ(o.mode, app::Options::Mode::Headless);
+    EXPECT_EQ(o.script, "a.scn");
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 480);
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_EQ(o.assetsDir, "/a");
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.feedUrl, "http://127.0.0.1:9/f");
+    EXPECT_TRUE(o.offline && o.stats && o.demoFeed);
+    EXPECT_EQ(o.dumpFile, "out.json");
+    EXPECT_EQ(o.shotsDir, "s");
+}
+
+TEST(Options, DefaultsLeaveTheModeToTheDisplay) {
+    const auto r = parse({});
+    ASSERT_TRUE(r.options);
+    EXPECT_EQ(r.options->mode, app::Options::Mode::Auto);
+    EXPECT_EQ(r.options->width, 768);
+    EXPECT_EQ(r.options->height, 1024);
+    EXPECT_FALSE(r.options->seed);
+}
+
+TEST(Options, RefusesWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* errorContains;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"--script"}, "--script needs a value"},
+        {{"--headless"}, "--headless needs --script"},
+        {{"--headless", "--window", "--script", "a"}, "exclude each other"},
+        {{"--size", "768"}, "--size wants WxH"},
+        {{"--size", "0x10"}, "--size wants WxH"},
+        {{"--size", "10x99999"}, "--size wants WxH"},
+        {{"--size", "axb"}, "--size wants WxH"},
+        {{"--seed", "-1"}, "--seed wants a number"},
+        {{"--seed", "99999999999"}, "--seed wants a number"},
+        {{"--stats=yes"}, "takes no value"},
+        {{"--data="}, "--data needs a value"},
+        {{"--exit-when-done"}, "needs --script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorContains);
+        const auto r = parse(c.args);
+        EXPECT_FALSE(r.options);
+        EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
+    }
+}
+
+TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
+    const auto r = parse({"--headless", "--help"});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->help);
+    const std::string usage = app::usageText();
+    for (const char* option : {"--headless", "--script", "--size", "--data", "--assets", "--seed",
+                               "--feed-url", "--offline", "--dump", "--shots", "--stats",
+                               "--demo-feed", "--exit-when-done", "--verbose"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace

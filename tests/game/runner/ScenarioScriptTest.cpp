@@ -1,0 +1,216 @@
+// The scenario script parser: every line form of the format, points, comparisons, free-text
+// arguments with spaces, comments, and the errors that stop a script before it runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "apps/ScenarioScript.hpp"
+
+namespace {
+
+using app::Op;
+using app::ScriptCommand;
+using app::ScriptPoint;
+using Compare = app::Expectation::Compare;
+
+ScriptCommand one(const std::string& line) {
+    const auto r = app::parseScript(line);
+    EXPECT_TRUE(r.script) << line << ": " << r.error;
+    if (!r.script || r.script->commands.size() != 1) return {};
+    return r.script->commands.front();
+}
+
+TEST(ScenarioScript, ParsesEveryLineForm) {
+    struct Case {
+        const char* line;
+        Op op;
+        std::function<void(const ScriptCommand&)> more;
+    };
+    const Case cases[] = {
+        {"key isSound false", Op::SetKey,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.name, "isSound");
+             EXPECT_EQ(c.valueType, ScriptCommand::ValueType::Bool);
+         }},
+        {"key getPosterTurnIndex -3", Op::SetKey,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.valueType, ScriptCommand::ValueType::Int); }},
+        {"key webPosterGameLink1 http://a/b c#frag", Op::SetKey,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.valueType, ScriptCommand::ValueType::String);
+             EXPECT_EQ(c.value, "http://a/b c#frag");  // a # inside a word is not a comment
+         }},
+        {"key V4VC_PlayVideo1 absent", Op::RemoveKey, nullptr},
+        {"online off", Op::Online, [](const ScriptCommand& c) { EXPECT_FALSE(c.flag); }},
+        {"launch", Op::Launch, nullptr},
+        {"wait 1.25", Op::Wait, [](const ScriptCommand& c) { EXPECT_DOUBLE_EQ(c.seconds, 1.25); }},
+        {"frames 12", Op::Frames, [](const ScriptCommand& c) { EXPECT_EQ(c.count, 12); }},
+        {"tap 10 20.5", Op::Tap,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.from.kind, ScriptPoint::Kind::View);
+             EXPECT_DOUBLE_EQ(c.from.y, 20.5);
+         }},
+        {"down @384,512", Op::Down,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.from.kind, ScriptPoint::Kind::Design);
+             EXPECT_DOUBLE_EQ(c.from.x, 384);
+         }},
+        {"move node playButton", Op::Move,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.from.kind, ScriptPoint::Kind::Node);
+             EXPECT_EQ(c.from.node, "playButton");
+         }},
+        {"up node pimples1+65,-70", Op::Up,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.from.node, "pimples1");
+             EXPECT_DOUBLE_EQ(c.from.dx, 65);
+             EXPECT_DOUBLE_EQ(c.from.dy, -70);
+         }},
+        {"drag node a @1,2", Op::Drag,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.from.node, "a");
+             EXPECT_EQ(c.to.kind, ScriptPoint::Kind::Design);
+             EXPECT_EQ(c.count, 20);
+         }},
+        {"drag 1 2 3 4 7", Op::Drag, [](const ScriptCommand& c) { EXPECT_EQ(c.count, 7); }},
+        {"back", Op::Back, nullptr},
+        {"background", Op::Background, nullptr},
+        {"foreground", Op::Foreground, nullptr},
+        {"reward", Op::Reward, nullptr},
+        {"shot title screen.png", Op::Shot,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.value, "title screen.png"); }},
+        {"dump a.json", Op::Dump, nullptr},
+        {"expect scene Spa", Op::ExpectScene, nullptr},
+        {"expect ended", Op::ExpectEnded, nullptr},
+        {"expect var webPosterURL http://x/y z", Op::ExpectVar,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.expected.text, "http://x/y z"); }},
+        {"expect var webPosterURL", Op::ExpectVar,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.expected.text, ""); }},
+        {"expect var RingIndex >=20", Op::ExpectVar,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.expected.compare, Compare::GreaterEqual);
+             EXPECT_EQ(c.expected.number, 20);
+         }},
+        {"expect key isSound absent", Op::ExpectKey, nullptr},
+        {"expect node playButton scale <0.9", Op::ExpectNode,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.property, "scale");
+             EXPECT_EQ(c.expected.compare, Compare::Less);
+         }},
+        {"expect node model image model.png", Op::ExpectNode, nullptr},
+        {"expect node alertBox absent", Op::ExpectNodeAbsent, nullptr},
+        {"expect file Rendered Image.jpg exists", Op::ExpectFile,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.name, "Rendered Image.jpg");
+             EXPECT_TRUE(c.flag);
+         }},
+        {"expect host showMoreApps 1", Op::ExpectHost, nullptr},
+        {"expect audio playEffect >2", Op::ExpectAudio, nullptr},
+        {"expect sound p3_steam face.mp3 1", Op::ExpectSound,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.name, "p3_steam face.mp3");
+             EXPECT_EQ(c.expected.number, 1);
+         }},
+        {"expect music paused", Op::ExpectMusic, nullptr},
+        {"expect messagebox Please check internet connection 1", Op::ExpectMessageBox,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.name, "Please check internet connection"); }},
+        {"expect log Portrait   # the launch", Op::ExpectLog,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.name, "Portrait"); }},
+        {"expect nolog Landscape", Op::ExpectNoLog, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ScriptCommand cmd = one(c.line);
+        EXPECT_EQ(cmd.op, c.op);
+        if (c.more) c.more(cmd);
+    }
+}
+
+TEST(ScenarioScript, ExpectationsCompareNumbersAndText) {
+    struct Case {
+        const char* written;
+        double value;
+        double tolerance;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"3", 3, 0, true},    {"3", 3.4, 0.5, true}, {"3", 3.6, 0.5, false},
+        {"<3", 2.9, 0, true}, {"<3", 3, 0, false},   {"<=3", 3, 0, true},
+        {">3", 3, 0, false},  {">=3", 3, 0, true},   {"abc", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const ScriptCommand cmd = one(std::string("expect var RingIndex ") + c.written);
+        EXPECT_EQ(cmd.expected.holds(c.value, c.tolerance), c.holds);
+        EXPECT_EQ(cmd.expected.describe(), c.written);
+    }
+    EXPECT_TRUE(one("expect var webPosterURL abc").expected.holds(std::string_view("abc")));
+    EXPECT_FALSE(one("expect var RingIndex >=1").expected.holds(std::string_view("1")));
+}
+
+TEST(ScenarioScript, CommentsBlankLinesAndLineNumbers) {
+    const auto r = app::parseScript(
+        "# a title\n\n  key isSound true  # first run\r\nlaunch\n"
+        "wait 0.5\n");
+    ASSERT_TRUE(r.script) << r.error;
+    ASSERT_EQ(r.script->commands.size(), 3u);
+    EXPECT_TRUE(r.script->hasLaunch);
+    EXPECT_EQ(r.script->commands[0].line, 3);
+    EXPECT_EQ(r.script->commands[0].source, "key isSound true");
+    EXPECT_EQ(r.script->commands[2].line, 5);
+}
+
+TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* errorContains;
+    };
+    const Case cases[] = {
+        {"wait 1\njump 3", 2, "unknown command 'jump'"},
+        {"wait -1", 1, "wait wants seconds"},
+        {"wait soon", 1, "wait wants seconds"},
+        {"frames 1.5", 1, "whole number"},
+        {"tap 10", 1, "bad point"},
+        {"tap @10;20", 1, "bad design point"},
+        {"tap node", 1, "'node' needs a name"},
+        {"tap node a+1", 1, "bad node offset"},
+        {"tap node +1,2", 1, "needs a name"},
+        {"tap 1 2 3", 1, "unexpected '3'"},
+        {"drag 1 2 3 4 0", 1, "move count"},
+        {"online maybe", 1, "on or off"},
+        {"launch now", 1, "unexpected 'now'"},
+        {"wait 1\nlaunch", 2, "only key and online may precede it"},
+        {"key a 1\nonline on\nlaunch\nlaunch", 4, "a second launch"},
+        {"expect", 1, "what to check"},
+        {"expect weather sunny", 1, "unknown check"},
+        {"expect node a colour red", 1, "unknown node property 'colour'"},
+        {"expect node a visible maybe", 1, "true or false"},
+        {"expect node a visible <1", 1, "cannot be compared"},
+        {"expect node a x left", 1, "wants a number"},
+        {"expect audio playTune 1", 1, "unknown audio call"},
+        {"expect host hideAd", 1, "missing an argument"},
+        {"expect host hideAd many", 1, "not a whole number"},
+        {"expect sound a.mp3 1.5", 1, "not a whole number"},
+        {"expect music loud", 1, "playing, paused or stopped"},
+        {"expect file a.png here", 1, "exists or absent"},
+        {"expect key a", 1, "NAME VALUE"},
+        {"expect var RingIndex <x", 1, "wants a number"},
+        {"shot", 1, "file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto r = app::parseScript(c.script);
+        EXPECT_FALSE(r.script);
+        EXPECT_EQ(r.errorLine, c.line);
+        EXPECT_NE(r.error.find(c.errorContains), std::string::npos) << r.error;
+    }
+}
+
+TEST(ScenarioScript, AMissingFileIsAnErrorAtLineZero) {
+    const auto r = app::loadScript("/nonexistent/dir/x.scn");
+    EXPECT_FALSE(r.script);
+    EXPECT_EQ(r.errorLine, 0);
+    EXPECT_NE(r.error.find("cannot read"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The window runtime on SDL's dummy video driver (no display needed): the window scaled to fit
+// with its banner strip, mouse presses arriving as touches in game pixels, Escape as the back
+// key, minimising as a trip to the background, and the host's videos holding the game.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "engine/input/TouchDispatcher.hpp"
+#include "engine/runtime/WindowRuntime.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Stage.hpp"
+
+namespace {
+
+class WindowRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        eng::WindowConfig config;
+        config.visibleSize = {768, 1024};
+        m_window = eng::WindowRuntime::open(config);
+        if (!m_window) GTEST_SKIP() << "SDL's dummy video driver is not available";
+        eng::Stage& stage = eng::Stage::instance();
+        eng::Scene* scene = eng::Scene::create();
+        eng::Layer* layer = eng::Layer::create();
+        scene->addChild(layer);
+        auto* touches = eng::AllAtOnceTouchListener::create();
+        touches->onBegan = [this](const std::vector<eng::Touch*>& t) {
+            seen.push_back({'b', t[0]->locationInView()});
+        };
+        touches->onMoved = [this](const std::vector<eng::Touch*>& t) {
+            seen.push_back({'m', t[0]->locationInView()});
+        };
+        touches->onEnded = [this](const std::vector<eng::Touch*>& t) {
+            seen.push_back({'e', t[0]->locationInView()});
+        };
+        stage.touchDispatcher().add(touches, layer);
+        auto* keys = eng::KeyListener::create();
+        keys->onReleased = [this](eng::KeyCode k) { backs += k == eng::KeyCode::Back; };
+        stage.touchDispatcher().add(keys, layer);
+        stage.runWithScene(scene);
+        ASSERT_TRUE(m_window->runFrame());
+    }
+    void TearDown() override { m_window.reset(); }
+
+    static void push(SDL_Event e) { SDL_PushEvent(&e); }
+    static void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    }
+    static void key(SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYUP;
+        e.key.keysym.sym = k;
+        push(e);
+    }
+    static void window(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        push(e);
+    }
+
+    struct Seen {
+        char phase;
+        eng::Vec2 view;
+    };
+    std::vector<Seen> seen;
+    int backs = 0;
+    std::unique_ptr<eng::WindowRuntime> m_window;
+};
+
+TEST_F(WindowRuntimeTest, MousePressesArriveAsTouchesInGamePixels) {
+    const float s = m_window->scale();
+    EXPECT_LE(s, 1.f);
+    mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(100 * s), static_cast<int>(200 * s));
+    mouse(SDL_MOUSEMOTION, static_cast<int>(300 * s), static_cast<int>(400 * s));
+    mouse(SDL_MOUSEBUTTONUP, static_cast<int>(300 * s), static_cast<int>(400 * s));
+    // A press on the banner strip under the game is not a touch, nor is its release.
+    mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(10 * s), static_cast<int>(1040 * s));
+    mouse(SDL_MOUSEBUTTONUP, static_cast<int>(10 * s), static_cast<int>(1040 * s));
+    ASSERT_TRUE(m_window->runFrame());
+    ASSERT_TRUE(m_window->runFrame());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].phase, 'b');
+    EXPECT_NEAR(seen[0].view.x, 100, 2);
+    EXPECT_NEAR(seen[0].view.y, 200, 2);
+    EXPECT_EQ(seen[2].phase, 'e');
+    EXPECT_NEAR(seen[2].view.y, 400, 2);
+}
+
+TEST_F(WindowRuntimeTest, EscapeAndBackspaceAreTheBackKey) {
+    key(SDLK_ESCAPE);
+    key(SDLK_BACKSPACE);
+    key(SDLK_a);
+    ASSERT_TRUE(m_window->runFrame());
+    ASSERT_TRUE(m_window->runFrame());
+    EXPECT_EQ(backs, 2);
+}
+
+TEST_F(WindowRuntimeTest, MinimisingSendsTheGameAwayAndRestoringBringsItBack) {
+    eng::Stage& stage = eng::Stage::instance();
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    m_window->runFrame();
+    EXPECT_TRUE(stage.isLoopStopped());
+    const auto frames = stage.frameCount();
+    m_window->runFrame();
+    EXPECT_EQ(stage.frameCount(), frames);  // no frame runs in the background
+    window(SDL_WINDOWEVENT_RESTORED);
+    m_window->runFrame();
+    EXPECT_FALSE(stage.isLoopStopped());
+    // Focus lost without ever having had it (no window manager) changes nothing.
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    m_window->runFrame();
+    EXPECT_FALSE(stage.isLoopStopped());
+}
+
+TEST_F(WindowRuntimeTest, AVideoHoldsTheGameUntilItEnds) {
+    eng::Stage& stage = eng::Stage::instance();
+    std::vector<bool> ended;
+    m_window->playVideo("REWARDED VIDEO", 0.2, [&](bool watched) { ended.push_back(watched); });
+    EXPECT_TRUE(m_window->isPlayingVideo());
+    EXPECT_TRUE(stage.isLoopStopped());
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 10);  // held back while the video covers the game
+    for (int i = 0; i < 100 && ended.empty(); ++i) {
+        m_window->runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(ended, std::vector<bool>{true});
+    EXPECT_FALSE(stage.isLoopStopped());
+    EXPECT_TRUE(seen.empty());
+
+    // Escape closes the next one early: not watched, and no back key for the game.
+    m_window->playVideo("VIDEO AD", 30, [&](bool watched) { ended.push_back(watched); });
+    key(SDLK_ESCAPE);
+    m_window->runFrame();
+    m_window->runFrame();
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_FALSE(ended[1]);
+    EXPECT_EQ(backs, 0);
+    EXPECT_FALSE(stage.isLoopStopped());
+}
+
+TEST_F(WindowRuntimeTest, ClosingTheWindowEndsTheLoop) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    push(e);
+    EXPECT_FALSE(m_window->runFrame());
+    EXPECT_FALSE(m_window->isOpen());
+}
+
+}  // namespace
