@@ -316,7 +316,9 @@ void rasterise(const geom::Placement& p, const PixRect& r, const Texels& texels,
     span.end = span.fullEnd = last;
     for (int y = r.y0; y < r.y1; ++y) {
         if (outline) {
-            if (!outline->row(y - b.y0, b.width(), span)) continue;
+            const bool covered = y == r.y0 ? outline->row(y - b.y0, b.width(), span)
+                                           : outline->next(b.width(), span);
+            if (!covered) continue;
             span.begin = std::max(span.begin, first);
             span.end = std::min(span.end, last);
             if (span.end <= span.begin) continue;

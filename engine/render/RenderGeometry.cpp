@@ -96,11 +96,28 @@ Outline::Outline(const Placement& p, int originX, int originY) {
         m_lowBias[i] = m_inverseNx[i] > 0 ? 0 : -kInfinity;
         m_highBias[i] = m_inverseNx[i] < 0 ? 0 : kInfinity;
         m_flat[i] = flat;
+        m_crossStep[i] = -m_ny[i] * m_inverseNx[i];
     }
 }
 
 bool Outline::row(int row, int width, Row& out) const {
     const double cy = row + 0.5;
+    for (int e = 0; e < 4; ++e) {
+        out.base[e] = m_ny[e] * cy + m_nc[e] + 0.5;
+        out.cross[e] = -out.base[e] * m_inverseNx[e];
+    }
+    return bounds(width, out);
+}
+
+bool Outline::next(int width, Row& r) const {
+    for (int e = 0; e < 4; ++e) {
+        r.base[e] += m_ny[e];
+        r.cross[e] += m_crossStep[e];
+    }
+    return bounds(width, r);
+}
+
+bool Outline::bounds(int width, Row& out) const {
     // Centres with 0.5 + d > 0 for every edge lie in lo < cx < hi; those with 0.5 + d ≥ 1 for
     // every edge in fullLo ≤ cx ≤ fullHi. Without branches: which edge bounds which side
     // differs from item to item, and mispredicting it costs more than the arithmetic.
@@ -108,32 +125,31 @@ bool Outline::row(int row, int width, Row& out) const {
     auto smaller = [](double a, double b) { return a < b ? a : b; };
     double lo = 0, hi = width, fullLo = 0, fullHi = width;
     bool empty = false, anyFull = true;
-    auto edge = [&](int e) {
-        const double base = m_ny[e] * cy + m_nc[e] + 0.5;
-        out.base[e] = base;
-        const double cross = -base * m_inverseNx[e];
-        const double crossFull = cross + m_inverseNx[e];
+    for (int e = 0; e < 4; ++e) {
+        const double cross = out.cross[e], crossFull = cross + m_inverseNx[e];
         lo = larger(lo, cross + m_lowBias[e]);
         fullLo = larger(fullLo, crossFull + m_lowBias[e]);
         hi = smaller(hi, cross + m_highBias[e]);
         fullHi = smaller(fullHi, crossFull + m_highBias[e]);
-        empty = empty || (m_flat[e] && base <= 0);
-        anyFull = anyFull && (!m_flat[e] || base >= 1);
-    };
-    edge(0);
-    edge(1);
-    edge(2);
-    edge(3);
-    if (empty || hi <= lo) return false;
-    out.begin = std::max(0, static_cast<int>(std::floor(lo - 0.5)));
-    out.end = std::min(width, static_cast<int>(std::ceil(hi - 0.5)) + 1);
+        empty = empty || (m_flat[e] && out.base[e] <= 0);
+        anyFull = anyFull && (!m_flat[e] || out.base[e] >= 1);
+    }
+    if (empty || !(hi > lo)) return false;
+    // 0 ≤ lo < hi ≤ width here, so floor and ceil reduce to truncating positive values.
+    const double top = width + 2.0;
+    auto floorOf = [](double v) { return static_cast<int>(v + 1.0) - 1; };  // v ≥ −1
+    auto ceilOf = [top](double v) { return static_cast<int>(top) - static_cast<int>(top - v); };
+    out.begin = std::max(0, floorOf(lo - 0.5));
+    out.end = std::min(width, ceilOf(hi - 0.5) + 1);
     // Columns i with fullLo ≤ i + 0.5 ≤ fullHi, by a hair inside: a centre that lands on the
     // boundary within rounding is measured (and comes out 255 all the same).
     constexpr double kHair = 1e-6;
     out.fullBegin = out.fullEnd = out.begin;
+    fullLo = smaller(fullLo, hi);
+    fullHi = larger(fullHi, lo);
     if (anyFull && fullHi > fullLo) {
-        const int b = std::max(out.begin, static_cast<int>(std::ceil(fullLo - 0.5 + kHair)));
-        const int e = std::min(out.end, static_cast<int>(std::floor(fullHi - 0.5 - kHair)) + 1);
+        const int b = std::max(out.begin, ceilOf(fullLo - 0.5 + kHair));
+        const int e = std::min(out.end, floorOf(fullHi - 0.5 - kHair) + 1);
         if (e > b) {
             out.fullBegin = b;
             out.fullEnd = e;

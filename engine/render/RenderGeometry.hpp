@@ -92,11 +92,14 @@ public:
     // One row of pixel centres at y = row + 0.5 (relative to the origin).
     struct Row {
         double base[4];                  // ny·cy + c + 0.5 per edge: the edge term at x = 0
+        double cross[4];                 // where along the row 0.5 + d is 0, per edge
         int begin = 0, end = 0;          // columns that may be covered at all, within [0, width)
         int fullBegin = 0, fullEnd = 0;  // columns certainly covered fully (may be empty)
     };
-    // False when no pixel of the row is covered.
+    // Row `row` of columns [0, width) into `out`; false when no pixel of it is covered.
     [[nodiscard]] bool row(int row, int width, Row& out) const;
+    // The row after `r` (filled by row or next before), stepped rather than computed afresh.
+    [[nodiscard]] bool next(int width, Row& r) const;
 
     // Coverage 0–1 of column `i` in a row.
     [[nodiscard]] double cover(const Row& r, int i) const {
@@ -106,6 +109,8 @@ public:
     }
 
 private:
+    [[nodiscard]] bool bounds(int width, Row& out) const;
+
     // min(max(v, 0), 1) without branches: along an edge the data decides, and mispredicted
     // branches would cost more than the arithmetic.
     static double clamp01(double v) {
@@ -119,6 +124,7 @@ private:
 
     double m_nx[4], m_ny[4], m_nc[4];
     double m_inverseNx[4];  // 1/nx, 0 for an edge parallel to the rows
+    double m_crossStep[4];  // how far cross moves from one row to the next
     double m_lowBias[4], m_highBias[4];
     bool m_flat[4];
 };

@@ -8,8 +8,12 @@
 // Sampling clamps at the edges of the source rect (no bleeding from neighbouring texels or
 // transparent surroundings). An axis-aligned quad covers the pixels whose centres lie inside
 // it, with top and left edges inclusive, as a GL rasteriser does. A rotated quad is
-// antialiased: pixman rasterises its exact outline into an 8-bit coverage mask. An integer
+// antialiased by an 8-bit coverage mask measured from its edges (geom::Outline). An integer
 // translation, mirrored or not, samples nearest; everything else is bilinear.
+//
+// Particle batches do not go through pixman: hundreds of small quads cost more in pixman's
+// set-up than in pixels, so BatchRaster draws them in a span loop of its own, with the same
+// placement, coverage and blend rules.
 //
 // Large frames are composed in four horizontal bands on threads of their own (pixman is
 // single-threaded); each band draws every command clipped to itself.

@@ -238,6 +238,7 @@ TEST(ParticleBatch, BandedFrameEqualsOneThread) {
 
 #if defined(__SSE2__)
 TEST(ParticleBatch, Sse2LanesEqualPortableLanes) {
+    // Pairs of pixels through every operation, and bilinear samples one and two at a time.
     namespace fast = eng::lanes::sse2;
     namespace plain = eng::lanes::portable;
     std::uint32_t seed = 12345;
@@ -247,26 +248,35 @@ TEST(ParticleBatch, Sse2LanesEqualPortableLanes) {
     };
     auto word = [&next] { return (next() << 8) ^ next(); };
     auto premultiplied = [&word] { return px::premultiplyWord(word()); };
+    auto two = [](std::uint32_t lo, std::uint32_t hi) {
+        return static_cast<std::uint64_t>(lo) | (static_cast<std::uint64_t>(hi) << 32);
+    };
     for (int i = 0; i < 20000; ++i) {
-        const std::uint32_t a = premultiplied(), b = word(), k = next() & 0xffu;
+        const std::uint64_t a = two(premultiplied(), premultiplied()), b = two(word(), word());
+        const std::uint32_t k = next() & 0xffu;
         SCOPED_TRACE(testing::Message() << std::hex << a << " " << b << " " << k);
-        ASSERT_EQ(fast::pack(fast::unpack(a)), plain::pack(plain::unpack(a)));
-        ASSERT_EQ(fast::pack(fast::mul(fast::unpack(a), fast::unpack(b))),
-                  plain::pack(plain::mul(plain::unpack(a), plain::unpack(b))));
-        ASSERT_EQ(fast::pack(fast::mul(fast::unpack(a), fast::splat(k))),
-                  plain::pack(plain::mul(plain::unpack(a), plain::splat(k))));
-        ASSERT_EQ(fast::pack(fast::addSaturate(fast::unpack(a), fast::unpack(b))),
-                  plain::pack(plain::addSaturate(plain::unpack(a), plain::unpack(b))));
-        ASSERT_EQ(
-            fast::pack(fast::withAlpha(fast::unpack(b), fast::alphaOf(fast::unpack(a)))),
-            plain::pack(plain::withAlpha(plain::unpack(b), plain::alphaOf(plain::unpack(a)))));
-        ASSERT_EQ(fast::pack(fast::complement(fast::unpack(a))),
-                  plain::pack(plain::complement(plain::unpack(a))));
-        const std::uint32_t quad[4] = {premultiplied(), premultiplied(), premultiplied(),
-                                       premultiplied()};
+        const fast::Px fa = fast::unpack2(a), fb = fast::unpack2(b);
+        const plain::Px pa = plain::unpack2(a), pb = plain::unpack2(b);
+        ASSERT_EQ(fast::pack2(fa), plain::pack2(pa));
+        ASSERT_EQ(fast::pack(fast::unpack(static_cast<std::uint32_t>(a))),
+                  plain::pack(plain::unpack(static_cast<std::uint32_t>(a))));
+        ASSERT_EQ(fast::pack2(fast::mul(fa, fb)), plain::pack2(plain::mul(pa, pb)));
+        ASSERT_EQ(fast::pack2(fast::mul(fa, fast::splat(k))),
+                  plain::pack2(plain::mul(pa, plain::splat(k))));
+        ASSERT_EQ(fast::pack2(fast::addSaturate(fa, fb)), plain::pack2(plain::addSaturate(pa, pb)));
+        ASSERT_EQ(fast::pack2(fast::withAlpha(fb, fast::alphaOf(fa))),
+                  plain::pack2(plain::withAlpha(pb, plain::alphaOf(pa))));
+        ASSERT_EQ(fast::pack2(fast::complement(fa)), plain::pack2(plain::complement(pa)));
+        // Two 2 × 2 neighbourhoods, rows of two texels `stride` apart.
+        const std::uint32_t texels[8] = {premultiplied(), premultiplied(), premultiplied(),
+                                         premultiplied(), premultiplied(), premultiplied(),
+                                         premultiplied(), premultiplied()};
         const int wx = static_cast<int>(next() % 129), wy = static_cast<int>(next() % 129);
-        ASSERT_EQ(fast::pack(fast::bilinear(quad, 2, wx, wy)),
-                  plain::pack(plain::bilinear(quad, 2, wx, wy)));
+        const int wx2 = static_cast<int>(next() % 129), wy2 = static_cast<int>(next() % 129);
+        ASSERT_EQ(fast::pack(fast::bilinear(texels, 4, wx, wy)),
+                  plain::pack(plain::bilinear(texels, 4, wx, wy)));
+        ASSERT_EQ(fast::pack2(fast::bilinear2(texels, wx, wy, texels + 2, wx2, wy2, 4)),
+                  plain::pack2(plain::bilinear2(texels, wx, wy, texels + 2, wx2, wy2, 4)));
     }
     // The rounding of a channel product is px::mul255's, exactly.
     for (std::uint32_t x = 0; x < 256; ++x) {
