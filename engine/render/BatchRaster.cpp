@@ -316,9 +316,9 @@ void rasterise(const geom::Placement& p, const PixRect& r, const Texels& texels,
     span.end = span.fullEnd = last;
     for (int y = r.y0; y < r.y1; ++y) {
         if (outline) {
-            const bool covered = y == r.y0 ? outline->row(y - b.y0, b.width(), span)
-                                           : outline->next(b.width(), span);
-            if (!covered) continue;
+            // Each row measured afresh, not stepped from the one above: a band that starts
+            // halfway down an item gets exactly the coverage the whole frame would.
+            if (!outline->row(y - b.y0, b.width(), span)) continue;
             span.begin = std::max(span.begin, first);
             span.end = std::min(span.end, last);
             if (span.end <= span.begin) continue;

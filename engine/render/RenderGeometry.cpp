@@ -96,7 +96,6 @@ Outline::Outline(const Placement& p, int originX, int originY) {
         m_lowBias[i] = m_inverseNx[i] > 0 ? 0 : -kInfinity;
         m_highBias[i] = m_inverseNx[i] < 0 ? 0 : kInfinity;
         m_flat[i] = flat;
-        m_crossStep[i] = -m_ny[i] * m_inverseNx[i];
     }
 }
 
@@ -107,14 +106,6 @@ bool Outline::row(int row, int width, Row& out) const {
         out.cross[e] = -out.base[e] * m_inverseNx[e];
     }
     return bounds(width, out);
-}
-
-bool Outline::next(int width, Row& r) const {
-    for (int e = 0; e < 4; ++e) {
-        r.base[e] += m_ny[e];
-        r.cross[e] += m_crossStep[e];
-    }
-    return bounds(width, r);
 }
 
 bool Outline::bounds(int width, Row& out) const {

@@ -98,8 +98,6 @@ public:
     };
     // Row `row` of columns [0, width) into `out`; false when no pixel of it is covered.
     [[nodiscard]] bool row(int row, int width, Row& out) const;
-    // The row after `r` (filled by row or next before), stepped rather than computed afresh.
-    [[nodiscard]] bool next(int width, Row& r) const;
 
     // Coverage 0–1 of column `i` in a row.
     [[nodiscard]] double cover(const Row& r, int i) const {
@@ -124,7 +122,6 @@ private:
 
     double m_nx[4], m_ny[4], m_nc[4];
     double m_inverseNx[4];  // 1/nx, 0 for an edge parallel to the rows
-    double m_crossStep[4];  // how far cross moves from one row to the next
     double m_lowBias[4], m_highBias[4];
     bool m_flat[4];
 };

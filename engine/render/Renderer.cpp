@@ -141,7 +141,12 @@ void buildCoverage(Context& ctx, const Placement& p, const PixRect& r, std::uint
         if (!outline.row(row, width, span)) continue;
         std::uint8_t* line =
             bytes + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride);
-        for (int i = span.begin; i < span.end; ++i) {
+        for (int i = span.begin; i < span.fullBegin; ++i) {
+            line[i] = static_cast<std::uint8_t>(outline.cover(span, i) * scale + 0.5);
+        }
+        // Well inside the outline the coverage is 1: the opacity itself.
+        std::fill(line + span.fullBegin, line + span.fullEnd, opacity);
+        for (int i = span.fullEnd; i < span.end; ++i) {
             line[i] = static_cast<std::uint8_t>(outline.cover(span, i) * scale + 0.5);
         }
     }
