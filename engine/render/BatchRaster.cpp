@@ -384,7 +384,10 @@ void drawItems(const BatchCommand& batch, Image& target, const PixRect& clip,
                             static_cast<double>(t.c) * t.c + static_cast<double>(t.d) * t.d);
     const int height = target.height();
     for (const BatchCommand::Item& item : batch.items) {
-        if (!(item.size > 0.f) || !std::isfinite(item.size)) continue;
+        // Sizes, centres and turns off the real line place nothing.
+        if (!(item.size > 0.f) || !std::isfinite(item.size) || !std::isfinite(item.rotation)) {
+            continue;
+        }
         if (item.color.a == 0 && transparentIsNothing) continue;
         // Most items of a band's batch lie in other bands: leave them before any trigonometry.
         const Vec2 centre = t.apply(item.center);

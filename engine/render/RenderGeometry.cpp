@@ -78,7 +78,7 @@ Outline::Outline(const Placement& p, int originX, int originY) {
         const int k = (i + 1) % 4;
         const double x0 = p.cornerX[i] - originX, y0 = p.cornerY[i] - originY;
         const double dx = p.cornerX[k] - p.cornerX[i], dy = p.cornerY[k] - p.cornerY[i];
-        const double len = std::hypot(dx, dy);
+        const double len = std::sqrt(dx * dx + dy * dy);  // no overflow below kFar
         m_nx[i] = len > 0 ? -dy / len : 0;
         m_ny[i] = len > 0 ? dx / len : 0;
         m_nc[i] = -(m_nx[i] * x0 + m_ny[i] * y0);
@@ -139,8 +139,12 @@ bool Outline::bounds(int width, Row& out) const {
     const double top = width + 2.0;
     auto floorOf = [](double v) { return static_cast<int>(v + 1.0) - 1; };  // v ≥ −1
     auto ceilOf = [top](double v) { return static_cast<int>(top) - static_cast<int>(top - v); };
-    out.begin = std::max(0, floorOf(lo - 0.5));
-    out.end = std::min(width, ceilOf(hi - 0.5) + 1);
+    // A centre less than 1/510 inside an edge has 0.5 + d below 1/510 there, a coverage that
+    // rounds to 0 in eight bits: such columns are left out (a smaller margin, for safety).
+    constexpr double kNothing = 1.0 / 1024;
+    out.begin = std::max(0, ceilOf(lo - 0.5 + kNothing));
+    out.end = std::min(width, floorOf(hi - 0.5 - kNothing) + 1);
+    if (out.end <= out.begin) return false;
     // Columns i with fullLo ≤ i + 0.5 ≤ fullHi, by a hair inside: a centre that lands on the
     // boundary within rounding is measured (and comes out 255 all the same).
     constexpr double kHair = 1e-6;

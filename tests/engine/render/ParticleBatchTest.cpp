@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "RenderReference.hpp"
@@ -176,6 +177,12 @@ TEST(ParticleBatch, SpanLoopMatchesQuadByQuad) {
          Affine::translation(48, 10) * Affine::rotation(25) * Affine::scaling(1.3f, 1.3f)},
         {"emitter stretched", eng::kBlendPremultiplied, &dot, grid({6, 10}, {0, 30}),
          Affine::translation(5, 0) * Affine::scaling(1.6f, 0.7f)},
+        {"emitter mirrored", eng::kBlendStraightAlpha, &sharp, grid({7, 12}, {0, 35}),
+         Affine::translation(90, 0) * Affine::scaling(-1, 1)},
+        {"one item covering everything",
+         eng::kBlendPremultiplied,
+         &sharp,
+         {{{40, 50}, 4000, 33, {255, 255, 255, 200}}}},
         {"off the edges",
          eng::kBlendAdditive,
          &dot,
@@ -205,6 +212,26 @@ TEST(ParticleBatch, SpanLoopMatchesQuadByQuad) {
         EXPECT_EQ(samePixels(batched, backdrop(kSide, kSide)), c.blend == nothing)
             << "whether the batch drew at all";
     }
+}
+
+TEST(ParticleBatch, DegenerateItemsDrawNothingAndNeverFault) {
+    eng::HeadlessRuntime rt;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const eng::Color4B white{255, 255, 255, 255};
+    eng::BatchCommand batch;
+    batch.texture = eng::Texture::create(eng::makeSoftDot(32));
+    batch.blend = {gl::ONE, gl::DST_ALPHA};  // draws even where the source is clear
+    batch.items = {
+        {{40, 40}, 0, 0, white},    {{40, 40}, -3, 0, white},    {{40, 40}, nan, 0, white},
+        {{40, 40}, inf, 0, white},  {{nan, 40}, 10, 0, white},   {{40, 40}, 10, nan, white},
+        {{40, 40}, 10, inf, white}, {{1e30f, 40}, 10, 0, white}, {{40, -1e30f}, 10, 45, white}};
+    eng::RenderQueue queue;
+    queue.push(0, batch);
+    Image target = backdrop(kSide, kSide);
+    eng::Renderer renderer;
+    renderer.execute(queue, target);
+    EXPECT_TRUE(samePixels(target, backdrop(kSide, kSide)));
 }
 
 TEST(ParticleBatch, BandedFrameEqualsOneThread) {
