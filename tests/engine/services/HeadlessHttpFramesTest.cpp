@@ -74,8 +74,8 @@ TEST(LoopbackOnlyHttp, ARedirectOffTheLoopbackIsRefusedAtConnectTime) {
     http.waitForAll();
     for (auto& fn : queue) fn();
     ASSERT_EQ(responses.size(), 2u);
-    EXPECT_TRUE(responses[0].succeeded);
-    EXPECT_FALSE(responses[1].succeeded);
+    // Without holding, responses come in the order the transfers finished.
+    for (const eng::HttpResponse& r : responses) EXPECT_EQ(r.succeeded, r.tag == "direct") << r.tag;
     EXPECT_EQ(server.hits("/ok"), 1);  // only the direct request got there
 }
 
