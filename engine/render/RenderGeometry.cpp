@@ -32,7 +32,13 @@ PixRect centreCover(double x0, double y0, double x1, double y1) {
 }
 
 std::optional<Placement> place(const Mat& toTarget, double sx, double sy, double sw, double sh) {
-    if (std::abs(toTarget.det()) < 1e-9) return std::nullopt;  // scaled to nothing
+    // Scaled to nothing, or a transform off the real line (a NaN would reach the integer
+    // bounds below, where converting it is undefined).
+    const double det = toTarget.det();
+    if (!std::isfinite(det) || std::abs(det) < 1e-9 || !std::isfinite(toTarget.tx) ||
+        !std::isfinite(toTarget.ty)) {
+        return std::nullopt;
+    }
     Placement p;
     p.toTarget = toTarget;
     p.toSource = toTarget.inverse();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "RenderReference.hpp"
@@ -450,6 +451,8 @@ TEST(RendererGolden, DegeneratePlacementsDrawNothingAndNeverFault) {
         {"zero height", {32, 32}, 3, 0, 45, false},
         {"huge and covering", {32, 32}, 1e5f, 1e5f, 0, true},
         {"huge and rotated", {32, 32}, 1e4f, 1e4f, 33, true},
+        {"turned by not a number", {32, 32}, 1, 1, std::numeric_limits<float>::quiet_NaN(), false},
+        {"placed at infinity", {std::numeric_limits<float>::infinity(), 32}, 1, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
