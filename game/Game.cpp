@@ -27,12 +27,19 @@ std::unique_ptr<AppShell>& owner() {
 }  // namespace
 
 void registerScreens() {
-    ScreenManager::registerScreen(ScreenId::Splash, &Splash::createScene);
-    ScreenManager::registerScreen(ScreenId::LevelSelect, &LevelSelect::createScene);
-    ScreenManager::registerScreen(ScreenId::Spa, &Spa::createScene);
-    ScreenManager::registerScreen(ScreenId::Makeup, &Makeup::createScene);
-    ScreenManager::registerScreen(ScreenId::Dressup, &Dressup::createScene);
-    ScreenManager::registerScreen(ScreenId::LastScreen, &LastScreen::createScene);
+    // One row per screen: its scene factory, the fade into it, and whether the images no
+    // node holds are dropped first (before the heavy screens, which load many full-screen
+    // images).
+    const ScreenManager::ScreenRow screens[] = {
+        {ScreenId::Splash, &Splash::createScene, 0.5, false},
+        {ScreenId::LevelSelect, &LevelSelect::createScene, 0.5, false},
+        {ScreenId::Spa, &Spa::createScene, 0.3, true},
+        {ScreenId::Makeup, &Makeup::createScene, 0.3, true},
+        {ScreenId::Dressup, &Dressup::createScene, 0.5, true},
+        {ScreenId::LastScreen, &LastScreen::createScene, 0.3, true},
+    };
+    static_assert(sizeof(screens) / sizeof(screens[0]) == kScreenCount, "every screen has its row");
+    for (const ScreenManager::ScreenRow& row : screens) ScreenManager::registerScreen(row);
     ScreenManager::registerOverlay(OverlayId::RingAlertExtra, [] {
         return static_cast<eng::Node*>(RingAlertExtra::create());
     });

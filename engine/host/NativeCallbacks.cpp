@@ -14,9 +14,14 @@ namespace {
 using Handler = NativeCallbacks::Handler;
 using Dispatcher = NativeCallbacks::Dispatcher;
 
+struct Entry {
+    Handler handler;
+    NativeCallbacks::Thread thread = NativeCallbacks::Thread::Main;
+};
+
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, Handler, std::less<>> handlers;
+    std::map<std::string, Entry, std::less<>> handlers;
     Dispatcher dispatcher;
 };
 
@@ -25,20 +30,20 @@ Registry& registry() {
     return r;
 }
 
-Handler find(std::string_view name) {
+Entry find(std::string_view name) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     const auto it = r.handlers.find(name);
-    return it == r.handlers.end() ? Handler{} : it->second;
+    return it == r.handlers.end() ? Entry{} : it->second;
 }
 
 }  // namespace
 
-void NativeCallbacks::setHandler(std::string_view name, Handler handler) {
+void NativeCallbacks::setHandler(std::string_view name, Handler handler, Thread thread) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (handler) {
-        r.handlers.insert_or_assign(std::string(name), std::move(handler));
+        r.handlers.insert_or_assign(std::string(name), Entry{std::move(handler), thread});
     } else if (const auto it = r.handlers.find(name); it != r.handlers.end()) {
         r.handlers.erase(it);
     }
@@ -52,7 +57,7 @@ void NativeCallbacks::clear() {
 }
 
 bool NativeCallbacks::invoke(std::string_view name) {
-    const Handler handler = find(name);
+    const Handler handler = find(name).handler;
     if (!handler) {
         logf("host", "native callback %.*s has no handler", static_cast<int>(name.size()),
              name.data());
@@ -75,8 +80,9 @@ bool NativeCallbacks::invokeFromHost(std::string_view name) {
         std::lock_guard lock(r.mutex);
         dispatcher = r.dispatcher;
     }
-    if (!dispatcher) return invoke(name);
-    if (!find(name)) {
+    const Entry entry = find(name);
+    if (!dispatcher || (entry.handler && entry.thread == Thread::Any)) return invoke(name);
+    if (!entry.handler) {
         logf("host", "native callback %.*s has no handler", static_cast<int>(name.size()),
              name.data());
         return false;

@@ -2,7 +2,9 @@
 // rewarded video was watched, "myInternetMessage"). The game installs a handler per name at
 // start-up; DesktopHost and the JNI exports invoke them. Calls from the host's own thread go
 // through an optional dispatcher (the Stage's main-thread queue) so handlers need not be
-// thread-safe. Thread-safe registry. Depends on nothing but the standard library.
+// thread-safe, unless a handler says it may run on any thread: that one runs at once, which
+// matters when the main thread's queue is not running (the app in the background behind a
+// video). Thread-safe registry. Depends on nothing but the standard library.
 #pragma once
 
 #include <functional>
@@ -18,8 +20,12 @@ public:
     static constexpr std::string_view kReward = "myCppFunction";
     static constexpr std::string_view kInternetMessage = "myInternetMessage";
 
+    // Where a call from the host's thread runs: through the dispatcher, or at once on the
+    // host's thread (the handler is thread-safe).
+    enum class Thread { Main, Any };
+
     // Installs (or, with an empty handler, removes) the handler for `name`.
-    static void setHandler(std::string_view name, Handler handler);
+    static void setHandler(std::string_view name, Handler handler, Thread thread = Thread::Main);
     // Removes every handler and the dispatcher (tests, shutdown).
     static void clear();
     // Calls the handler on this thread. False when none is installed.
@@ -27,8 +33,8 @@ public:
 
     // How calls arriving on a host thread reach the handlers; empty = call them directly.
     static void setHostThreadDispatcher(Dispatcher dispatcher);
-    // For the JNI exports: dispatches when a dispatcher is set, else invokes. False when no
-    // handler is installed at the time of the call.
+    // For the JNI exports: dispatches when a dispatcher is set and the handler wants the main
+    // thread, else invokes. False when no handler is installed at the time of the call.
     static bool invokeFromHost(std::string_view name);
 };
 

@@ -59,13 +59,17 @@ bool AdmobHelper::isInternetConnected() {
 }
 
 void myCppFunction() {
-    eng::Stage::instance().store().setBool(keys::playVideo(requestVideoItemIndex), true);
+    // Written at once, on whatever thread the host calls from: the store is thread-safe and
+    // durable, and the main thread may not run again before the system kills the app. The
+    // screens' poll picks the key up on their next frame.
+    eng::Stage::instance().store().setBool(keys::playVideo(requestedVideoLock()), true);
 }
 
 void myInternetMessage() {}
 
 void installNativeCallbacks() {
-    eng::NativeCallbacks::setHandler("myCppFunction", &myCppFunction);
+    eng::NativeCallbacks::setHandler("myCppFunction", &myCppFunction,
+                                     eng::NativeCallbacks::Thread::Any);
     eng::NativeCallbacks::setHandler("myInternetMessage", &myInternetMessage);
 }
 

@@ -1,5 +1,6 @@
 #include "game/app/GameState.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <string_view>
 
@@ -67,6 +68,14 @@ std::string numbered(std::string_view prefix, int n) {
 }
 
 }  // namespace
+
+void setRequestedVideoLock(int lock) {
+    std::atomic_ref<int>(requestVideoItemIndex).store(lock, std::memory_order_release);
+}
+
+int requestedVideoLock() {
+    return std::atomic_ref<int>(requestVideoItemIndex).load(std::memory_order_acquire);
+}
 
 void resetProcessVariables() {
     for (const IntVar& v : kIntVars) *v.value = v.initial;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Math.hpp"
+
 // --- process-wide variables (live for the process; never reset as a group) ------------------
 
 extern int deviceOrientation;      // 1 landscape (wider than high), 2 otherwise; 0 before launch
@@ -30,6 +32,16 @@ extern int indexnecklace;
 
 namespace game {
 
+// The portrait design frame every screen is laid out on (scaleX = visible width / 768, ...),
+// and the visible size the desktop runs and tests use unless told otherwise.
+inline constexpr eng::Size kDesignSize{768, 1024};
+
+// `requestVideoItemIndex` as the host's reward callback reads it: that callback may run on the
+// host's own thread (while the frame loop is stopped behind the video), so the lock number is
+// written and read atomically.
+void setRequestedVideoLock(int lock);
+[[nodiscard]] int requestedVideoLock();
+
 // Back to the values at process start (a new process in tests and the scenario runner).
 void resetProcessVariables();
 
@@ -50,6 +62,31 @@ std::string playVideo(int lock);               // "V4VC_PlayVideo%d"
 std::string webPosterGameLink(int turn);       // "webPosterGameLink%d"
 std::string webPosterLoadedInCache(int turn);  // "isWebPosterLoadedInCache%d"
 }  // namespace keys
+
+// --- the overlay protocol -----------------------------------------------------------------
+// The values the screens and overlays agree on through the process-wide variables above.
+// Scripts and state dumps see these numbers, so they keep the design's values.
+namespace overlay {
+// AlertIndexEx, read by RingAlertExtra when it is created: which of its two modes to build.
+inline constexpr int kNone = 0;
+inline constexpr int kExitAlert = 51;
+inline constexpr int kLoadingScreen = 199;
+// Modes below this one get the dimmed backdrop.
+inline constexpr int kBackdropBelow = 200;
+// AlertIndex while the title screen's poster overlay runs.
+inline constexpr int kPoster = 201;
+// RingIndex: an overlay closed and left its opener in place; the opener's poll unlocks it.
+inline constexpr int kClosed = 20;
+// isWebPosterLoaded: the poster is on screen, has been closed, or its closing was noted by the
+// title screen (also the value at process start, so a fresh title is not held locked).
+inline constexpr int kPosterShown = 1;
+inline constexpr int kPosterClosed = 2;
+inline constexpr int kPosterNoted = 3;
+// Where openers put the overlays in their layer.
+inline constexpr int kAlertZ = 101;
+inline constexpr int kLoadingZ = 110;
+inline constexpr int kOverlayTag = 101;  // the loading screen and the poster
+}  // namespace overlay
 
 // The background tune and the frame's click.
 inline constexpr const char* kMusic = "salon_game_bg3.mp3";

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/scene/Transition.hpp"
@@ -9,63 +10,66 @@
 namespace game {
 namespace {
 
-std::array<ScreenManager::SceneFactory, 6>& factories() {
-    static std::array<ScreenManager::SceneFactory, 6> table;
+std::size_t slot(ScreenId id) {
+    const auto i = static_cast<std::size_t>(id);
+    ENG_ASSERT(i < kScreenCount, "not a screen id");
+    return i;
+}
+
+std::size_t slot(OverlayId id) {
+    const auto i = static_cast<std::size_t>(id);
+    ENG_ASSERT(i < kOverlayCount, "not an overlay id");
+    return i;
+}
+
+std::array<ScreenManager::ScreenRow, kScreenCount>& rows() {
+    static std::array<ScreenManager::ScreenRow, kScreenCount> table = [] {
+        std::array<ScreenManager::ScreenRow, kScreenCount> t;
+        for (std::size_t i = 0; i < kScreenCount; ++i) {
+            t[i] = {static_cast<ScreenId>(i), nullptr, 0.0, false};
+        }
+        return t;
+    }();
     return table;
 }
 
-std::size_t slot(ScreenId id) { return static_cast<std::size_t>(id); }
-
-std::array<ScreenManager::OverlayFactory, 2>& overlayFactories() {
-    static std::array<ScreenManager::OverlayFactory, 2> table;
+std::array<ScreenManager::OverlayFactory, kOverlayCount>& overlayFactories() {
+    static std::array<ScreenManager::OverlayFactory, kOverlayCount> table;
     return table;
 }
 
 }  // namespace
 
-void ScreenManager::registerScreen(ScreenId id, SceneFactory factory) {
-    factories()[slot(id)] = std::move(factory);
-}
+void ScreenManager::registerScreen(ScreenRow row) { rows()[slot(row.id)] = std::move(row); }
 
 void ScreenManager::clearScreens() {
-    for (auto& f : factories()) f = nullptr;
+    for (std::size_t i = 0; i < kScreenCount; ++i) {
+        rows()[i] = {static_cast<ScreenId>(i), nullptr, 0.0, false};
+    }
     for (auto& f : overlayFactories()) f = nullptr;
 }
 
 void ScreenManager::registerOverlay(OverlayId id, OverlayFactory factory) {
-    overlayFactories()[static_cast<std::size_t>(id)] = std::move(factory);
+    overlayFactories()[slot(id)] = std::move(factory);
 }
 
 eng::Node* ScreenManager::createOverlay(OverlayId id) {
-    const OverlayFactory& factory = overlayFactories()[static_cast<std::size_t>(id)];
+    const OverlayFactory& factory = overlayFactories()[slot(id)];
     return factory ? factory() : nullptr;
 }
 
-ScreenManager::Route ScreenManager::route(ScreenId id) {
-    switch (id) {
-        case ScreenId::Splash:
-            return {0.5, false};
-        case ScreenId::LevelSelect:
-            return {0.5, false};
-        case ScreenId::Spa:
-            return {0.3, true};
-        case ScreenId::Makeup:
-            return {0.3, true};
-        case ScreenId::Dressup:
-            return {0.5, true};
-        case ScreenId::LastScreen:
-            return {0.3, true};
-    }
-    return {0.5, false};
-}
+const ScreenManager::ScreenRow& ScreenManager::row(ScreenId id) { return rows()[slot(id)]; }
 
-void ScreenManager::open(ScreenId id) {
+void ScreenManager::show(ScreenId id) {
     eng::Stage& stage = eng::Stage::instance();
-    const Route r = route(id);
+    const ScreenRow& r = row(id);
+    if (!r.factory) {
+        eng::logf("ScreenManager", "screen %d is not registered", static_cast<int>(id));
+        return;
+    }
     // Before building: the screen being left is still on stage, so its images survive.
     if (r.purgeFirst) stage.textureCache().purgeUnused();
-    const SceneFactory& factory = factories()[slot(id)];
-    eng::Scene* scene = factory ? factory() : nullptr;
+    eng::Scene* scene = r.factory();
     if (!scene) {
         eng::logf("ScreenManager", "screen %d could not be built", static_cast<int>(id));
         return;
@@ -73,12 +77,12 @@ void ScreenManager::open(ScreenId id) {
     stage.replaceScene(eng::FadeTransition::create(r.fade, scene));
 }
 
-void ScreenManager::onSplash() { open(ScreenId::Splash); }
-void ScreenManager::onLevelSelect() { open(ScreenId::LevelSelect); }
-void ScreenManager::onSpa() { open(ScreenId::Spa); }
-void ScreenManager::onMakeup() { open(ScreenId::Makeup); }
-void ScreenManager::onDressup() { open(ScreenId::Dressup); }
-void ScreenManager::onLastScreen() { open(ScreenId::LastScreen); }
+void ScreenManager::onSplash() { show(ScreenId::Splash); }
+void ScreenManager::onLevelSelect() { show(ScreenId::LevelSelect); }
+void ScreenManager::onSpa() { show(ScreenId::Spa); }
+void ScreenManager::onMakeup() { show(ScreenId::Makeup); }
+void ScreenManager::onDressup() { show(ScreenId::Dressup); }
+void ScreenManager::onLastScreen() { show(ScreenId::LastScreen); }
 
 void ScreenManager::goToScene(eng::Scene* scene) {
     if (!scene) return;

@@ -1,9 +1,10 @@
 // The one place that switches screens. Each operation optionally purges the images no node
 // holds, builds the screen in a fresh scene and has the stage replace the running scene with a
-// fade through black. Screens register their scene factories at start-up, so the navigator
-// does not depend on the screens it opens.
+// fade through black. The composition root registers one row per screen (its factory, fade and
+// purge), so the navigator does not depend on the screens it opens.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace eng {
@@ -13,23 +14,38 @@ class Scene;
 
 namespace game {
 
-enum class ScreenId { Splash, LevelSelect, Spa, Makeup, Dressup, LastScreen };
+// Every screen of the game. Count sizes the navigator's table; it is no screen.
+enum class ScreenId { Splash, LevelSelect, Spa, Makeup, Dressup, LastScreen, Count };
+inline constexpr std::size_t kScreenCount = static_cast<std::size_t>(ScreenId::Count);
+
 // Overlays a screen adds on top of itself.
-enum class OverlayId { RingAlertExtra, RingAlert };
+enum class OverlayId { RingAlertExtra, RingAlert, Count };
+inline constexpr std::size_t kOverlayCount = static_cast<std::size_t>(OverlayId::Count);
 
 class ScreenManager {
 public:
     using SceneFactory = std::function<eng::Scene*()>;
+    using OverlayFactory = std::function<eng::Node*()>;
 
-    // Installs the factory (a screen class's createScene) for `id`.
-    static void registerScreen(ScreenId id, SceneFactory factory);
+    // How the navigator opens one screen.
+    struct ScreenRow {
+        ScreenId id;
+        SceneFactory factory;  // the screen class's createScene
+        double fade;           // seconds of the fade through black
+        bool purgeFirst;       // drop the images no node holds before building
+    };
+
+    // Installs (or replaces) the row of `row.id`.
+    static void registerScreen(ScreenRow row);
+    // Forgets every screen and overlay (a new process in tests and the runner).
     static void clearScreens();
     // Overlays: the factory (a class's create) and a call that builds one (nullptr on
     // failure or when none is registered).
-    using OverlayFactory = std::function<eng::Node*()>;
     static void registerOverlay(OverlayId id, OverlayFactory factory);
     [[nodiscard]] static eng::Node* createOverlay(OverlayId id);
 
+    // Opens the screen `id` by its row; logs and stays put when it has none or cannot be built.
+    static void show(ScreenId id);
     static void onSplash();
     static void onLevelSelect();
     static void onSpa();
@@ -39,15 +55,8 @@ public:
     // Purges unused images, then shows `scene` at once (starting the stage if nothing runs).
     static void goToScene(eng::Scene* scene);
 
-    // Fade duration and purge of each screen operation.
-    struct Route {
-        double fade;
-        bool purgeFirst;
-    };
-    [[nodiscard]] static Route route(ScreenId id);
-
-private:
-    static void open(ScreenId id);
+    // The registered row of `id` (an empty factory when none is registered).
+    [[nodiscard]] static const ScreenRow& row(ScreenId id);
 };
 
 }  // namespace game

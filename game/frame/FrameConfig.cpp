@@ -5,8 +5,9 @@ namespace {
 
 // The three activities share the layout of their bar: the menu button at x 68 slides out
 // home, sound and more games to x 168, 268 and 368 of its own row.
-FrameConfig activityFrame(float rowY, double slideTime, double pulseTime) {
+FrameConfig activityFrame(const char* background, float rowY, double slideTime, double pulseTime) {
     FrameConfig c;
+    c.background = background;
     c.hasMenuButton = true;
     c.menuButtonAt = {68, rowY};
     c.slidStartAt = {68, rowY};
@@ -23,6 +24,9 @@ FrameConfig activityFrame(float rowY, double slideTime, double pulseTime) {
 
 FrameConfig titleFrame() {
     FrameConfig c;
+    c.indexScene = 0;
+    c.banner = Banner::Hide;
+    c.background = "bg.png";
     // Below the visible area until the loading bar is full.
     c.shown = {{BarButton::Sound, {516, -200}}, {BarButton::MoreGames, {675, -200}}};
     c.menuZ = 0;
@@ -32,6 +36,7 @@ FrameConfig titleFrame() {
 
 FrameConfig levelSelectFrame() {
     FrameConfig c;
+    c.background = "selection_bg.png";
     c.hasMenuButton = true;
     c.menuButtonAt = {53, 865};
     c.slidStartAt = {68, 865};
@@ -46,7 +51,7 @@ FrameConfig levelSelectFrame() {
 }
 
 FrameConfig spaFrame() {
-    FrameConfig c = activityFrame(820, 0.2, 0.1);
+    FrameConfig c = activityFrame("spa_bg.png", 820, 0.2, 0.1);
     c.shown = {{BarButton::Next, {700, 820}}};
     c.soundPulse = false;
     c.handOffTarget = 2;
@@ -56,14 +61,15 @@ FrameConfig spaFrame() {
 }
 
 FrameConfig makeupFrame() {
-    FrameConfig c = activityFrame(865, 0.25, 0.2);
+    FrameConfig c = activityFrame("makeup_bg.png", 865, 0.25, 0.2);
     c.shown = {{BarButton::Next, {710, 870}}};
     c.handOffTarget = 3;
     return c;
 }
 
 FrameConfig dressupFrame() {
-    FrameConfig c = activityFrame(870, 0.2, 0.1);
+    FrameConfig c = activityFrame("dressup_bg.png", 870, 0.2, 0.1);
+    c.backgroundAt = {385, 512};
     c.shown = {{BarButton::Camera, {710, 870}}};
     c.handOffLocksTouches = false;
     c.forwardSound = "camera.mp3";
@@ -72,6 +78,8 @@ FrameConfig dressupFrame() {
 
 FrameConfig photoFrame() {
     FrameConfig c;
+    c.banner = Banner::Hide;
+    c.background = "makeup_bg.png";
     c.shown = {{BarButton::MoreGames, {204, 60}}, {BarButton::Home, {324, 60}}};
     c.menuZ = 50;
     c.home = HomeTarget::LevelSelectAfterPulse;

@@ -1,6 +1,7 @@
-// What differs between the screens' frames, as data: where the control-bar buttons sit, which
-// of them the menu button slides out, the timings, what home, the back key and the forward
-// button do, and which praise voices and sparkle placement the screen uses.
+// What differs between the screens' frames, as data: the skeleton every screen is built on
+// (scene index, banner ad, backdrop), where the control-bar buttons sit, which of them the menu
+// button slides out, the timings, what home, the back key and the forward button do, and which
+// praise voices and sparkle placement the screen uses.
 #pragma once
 
 #include <vector>
@@ -21,6 +22,9 @@ enum class HomeTarget { None, Splash, LevelSelect, LevelSelectAfterPulse };
 
 enum class PraiseVoices { Spa, Others };
 
+// What the screen asks of the host's banner ad when it is built.
+enum class Banner { Show, Hide };
+
 struct SlideOut {
     BarButton button;
     float openX;  // design x when the menu is open
@@ -32,6 +36,13 @@ struct PlacedButton {
 };
 
 struct FrameConfig {
+    // --- the skeleton ---------------------------------------------------------------------
+    int indexScene = 1;  // 0 only on the title (the exit alert's Yes ends the app there)
+    Banner banner = Banner::Show;
+    const char* background = nullptr;  // full-screen backdrop image; nullptr: none
+    eng::Vec2 backgroundAt{384, 512};  // its design position (stretched by scaleX, scaleY)
+
+    // --- the control bar ------------------------------------------------------------------
     bool hasMenuButton = false;
     eng::Vec2 menuButtonAt;           // design position of the menu button
     eng::Vec2 slidStartAt;            // slid buttons start (hidden) here

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/Actions.hpp"
+#include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/particles/ParticleSystem.hpp"
@@ -23,59 +24,38 @@ namespace {
 eng::AudioEngine& audio() { return eng::Stage::instance().audio(); }
 eng::KeyValueStore& store() { return eng::Stage::instance().store(); }
 
-const char* barImage(BarButton b) {
-    switch (b) {
-        case BarButton::Menu:
-            return "BT_Menu.png";
-        case BarButton::Home:
-            return "BT_Home.png";
-        case BarButton::Sound:
-            return "BT_Sound.png";
-        case BarButton::MoreGames:
-            return "BT_More_Game.png";
-        case BarButton::Next:
-            return "BT_Level_Next.png";
-        case BarButton::Camera:
-            return "BT_Camera.png";
-    }
-    return "";
-}
-
-const char* barName(BarButton b) {
-    switch (b) {
-        case BarButton::Menu:
-            return "menuButton";
-        case BarButton::Home:
-            return "homeButton";
-        case BarButton::Sound:
-            return "soundButton";
-        case BarButton::MoreGames:
-            return "moreGamesButton";
-        case BarButton::Next:
-            return "nextButton";
-        case BarButton::Camera:
-            return "cameraButton";
-    }
-    return "";
-}
-
 using Handler = void (GameScreen::*)(eng::Ref*);
+using Slot = eng::MenuItemImage* GameScreen::*;
 
-Handler barHandler(BarButton b) {
-    switch (b) {
-        case BarButton::Menu:
-            return &GameScreen::onMenu;
-        case BarButton::Home:
-            return &GameScreen::onHome;
-        case BarButton::Sound:
-            return &GameScreen::onSound;
-        case BarButton::MoreGames:
-            return &GameScreen::onMoreGame;
-        case BarButton::Next:
-        case BarButton::Camera:
-            return &GameScreen::onNextScene;
+// One row per bar button: its image, the node name (its field's name), its handler and the
+// field that holds it.
+struct BarRow {
+    BarButton button;
+    const char* image;
+    const char* name;
+    Handler handler;
+    Slot slot;
+};
+
+constexpr BarRow kBarRows[] = {
+    {BarButton::Menu, "BT_Menu.png", "menuButton", &GameScreen::onMenu, &GameScreen::menuButton},
+    {BarButton::Home, "BT_Home.png", "homeButton", &GameScreen::onHome, &GameScreen::homeButton},
+    {BarButton::Sound, "BT_Sound.png", "soundButton", &GameScreen::onSound,
+     &GameScreen::soundButton},
+    {BarButton::MoreGames, "BT_More_Game.png", "moreGamesButton", &GameScreen::onMoreGame,
+     &GameScreen::moreGamesButton},
+    {BarButton::Next, "BT_Level_Next.png", "nextButton", &GameScreen::onNextScene,
+     &GameScreen::nextButton},
+    {BarButton::Camera, "BT_Camera.png", "cameraButton", &GameScreen::onNextScene,
+     &GameScreen::cameraButton},
+};
+
+const BarRow& barRow(BarButton b) {
+    for (const BarRow& row : kBarRows) {
+        if (row.button == b) return row;
     }
-    return nullptr;
+    ENG_ASSERT(false, "bar button without a row");
+    return kBarRows[0];
 }
 
 // The praise voices, indexed as the activities draw them.
@@ -91,34 +71,67 @@ constexpr const char* kSpaVoices[12] = {
 
 }  // namespace
 
+bool GameScreen::init() {
+    if (!Layer::init()) return false;
+    indexScene = m_config.indexScene;
+    initLayout();
+    if (m_config.banner == Banner::Show) {
+        AdmobHelper::showAd();
+    } else {
+        AdmobHelper::hideAd();
+    }
+    if (m_config.background) {
+        background =
+            addSprite(m_config.background, "background", m_config.backgroundAt, Place::Stretch);
+    }
+    if (!buildScreen()) return false;
+    addMenuItem();
+    if (soundButton) SoundChecking();
+    if (m_config.back != BackKey::None) registerBackKey();
+    schedule("checkSchedule", eng::bind(this, &GameScreen::checkSchedule));
+    startScreen();
+    return true;
+}
+
 void GameScreen::initLayout() {
     visibleSize = eng::Stage::instance().visibleSize();
-    scaleX = visibleSize.width / 768.f;
-    scaleY = visibleSize.height / 1024.f;
+    scaleX = visibleSize.width / kDesignSize.width;
+    scaleY = visibleSize.height / kDesignSize.height;
     scaleMin = std::min(scaleX, scaleY);
 }
 
-void GameScreen::playEffect(const char* file) { audio().playEffect(file, false, 1.f, 0.f, 1.f); }
-
-eng::MenuItemImage*& GameScreen::barSlot(BarButton b) {
-    switch (b) {
-        case BarButton::Menu:
-            return menuButton;
-        case BarButton::Home:
-            return homeButton;
-        case BarButton::Sound:
-            return soundButton;
-        case BarButton::MoreGames:
-            return moreGamesButton;
-        case BarButton::Next:
-            return nextButton;
-        case BarButton::Camera:
-            return cameraButton;
+eng::Sprite* GameScreen::addSprite(const char* image, const std::string& name, eng::Vec2 at,
+                                   Place place, int z, eng::Node* parent) {
+    eng::Sprite* sprite = eng::Sprite::create(image);
+    sprite->setName(name);
+    switch (place) {
+        case Place::Stretch:
+            sprite->setPosition(design(at.x, at.y));
+            sprite->setScale(scaleX, scaleY);
+            break;
+        case Place::Fit:
+            sprite->setPosition(design(at.x, at.y));
+            sprite->setScale(scaleMin);
+            break;
+        case Place::FitMinRow:
+            sprite->setPosition(designMin(at.x, at.y));
+            sprite->setScale(scaleMin);
+            break;
     }
-    return menuButton;
+    (parent ? parent : this)->addChild(sprite, z);
+    return sprite;
 }
 
-eng::MenuItemImage* GameScreen::barButton(BarButton b) { return barSlot(b); }
+void GameScreen::addTouchListener(TouchesFn began, TouchesFn moved, TouchesFn ended) {
+    auto* touches = eng::AllAtOnceTouchListener::create();
+    touches->onBegan = std::move(began);
+    touches->onMoved = std::move(moved);
+    touches->onEnded = std::move(ended);
+    eng::Stage::instance().touchDispatcher().add(touches, this);
+    touchListener = touches;
+}
+
+void GameScreen::playEffect(const char* file) { audio().playEffect(file, false, 1.f, 0.f, 1.f); }
 
 eng::MenuItemImage* GameScreen::makeButton(const char* image, eng::Vec2 at, const char* name,
                                            Handler handler) {
@@ -137,18 +150,17 @@ void GameScreen::addMenuItem() {
     // The bar in the order the screens list it: sound, home, more games, menu, forward.
     std::vector<eng::MenuItemImage*> items;
     auto build = [&](BarButton b, eng::Vec2 at) {
-        eng::MenuItemImage* item = makeButton(barImage(b), at, barName(b), barHandler(b));
-        barSlot(b) = item;
+        const BarRow& row = barRow(b);
+        eng::MenuItemImage* item = makeButton(row.image, at, row.name, row.handler);
+        this->*row.slot = item;
         if (item) items.push_back(item);
     };
-    auto slidOpenX = [&](BarButton b) -> const SlideOut* {
-        for (const SlideOut& s : m_config.slides) {
-            if (s.button == b) return &s;
-        }
-        return nullptr;
+    auto slides = [&](BarButton b) {
+        return std::any_of(m_config.slides.begin(), m_config.slides.end(),
+                           [b](const SlideOut& s) { return s.button == b; });
     };
     for (BarButton b : {BarButton::Sound, BarButton::Home, BarButton::MoreGames}) {
-        if (slidOpenX(b)) build(b, m_config.slidStartAt);
+        if (slides(b)) build(b, m_config.slidStartAt);
     }
     if (m_config.hasMenuButton) build(BarButton::Menu, m_config.menuButtonAt);
     for (const PlacedButton& p : m_config.shown) build(p.button, p.at);
@@ -156,27 +168,29 @@ void GameScreen::addMenuItem() {
     addScreenButtons();
     addChild(menu, m_config.menuZ);
     for (const SlideOut& s : m_config.slides) {
-        if (eng::MenuItemImage* item = barButton(s.button)) item->setVisible(false);
+        if (eng::MenuItemImage* item = this->*barRow(s.button).slot) item->setVisible(false);
     }
 }
 
-void GameScreen::setSoundImages(bool on) {
-    if (!soundButton) return;
-    const char* image = on ? "BT_Sound.png" : "BT_Mute.png";
-    soundButton->setImages(image, image);
-}
-
-void GameScreen::SoundChecking() {
-    if (store().getBool(keys::isSound)) {
-        if (!audio().isBackgroundMusicPlaying()) {
-            audio().playBackgroundMusic(kMusic, true);
-            audio().setEffectsVolume(1.0f);
-            setSoundImages(true);
-        }
+void GameScreen::applySound(bool on) {
+    if (on) {
+        audio().playBackgroundMusic(kMusic, true);
+        audio().setEffectsVolume(1.0f);
     } else {
         audio().pauseBackgroundMusic();
         audio().setEffectsVolume(0.0f);
-        setSoundImages(false);
+    }
+    if (soundButton) {
+        const char* image = on ? "BT_Sound.png" : "BT_Mute.png";
+        soundButton->setImages(image, image);
+    }
+}
+
+void GameScreen::SoundChecking() {
+    if (!store().getBool(keys::isSound)) {
+        applySound(false);
+    } else if (!audio().isBackgroundMusicPlaying()) {
+        applySound(true);
     }
 }
 
@@ -184,7 +198,7 @@ void GameScreen::onMenu(eng::Ref* /*sender*/) {
     playEffect(kClick);
     const float rowY = m_config.menuButtonAt.y;
     for (const SlideOut& s : m_config.slides) {
-        eng::MenuItemImage* item = barButton(s.button);
+        eng::MenuItemImage* item = this->*barRow(s.button).slot;
         if (!item) continue;
         if (!menuOpen) {
             item->runAction(eng::Sequence::create(
@@ -208,7 +222,7 @@ void GameScreen::onMenu(eng::Ref* /*sender*/) {
 void GameScreen::enableMenu() {
     if (soundButton && !soundButton->isEnabled()) {
         for (const SlideOut& s : m_config.slides) {
-            if (eng::MenuItemImage* item = barButton(s.button)) item->setEnabled(true);
+            if (eng::MenuItemImage* item = this->*barRow(s.button).slot) item->setEnabled(true);
         }
     }
     if (menuButton) menuButton->setEnabled(true);
@@ -217,17 +231,9 @@ void GameScreen::enableMenu() {
 void GameScreen::onSound(eng::Ref* /*sender*/) {
     if (m_config.soundPulse && soundButton) pulse(soundButton);
     playEffect(kClick);
-    if (store().getBool(keys::isSound)) {
-        audio().pauseBackgroundMusic();
-        audio().setEffectsVolume(0.0f);
-        setSoundImages(false);
-        store().setBool(keys::isSound, false);
-    } else {
-        audio().playBackgroundMusic(kMusic, true);
-        audio().setEffectsVolume(1.0f);
-        setSoundImages(true);
-        store().setBool(keys::isSound, true);
-    }
+    const bool on = !store().getBool(keys::isSound);
+    applySound(on);
+    store().setBool(keys::isSound, on);
 }
 
 void GameScreen::onHome(eng::Ref* /*sender*/) {
@@ -264,21 +270,37 @@ void GameScreen::onKeyReleased(eng::KeyCode /*key*/) {
             ScreenManager::onSplash();
             break;
         case BackKey::ExitAlert:
+            if (overlayHolds()) return;
             playEffect(kClick);
             TouchStatus(false);
-            openOverlay(51, 101, -1);
+            openOverlay(OverlayId::RingAlertExtra, overlay::kExitAlert, overlay::kAlertZ, -1);
             break;
         case BackKey::None:
             break;
     }
 }
 
-void GameScreen::openOverlay(int mode, int z, int tag) {
-    AlertIndexEx = mode;
-    eng::Node* overlay = ScreenManager::createOverlay(OverlayId::RingAlertExtra);
-    if (!overlay) return;
-    addChild(overlay, z);
-    if (tag != -1) overlay->setTag(tag);
+bool GameScreen::overlayHolds() const {
+    return std::any_of(m_overlays.begin(), m_overlays.end(), [this](const auto& weak) {
+        const eng::Node* o = weak.get();
+        return o && o->parent() == this;
+    });
+}
+
+void GameScreen::openOverlay(OverlayId id, int mode, int z, int tag) {
+    if (overlayHolds()) {
+        // A second panel over the first could never be answered (both read one AlertIndexEx).
+        eng::logf("GameScreen", "%s: overlay %d refused, another is still up", className().c_str(),
+                  mode);
+        return;
+    }
+    std::erase_if(m_overlays, [](const auto& weak) { return weak.expired(); });
+    if (id == OverlayId::RingAlertExtra) AlertIndexEx = mode;
+    eng::Node* node = ScreenManager::createOverlay(id);
+    if (!node) return;
+    addChild(node, z);
+    if (tag != -1) node->setTag(tag);
+    m_overlays.emplace_back(node);
 }
 
 void GameScreen::TouchStatus(bool enable) {
@@ -288,7 +310,7 @@ void GameScreen::TouchStatus(bool enable) {
 }
 
 void GameScreen::checkSchedule(float /*dt*/) {
-    if (RingIndex == 20) {
+    if (RingIndex == overlay::kClosed) {
         RingIndex = 0;
         TouchStatus(true);
         if (menu) menu->setEnabled(true);
@@ -309,7 +331,7 @@ void GameScreen::addLock(int lockNumber, eng::Node* badge) {
 
 bool GameScreen::lockStillClosed(int lockNumber) {
     if (store().getBool(keys::playVideo(lockNumber))) return false;
-    requestVideoItemIndex = lockNumber;
+    setRequestedVideoLock(lockNumber);
     if (AdmobHelper::isInternetConnected()) {
         AdmobHelper::load_V_Interstital_Ad();
     } else {
@@ -322,26 +344,6 @@ void GameScreen::registerBackKey() {
     auto* keys = eng::KeyListener::create();
     keys->onReleased = eng::bind(this, &GameScreen::onKeyReleased);
     eng::Stage::instance().touchDispatcher().add(keys, this);
-}
-
-eng::Sprite* GameScreen::addBackground(const char* image, float x, float y) {
-    eng::Sprite* sprite = eng::Sprite::create(image);
-    sprite->setName("background");
-    sprite->setPosition(design(x, y));
-    sprite->setScale(scaleX, scaleY);
-    addChild(sprite, 0);
-    return sprite;
-}
-
-void GameScreen::startActivityFrame() {
-    addMenuItem();
-    SoundChecking();
-    scheduleCheck();
-    registerBackKey();
-}
-
-void GameScreen::scheduleCheck() {
-    schedule("checkSchedule", eng::bind(this, &GameScreen::checkSchedule));
 }
 
 void GameScreen::pulse(eng::Node* node) {
@@ -364,7 +366,8 @@ void GameScreen::Next_Wait() {
     if (m_config.handOffTarget == 0) return;
     loadingScreenTag = m_config.handOffTarget;
     if (m_config.handOffVideoAd) loadChartboost = 1;
-    openOverlay(199, 110, 101);
+    openOverlay(OverlayId::RingAlertExtra, overlay::kLoadingScreen, overlay::kLoadingZ,
+                overlay::kOverlayTag);
 }
 
 void GameScreen::scheduleParticalEffect(const std::string& particleFile, eng::Vec2 position) {

@@ -5,17 +5,20 @@
 // praise feedback. Screens derive from it (it is an engine layer) and add their own content.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/input/InputEvents.hpp"
 #include "engine/scene/Layer.hpp"
+#include "game/app/ScreenManager.hpp"
 #include "game/frame/FrameConfig.hpp"
 
 namespace eng {
 class Menu;
 class MenuItemImage;
 class Sprite;
+class Touch;
 class TouchListener;
 class KeyListener;
 }  // namespace eng
@@ -35,6 +38,13 @@ template <class Screen>
 
 class GameScreen : public eng::Layer {
 public:
+    // The skeleton every screen is built on, in this order: the layer, `indexScene`, the
+    // layout factors, the banner ad, the backdrop, the screen's own content (buildScreen),
+    // the control bar (addMenuItem), the sound check when the screen has a sound button, the
+    // back key, the per-frame poll, and last what the screen starts once its frame is up
+    // (startScreen). Screens do not override it; a false from buildScreen fails creation.
+    bool init() final;
+
     // --- layout factors (computed at the start of initialisation) --------------------------
     float scaleX = 1.f;
     float scaleY = 1.f;
@@ -42,6 +52,7 @@ public:
     eng::Size visibleSize;
 
     // --- the frame's nodes -----------------------------------------------------------------
+    eng::Sprite* background = nullptr;
     eng::Menu* menu = nullptr;
     eng::MenuItemImage* menuButton = nullptr;
     eng::MenuItemImage* soundButton = nullptr;
@@ -79,6 +90,10 @@ public:
     // praise voice.
     void scheduleParticalEffect(const std::string& particleFile, eng::Vec2 position);
 
+    // True while an overlay this screen opened (exit alert, loading screen, poster) is still
+    // on it: the screen must stay locked and may open no other overlay.
+    [[nodiscard]] bool overlayHolds() const;
+
     // Design position (x, y) → (x·scaleX, y·scaleY).
     [[nodiscard]] eng::Vec2 design(float x, float y) const { return {x * scaleX, y * scaleY}; }
     // Design position placed with (x·scaleX, y·scaleMin).
@@ -88,8 +103,11 @@ public:
 protected:
     explicit GameScreen(FrameConfig config) : m_config(std::move(config)) {}
 
-    // Computes the layout factors (call first in init, after Layer::init).
-    void initLayout();
+    // The screen's own content, between the backdrop and the control bar: its sprites and its
+    // touch listener. False fails the screen's creation.
+    virtual bool buildScreen() { return true; }
+    // What the screen starts once its frame is up (timers, overlays it opens at once).
+    virtual void startScreen() {}
     // The screen's own image buttons, added to `menu` after the bar's.
     virtual void addScreenButtons() {}
     // Further controls the touch lock switches (the makeup lists, the dress-up list).
@@ -99,38 +117,57 @@ protected:
     // Where the sparkles go (the layer itself unless the screen says otherwise).
     [[nodiscard]] virtual eng::Node* praiseParent() { return this; }
 
+    // How a sprite of the screen's content is placed from its design position.
+    enum class Place {
+        Stretch,  // at (x·scaleX, y·scaleY), scaled (scaleX, scaleY): backdrops, the title model
+        Fit,      // at (x·scaleX, y·scaleY), scaled scaleMin: buttons and content
+        FitMinRow,  // at (x·scaleX, y·scaleMin), scaled scaleMin: the spa's face and tools
+    };
+    // A sprite of `image` named `name`, placed by `place` and added to `parent` (the layer when
+    // null) at `z`. Never null: a missing image gives an empty sprite and a log line.
+    eng::Sprite* addSprite(const char* image, const std::string& name, eng::Vec2 at, Place place,
+                           int z = 0, eng::Node* parent = nullptr);
+
+    // The screen's touch listener, all touches at once, with the screen's own handlers, bound
+    // so that they do nothing once the screen is gone; registered with the layer's priority.
+    template <class S>
+    using TouchesHandler = void (S::*)(const std::vector<eng::Touch*>&);
+    template <class S>
+    void listenToTouches(TouchesHandler<S> began, TouchesHandler<S> moved,
+                         TouchesHandler<S> ended) {
+        S* self = static_cast<S*>(this);
+        addTouchListener(eng::bind(self, began), eng::bind(self, moved), eng::bind(self, ended));
+    }
+
     // An image button with one image for both states, placed at a design position, scaled
     // scaleMin, named `name`; not yet in a menu.
     eng::MenuItemImage* makeButton(const char* image, eng::Vec2 at, const char* name,
                                    void (GameScreen::*handler)(eng::Ref*));
-    // Registers the back-key listener and schedules checkSchedule every frame.
-    void registerBackKey();
-    void scheduleCheck();
-    // The full-screen backdrop, named "background": at design (x, y), stretched by scaleX and
-    // scaleY, at z-order 0.
-    eng::Sprite* addBackground(const char* image, float x = 384, float y = 512);
-    // The activities' frame at the end of their creation: bar, sound check, poll, back key.
-    void startActivityFrame();
     // A rewarded-video lock with its badge (hidden by the poll once unlocked).
     void addLock(int lockNumber, eng::Node* badge);
     // The standard press: scale to 0.9·scaleMin over 0.2 s and back over 0.2 s.
     void pulse(eng::Node* node);
     void playEffect(const char* file);
-    // Opens the exit alert or the loading screen as an overlay of this screen.
-    void openOverlay(int mode, int z, int tag);
+    // Opens an overlay (`mode` goes into AlertIndexEx for RingAlertExtra) on this screen at
+    // `z`, tagged `tag` unless it is -1. Refused, with a log line, while another is up.
+    void openOverlay(OverlayId id, int mode, int z, int tag);
 
     FrameConfig m_config;
 
 private:
-    eng::MenuItemImage* barButton(BarButton b);
-    eng::MenuItemImage*& barSlot(BarButton b);
-    void setSoundImages(bool on);
+    using TouchesFn = std::function<void(const std::vector<eng::Touch*>&)>;
+    void addTouchListener(TouchesFn began, TouchesFn moved, TouchesFn ended);
+    void initLayout();
+    void registerBackKey();
+    // Music, effects volume and the sound button's images for sound on or off.
+    void applySound(bool on);
 
     struct Lock {
         int number;
         eng::Node* badge;
     };
     std::vector<Lock> m_locks;
+    std::vector<eng::WeakRef<eng::Node>> m_overlays;
 };
 
 }  // namespace game

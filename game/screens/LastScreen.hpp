@@ -11,10 +11,7 @@ public:
     [[nodiscard]] static eng::Scene* createScene();
     [[nodiscard]] static LastScreen* create();
     LastScreen();
-    bool init() override;
     [[nodiscard]] std::string className() const override { return "LastScreen"; }
-
-    eng::Sprite* background = nullptr;
 };
 
 }  // namespace game

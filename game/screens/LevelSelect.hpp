@@ -19,7 +19,6 @@ public:
     [[nodiscard]] static eng::Scene* createScene();
     [[nodiscard]] static LevelSelect* create();
     LevelSelect();
-    bool init() override;
     [[nodiscard]] std::string className() const override { return "LevelSelect"; }
 
     void Next_Wait() override;
@@ -28,12 +27,14 @@ public:
     void onTouchesEnded(const std::vector<eng::Touch*>& touches);
 
     eng::Vec2 touchPoint;
-    eng::Sprite* background = nullptr;
     std::array<eng::Sprite*, 3> activityButtons{};
     eng::Sprite* fishUpper = nullptr;
     eng::Sprite* fishLower = nullptr;
     eng::Sprite* fishBottom = nullptr;
     eng::ParticleSystem* activityBurst = nullptr;
+
+protected:
+    bool buildScreen() override;
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/screens/RingAlertExtra.hpp"
 
+#include <iterator>
+
 #include "engine/actions/Actions.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
@@ -18,6 +20,11 @@ namespace {
 eng::AudioEngine& audio() { return eng::Stage::instance().audio(); }
 void click() { audio().playEffect(kClick, false, 1.f, 0.f, 1.f); }
 
+// Where a full loading bar leads, by loadingScreenTag. 4, the photo screen, is a target no
+// screen of the game asks for; it keeps every screen reachable through the one route.
+constexpr ScreenId kLoadingTargets[] = {ScreenId::LevelSelect, ScreenId::Spa, ScreenId::Makeup,
+                                        ScreenId::Dressup, ScreenId::LastScreen};
+
 }  // namespace
 
 RingAlertExtra* RingAlertExtra::create() { return eng::createAutoreleased<RingAlertExtra>(); }
@@ -32,11 +39,11 @@ bool RingAlertExtra::init() {
     touchListener = touches;
 
     const eng::Size visible = eng::Stage::instance().visibleSize();
-    scaleX = visible.width / 768.f;
-    scaleY = visible.height / 1024.f;
+    scaleX = visible.width / kDesignSize.width;
+    scaleY = visible.height / kDesignSize.height;
     scaleMin = scaleX <= scaleY ? scaleX : scaleY;
 
-    if (AlertIndexEx < 200) {
+    if (AlertIndexEx < overlay::kBackdropBelow) {
         backdrop = eng::Sprite::create("black_screen.png");
         backdrop->setName("backdrop");
         backdrop->setPosition(design(384, 512));
@@ -44,9 +51,9 @@ bool RingAlertExtra::init() {
         backdrop->setOpacity(180);
         addChild(backdrop);
     }
-    if (AlertIndexEx == 199) {
+    if (AlertIndexEx == overlay::kLoadingScreen) {
         buildLoadingScreen();
-    } else if (AlertIndexEx == 51) {
+    } else if (AlertIndexEx == overlay::kExitAlert) {
         buildExitAlert();
     }
     addMenuItem();
@@ -113,27 +120,16 @@ void RingAlertExtra::updateLines() {
     if (progressBar->percentage() < 100.f) return;
     unschedule("updateLines");
     loadingLayer->runAction(eng::RemoveSelf::create());
-    switch (loadingScreenTag) {
-        case 0:
-            ScreenManager::onLevelSelect();
-            break;
-        case 1:
-            ScreenManager::onSpa();
-            break;
-        case 2:
-            ScreenManager::onMakeup();
-            break;
-        case 3:
-            ScreenManager::onDressup();
-            break;
-        default:
-            eng::logf("RingAlertExtra", "no screen for loadingScreenTag %d", loadingScreenTag);
-            break;
+    if (loadingScreenTag >= 0 &&
+        static_cast<std::size_t>(loadingScreenTag) < std::size(kLoadingTargets)) {
+        ScreenManager::show(kLoadingTargets[loadingScreenTag]);
+    } else {
+        eng::logf("RingAlertExtra", "no screen for loadingScreenTag %d", loadingScreenTag);
     }
 }
 
 void RingAlertExtra::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
-    if (AlertIndexEx != 51 || touches.empty() || !alertBox) return;
+    if (AlertIndexEx != overlay::kExitAlert || touches.empty() || !alertBox) return;
     const eng::Vec2 p = alertBox->convertToNodeSpace(touches.front()->location());
     if (noButton->boundingBox().contains(p)) {
         click();
@@ -141,9 +137,9 @@ void RingAlertExtra::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
             "someDelayToSet",
             eng::bindIgnoringArgs<RingAlertExtra, float>(this, &RingAlertExtra::someDelayToSet),
             0.25);
-        AlertIndexEx = 0;
+        AlertIndexEx = overlay::kNone;
     } else if (yesButton->boundingBox().contains(p)) {
-        AlertIndexEx = 0;
+        AlertIndexEx = overlay::kNone;
         audio().stopAllEffects();
         click();
         setPosition(50000, 50000);
@@ -163,8 +159,8 @@ void RingAlertExtra::onTouchesMoved(const std::vector<eng::Touch*>& /*touches*/)
 void RingAlertExtra::onTouchesEnded(const std::vector<eng::Touch*>& /*touches*/) {}
 
 void RingAlertExtra::someDelayToSet() {
-    RingIndex = 20;
-    AlertIndexEx = 0;
+    RingIndex = overlay::kClosed;
+    AlertIndexEx = overlay::kNone;
     removeFromParent();
 }
 

@@ -2,7 +2,6 @@
 
 #include "engine/actions/Actions.hpp"
 #include "engine/base/Log.hpp"
-#include "engine/input/TouchDispatcher.hpp"
 #include "engine/particles/ParticleSystem.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
@@ -33,20 +32,9 @@ Splash* Splash::create() { return eng::createAutoreleased<Splash>(); }
 
 eng::Scene* Splash::createScene() { return sceneWith<Splash>(); }
 
-bool Splash::init() {
-    if (!Layer::init()) return false;
-    indexScene = 0;
-    initLayout();
-    AdmobHelper::hideAd();
-
-    background = addBackground("bg.png");
-
-    titleLogo = eng::Sprite::create("title.png");
-    titleLogo->setName("titleLogo");
-    titleLogo->setPosition(design(401, 809));
-    titleLogo->setScale(scaleMin);
+bool Splash::buildScreen() {
+    titleLogo = addSprite("title.png", "titleLogo", {401, 809}, Place::Fit, 10);
     titleLogo->setAnchorPoint({0.5f, 0});
-    addChild(titleLogo, 10);
     for (int i = 0; i < 3; ++i) {
         eng::Sprite* part = eng::Sprite::create(eng::format("title%d.png", i + 1));
         part->setName(eng::format("titleParts%d", i + 1));
@@ -61,11 +49,7 @@ bool Splash::init() {
         titleParts[static_cast<std::size_t>(i)] = part;
     }
 
-    playButton = eng::Sprite::create("play_btn.png");
-    playButton->setName("playButton");
-    playButton->setPosition(design(618, 460));
-    playButton->setScale(scaleMin);
-    addChild(playButton, 10);
+    playButton = addSprite("play_btn.png", "playButton", {618, 460}, Place::Fit, 10);
     playLabel = eng::Sprite::create("play_btn1.png");
     playLabel->setName("playLabel");
     playLabel->setPosition(105, 15);
@@ -77,38 +61,28 @@ bool Splash::init() {
         {eng::ScaleTo::create(0.5, 1.f, 0.9f), eng::ScaleTo::create(0.5, 1.f)})));
     playButton->addChild(playLabel);
 
-    model = eng::Sprite::create("model.png");
-    model->setName("model");
-    model->setPosition(design(295, -95));
+    model = addSprite("model.png", "model", {295, -95}, Place::Stretch, 0);
     model->setAnchorPoint({0.5f, 0});
-    model->setScale(scaleX, scaleY);
     model->runAction(eng::RepeatForever::create(
         eng::Sequence::create({eng::ScaleTo::create(1.0, scaleX, 0.98f * scaleY),
                                eng::ScaleTo::create(1.0, scaleX, scaleY)})));
-    addChild(model, 0);
 
-    auto* touches = eng::AllAtOnceTouchListener::create();
-    touches->onBegan = eng::bind(this, &Splash::onTouchesBegan);
-    touches->onMoved = eng::bind(this, &Splash::onTouchesMoved);
-    touches->onEnded = eng::bind(this, &Splash::onTouchesEnded);
-    eng::Stage::instance().touchDispatcher().add(touches, this);
-    touchListener = touches;
+    listenToTouches(&Splash::onTouchesBegan, &Splash::onTouchesMoved, &Splash::onTouchesEnded);
+    return true;
+}
 
-    addMenuItem();
-    SoundChecking();
-
+void Splash::startScreen() {
     if (AdmobHelper::isInternetConnected()) {
-        AlertIndex = 201;
-        if (eng::Node* poster = ScreenManager::createOverlay(OverlayId::RingAlert)) {
-            addChild(poster, 101, 101);
-        }
+        AlertIndex = overlay::kPoster;
+        openOverlay(OverlayId::RingAlert, overlay::kPoster, overlay::kAlertZ, overlay::kOverlayTag);
     }
     TouchStatus(false);
-    registerBackKey();
     eng::Stage::instance().audio().setBackgroundMusicVolume(0.8f);
-    scheduleCheck();
     Generatebird();
-    return true;
+}
+
+void Splash::unlockUnlessHeld() {
+    if (!overlayHolds()) TouchStatus(true);
 }
 
 void Splash::addMenuItem() {
@@ -133,7 +107,7 @@ void Splash::updateLines() {
     progressBar->setPercentage(static_cast<float>(loadingTicks) * 0.2f);
     if (progressBar->percentage() < 100.f) return;
 
-    TouchStatus(true);
+    unlockUnlessHeld();
     loadingLayer->runAction(eng::RemoveSelf::create());
     unschedule("updateLines");
     soundButton->runAction(eng::EaseBounceOut::create(eng::MoveTo::create(1.0, design(516, 305))));
@@ -147,7 +121,7 @@ void Splash::updateLines() {
 }
 
 void Splash::PlayEnable() {
-    TouchStatus(true);
+    unlockUnlessHeld();
     playButton->runAction(eng::RepeatForever::create(
         eng::Sequence::create({eng::RotateTo::create(1.0, 15), eng::RotateTo::create(1.0, -15)})));
     playStars = eng::ParticleSystem::create("giftShopSuccessStars-1.plist");
@@ -194,19 +168,19 @@ void Splash::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
 void Splash::onTouchesEnded(const std::vector<eng::Touch*>& /*touches*/) {}
 
 void Splash::Next_Wait() {
-    isWebPosterLoaded = 3;
+    isWebPosterLoaded = overlay::kPosterNoted;
     ScreenManager::onLevelSelect();
 }
 
 void Splash::checkSchedule(float /*dt*/) {
-    if (RingIndex == 20) {
+    if (RingIndex == overlay::kClosed) {
         RingIndex = 0;
         TouchStatus(true);
     }
-    if (isWebPosterLoaded == 1 && menu->isEnabled()) {
+    if (isWebPosterLoaded == overlay::kPosterShown && menu->isEnabled()) {
         TouchStatus(false);
-    } else if (isWebPosterLoaded == 2) {
-        isWebPosterLoaded = 3;
+    } else if (isWebPosterLoaded == overlay::kPosterClosed) {
+        isWebPosterLoaded = overlay::kPosterNoted;
         if (!menu->isEnabled()) TouchStatus(true);
     }
 }

@@ -21,7 +21,6 @@ public:
     [[nodiscard]] static eng::Scene* createScene();
     [[nodiscard]] static Splash* create();
     Splash();
-    bool init() override;
     [[nodiscard]] std::string className() const override { return "Splash"; }
 
     void Generatebird();
@@ -34,7 +33,6 @@ public:
     void onTouchesMoved(const std::vector<eng::Touch*>& touches);
     void onTouchesEnded(const std::vector<eng::Touch*>& touches);
 
-    eng::Sprite* background = nullptr;
     eng::Sprite* titleLogo = nullptr;
     std::array<eng::Sprite*, 3> titleParts{};
     eng::Sprite* model = nullptr;
@@ -47,6 +45,14 @@ public:
     eng::Sprite* loadingBackground = nullptr;
     eng::ProgressBar* progressBar = nullptr;
     int loadingTicks = 0;
+
+protected:
+    bool buildScreen() override;
+    void startScreen() override;
+
+private:
+    // The title's own unlocks (bar full, PlayEnable): none while an overlay holds the screen.
+    void unlockUnlessHeld();
 };
 
 }  // namespace game

@@ -11,10 +11,7 @@ public:
     [[nodiscard]] static eng::Scene* createScene();
     [[nodiscard]] static Dressup* create();
     Dressup();
-    bool init() override;
     [[nodiscard]] std::string className() const override { return "Dressup"; }
-
-    eng::Sprite* background = nullptr;
 };
 
 }  // namespace game

@@ -11,10 +11,7 @@ public:
     [[nodiscard]] static eng::Scene* createScene();
     [[nodiscard]] static Makeup* create();
     Makeup();
-    bool init() override;
     [[nodiscard]] std::string className() const override { return "Makeup"; }
-
-    eng::Sprite* background = nullptr;
 };
 
 }  // namespace game

@@ -11,10 +11,7 @@ public:
     [[nodiscard]] static eng::Scene* createScene();
     [[nodiscard]] static Spa* create();
     Spa();
-    bool init() override;
     [[nodiscard]] std::string className() const override { return "Spa"; }
-
-    eng::Sprite* background = nullptr;
 };
 
 }  // namespace game
