@@ -145,4 +145,12 @@ int GameHarness::messageBoxes(std::string_view titlePart) const {
     return n;
 }
 
+void toLevelSelect(GameHarness& game) {
+    game.launch();
+    game.wait(8.5);
+    game.tap("playButton");
+    game.wait(0.6 + 0.5 + 0.1);  // the play button's delay, the fade, a frame
+    ASSERT_EQ(game.screen(), "LevelSelect");
+}
+
 }  // namespace test

@@ -84,4 +84,8 @@ private:
     std::unique_ptr<Services> m_services;
 };
 
+// Launches and plays through the title (loading bar, bounce-in, PlayEnable) to the activity
+// select; fails the test when it does not get there.
+void toLevelSelect(GameHarness& game);
+
 }  // namespace test

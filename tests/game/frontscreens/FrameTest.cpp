@@ -2,9 +2,13 @@
 // rewarded-video locks, on the activity select.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/host/DesktopHost.hpp"
+#include "engine/host/NativeCallbacks.hpp"
 #include "engine/scene/Node.hpp"
 #include "engine/services/KeyValueStore.hpp"
+#include "engine/services/SqliteStore.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"
 #include "game/app/AdmobHelper.hpp"
@@ -15,15 +19,7 @@
 namespace {
 
 using test::GameHarness;
-
-// Launches and plays through the title to the activity select.
-void toLevelSelect(GameHarness& game) {
-    game.launch();
-    game.wait(8.5);  // loading bar, bounce-in, PlayEnable
-    game.tap("playButton");
-    game.wait(0.6 + 0.5 + 0.1);
-    ASSERT_EQ(game.screen(), "LevelSelect");
-}
+using test::toLevelSelect;
 
 TEST(Frame, DoubleTapOnTheMenuOpensItOnce) {
     GameHarness game;
@@ -152,6 +148,25 @@ TEST(HostBridge, RewardBeforeAnyLockUnlocksLockOne) {
     for (int lock = 2; lock <= 7; ++lock) {
         EXPECT_FALSE(game.store().contains("V4VC_PlayVideo" + std::to_string(lock)));
     }
+}
+
+// The host reports the reward while the video covers the game, that is with the frame loop
+// stopped, possibly on its own thread. The unlock must be stored then: the system may kill the
+// app before it comes back to the foreground.
+TEST(HostBridge, RewardWhileTheLoopIsStoppedIsStoredAtOnce) {
+    GameHarness game;
+    toLevelSelect(game);
+    game.setOnline(true);
+    EXPECT_TRUE(game.screenAs<game::LevelSelect>()->lockStillClosed(4));
+    game.rt().enterBackground();
+    std::thread host([] { EXPECT_TRUE(eng::NativeCallbacks::invokeFromHost("myCppFunction")); });
+    host.join();
+    EXPECT_TRUE(game.store().getBool("V4VC_PlayVideo4"));
+    // On disk, not only in this process's view of the store.
+    EXPECT_TRUE(eng::SqliteStore::open(game.dataDir() + "/store.db")->getBool("V4VC_PlayVideo4"));
+    game.rt().enterForeground();
+    game.frames(1);
+    EXPECT_FALSE(game.screenAs<game::LevelSelect>()->lockStillClosed(4));
 }
 
 }  // namespace

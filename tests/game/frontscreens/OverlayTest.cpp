@@ -15,14 +15,7 @@
 namespace {
 
 using test::GameHarness;
-
-void toLevelSelect(GameHarness& game) {
-    game.launch();
-    game.wait(8.5);
-    game.tap("playButton");
-    game.wait(1.2);
-    ASSERT_EQ(game.screen(), "LevelSelect");
-}
+using test::toLevelSelect;
 
 // Opens the loading screen towards `target` as the activity select's Next_Wait does.
 void openLoading(GameHarness& game, int target, int chartboost) {

@@ -1,7 +1,9 @@
 // The title screen: the loading overlay, the bounce-in, PlayEnable and the play button.
 #include <gtest/gtest.h>
 
+#include "engine/input/TouchDispatcher.hpp"
 #include "engine/scene/Node.hpp"
+#include "engine/services/KeyValueStore.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"
@@ -114,6 +116,44 @@ TEST(Title, BackKeyDuringLoadingDoesNothingAndAfterItOpensTheExitAlert) {
     game.frames(1);
     EXPECT_NE(game.node("alertBox"), nullptr);
     EXPECT_EQ(AlertIndexEx, 51);
+}
+
+// The second PlayEnable comes 2.5 s after the bar is full, at 7.5 s. An exit alert opened
+// before it holds the title: PlayEnable still starts the rocking and the stars, but unlocks
+// nothing, a second back key stacks no second alert, and only the alert's No gives the title
+// back (through the poll).
+TEST(Title, AnExitAlertOpenedBeforePlayEnableKeepsTheTitleLocked) {
+    GameHarness game;
+    game::Splash* title = launchTitle(game);
+    game.wait(5.5);
+    game.back();
+    game.frames(1);
+    ASSERT_NE(game.node("alertBox"), nullptr);
+    game.wait(2.5);  // through 8 s
+    EXPECT_FALSE(title->menu->isEnabled());
+    EXPECT_FALSE(title->touchListener->isEnabled());
+    EXPECT_NE(game.node("playStars"), nullptr);
+
+    game.back();
+    game.frames(1);
+    auto alerts = [&] {
+        int n = 0;
+        for (const auto& child : title->children()) n += child->className() == "RingAlertExtra";
+        return n;
+    };
+    EXPECT_EQ(alerts(), 1);
+    game.tap("playButton");
+    game.tap("soundButton");
+    game.wait(1.5);
+    EXPECT_EQ(game.screen(), "Splash");
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 0);
+    EXPECT_TRUE(game.store().getBool("isSound"));
+
+    game.tap("noButton");
+    game.wait(0.3);
+    EXPECT_EQ(alerts(), 0);
+    EXPECT_TRUE(title->menu->isEnabled());
+    EXPECT_TRUE(title->touchListener->isEnabled());
 }
 
 }  // namespace
