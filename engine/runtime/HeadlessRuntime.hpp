@@ -7,13 +7,14 @@
 
 #include "engine/base/Math.hpp"
 #include "engine/input/InputEvents.hpp"
+#include "engine/scene/Stage.hpp"
 
 namespace eng {
 
 class Stage;
 
 struct HeadlessConfig {
-    Size visibleSize{768, 1024};
+    Size visibleSize = kDefaultVisibleSize;
     double dt = 1.0 / 60.0;
     // Compose every frame. Off by default: most runs never look at pixels, and a frame grab
     // (Stage::drawNow) composes on demand. Render targets draw whatever this says.

@@ -17,13 +17,14 @@
 
 #include "engine/base/Math.hpp"
 #include "engine/runtime/FrameStats.hpp"
+#include "engine/scene/Stage.hpp"
 
 namespace eng {
 
 class Stage;
 
 struct WindowConfig {
-    Size visibleSize{768, 1024};
+    Size visibleSize = kDefaultVisibleSize;
     std::string title = "Makeover";
     double maxDt = 0.1;         // a long stall never reaches timers as one huge step
     float bannerHeight = 0;     // strip under the game in game pixels; 0: 90/768 of the width

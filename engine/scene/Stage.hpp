@@ -23,6 +23,10 @@
 
 namespace eng {
 
+// The visible size until a runtime sets the real one, and the runtimes' default: a portrait
+// tablet's frame in pixels.
+inline constexpr Size kDefaultVisibleSize{768, 1024};
+
 class Application;
 class AudioEngine;
 class Files;
@@ -160,7 +164,7 @@ private:
         KeyCode key = KeyCode::None;
     };
 
-    Size m_visibleSize{768, 1024};
+    Size m_visibleSize = kDefaultVisibleSize;
     std::string m_viewName;
     bool m_hasView = false;
     bool m_stats = false;

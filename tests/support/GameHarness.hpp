@@ -10,6 +10,7 @@
 
 #include "engine/base/Math.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
+#include "game/app/GameState.hpp"
 
 namespace eng {
 class DesktopHost;
@@ -20,7 +21,7 @@ class Node;
 namespace test {
 
 struct GameOptions {
-    eng::Size size{768, 1024};
+    eng::Size size = game::kDesignSize;
     bool online = false;
     // The app's data folder; empty: a fresh temporary folder removed afterwards. Two harnesses
     // with the same folder see each other's keys and files, as two launches on one device.
