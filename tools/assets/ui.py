@@ -202,7 +202,7 @@ def bar_back():
     w, h = L.BAR_BACK
     cv = Canvas(w, h)
     ctx = cv.ctx
-    rounded_rect(ctx, 2, 2, w - 4, h - 4, (h - 4) / 2)
+    rounded_rect(ctx, 2.5, 2.5, w - 5, h - 5, (h - 5) / 2)   # the outline ends inside the image
     fill_stroke(ctx, WHITE, LINE, 3)
     rounded_rect(ctx, 7, 7, w - 14, h - 14, (h - 14) / 2)
     fill(ctx, linear(0, 7, 0, h - 7, [(0, rgb("#b07a98")), (1, rgb("#e7c3d7"))]))

@@ -5,6 +5,7 @@
 // only on the sides named here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -35,8 +36,8 @@ const Bleed kBleeds[] = {
     {"dressup_bg.png", kAll, "full-screen background"},
     {"black_screen.png", kAll, "full-screen dimmer under the alert and the poster"},
     {"table.png", kBottom | kLeft | kRight, "screen-wide bar along the bottom edge"},
-    {"loading_bar_back.png", kAll, "the loading bar's frame fills its image"},
-    {"loadnig_line_inside.png", kAll, "the bar's fill, shown cropped to the progress"},
+    {"loadnig_line_inside.png", kAll,
+     "the loading bar's fill: a pill the size of its image, shown cropped to the progress"},
     {"model.png", kBottom, "stands with its lowest 95 px below the screen"},
     {"spa_model.png", kBottom | kLeft | kRight,
      "shoulders run on under the table that covers the screen's lowest 185 px"},
@@ -53,11 +54,12 @@ unsigned bleedingSides(const std::string& name) {
 
 struct EdgeFinding {
     int count = 0;
-    int first = -1;  // position along the edge, from the left or from the top
-    int alpha = 0;
+    int first = -1;  // span along the edge, from the left or from the top
+    int last = -1;
+    int strongest = 0;
 };
 
-// Pixel (x, y) with y counted from the top, as the rows are stored.
+// Alpha of pixel (x, y), y counted from the top as the rows are stored.
 int alphaOf(const assets::Pixels& p, int x, int y) {
     return p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
                    static_cast<std::size_t>(x)) *
@@ -74,10 +76,9 @@ EdgeFinding scanEdge(const assets::Pixels& p, Side side) {
         const int y = horizontal ? (side == kTop ? 0 : p.height - 1) : i;
         const int a = alphaOf(p, x, y);
         if (a <= kMaxBorderAlpha) continue;
-        if (f.count++ == 0) {
-            f.first = i;
-            f.alpha = a;
-        }
+        if (f.count++ == 0) f.first = i;
+        f.last = i;
+        f.strongest = std::max(f.strongest, a);
     }
     return f;
 }
@@ -103,8 +104,8 @@ TEST(AssetImages, ArtIsNotCutAtTheImageEdges) {
             if (allowed & edge.side) continue;
             const EdgeFinding f = scanEdge(*p, edge.side);
             EXPECT_EQ(f.count, 0) << name << ": " << f.count << " pixels on the " << edge.label
-                                  << " edge are drawn (first at " << edge.along << " " << f.first
-                                  << ", alpha " << f.alpha << ")";
+                                  << " edge are drawn (" << edge.along << " " << f.first << " to "
+                                  << f.last << ", alpha up to " << f.strongest << ")";
         }
     }
     EXPECT_GT(images, 0) << "no images found in " << assets::dir();
