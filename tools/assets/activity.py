@@ -41,7 +41,7 @@ def fish(w, h, body, fin, facing):
         ctx.rectangle(x, cy - ry, rx * 0.16, 2 * ry)
         fill(ctx, alpha(WHITE, 0.65))
     ctx.restore()
-    poly(ctx, [(cx - rx * 0.2, cy - ry * 0.9), (cx + rx * 0.1, cy - ry * 1.45),
+    poly(ctx, [(cx - rx * 0.2, cy - ry * 0.9), (cx + rx * 0.1, cy - ry * 1.3),
                (cx + rx * 0.4, cy - ry * 0.85)])
     fill_stroke(ctx, fin, LINE, 2)
     circle(ctx, cx + rx * 0.55, cy - ry * 0.15, ry * 0.26)
@@ -89,19 +89,22 @@ def crab():
 
 
 def icon_spa(cv, cx, cy):
+    """The spa face with cucumber slices and a towel, as a portrait in the bubble: scaled so the
+    towel's crown stays inside the disc, the shoulders ending at its rim behind the ribbon."""
     ctx = cv.ctx
+    s = 0.44
+    towel_top = 802.5            # the towel's crown plus half its outline, face units
     ctx.save()
-    ctx.translate(cx, cy + 20)
-    ctx.scale(0.5, -0.5)
+    ctx.translate(cx, cy - 104 + s * (towel_top - 470))
+    ctx.scale(s, -s)
     ctx.translate(-face.C, -470)
     face.neck_and_shoulders(ctx, bottom=150)
     face.ears(ctx)
     face.head(ctx)
     face.lips(ctx, "#ff7fa6", 0.5)
     face.closed_eyes(ctx)
-    from paint import circle as _circle
     for ex, ey, _s in face.EYES:
-        _circle(ctx, ex, ey, 40)
+        circle(ctx, ex, ey, 40)
         fill_stroke(ctx, radial(ex, ey, 40, [(0, rgb("#f2ffd8")), (1, rgb("#9ad85a"))]),
                     rgb("#3f9a45"), 5)
     # towel

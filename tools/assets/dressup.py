@@ -78,7 +78,7 @@ def shoes(ctx, colour="#ff5fa2"):
                      (x0 - side * 12, 6), (x0 - 11, 20)], tension=0.8)
         fill_stroke(ctx, vgrad(col, 40, 6), darken(col, 0.45), 2)
         ctx.move_to(x0 - side * 10, 8)
-        ctx.line_to(x0 - side * 12, -4)
+        ctx.line_to(x0 - side * 12, 3)   # the heel stops above the image's bottom edge
         stroke(ctx, darken(col, 0.45), 3)
 
 
@@ -137,8 +137,8 @@ def model_canvas():
     cv.local()
     ctx = cv.ctx
     # a soft floor shadow under the feet
-    ellipse(ctx, X, 8, 90, 12)
-    fill(ctx, radial(X, 8, 90, [(0, (0.3, 0.1, 0.25, 0.3)), (1, (0.3, 0.1, 0.25, 0))]))
+    ellipse(ctx, X, 11, 90, 10)
+    fill(ctx, radial(X, 11, 90, [(0, (0.3, 0.1, 0.25, 0.3)), (1, (0.3, 0.1, 0.25, 0))]))
     body(ctx)
     return cv
 
@@ -605,7 +605,9 @@ def piece(size, key, draw, n):
     return cv
 
 
-SIZES = {"dress": (280, 572), "skirt": (220, 472), "top": (190, 180), "tail": (240, 330),
+# Centred on their layout positions and large enough for the longest piece of each kind (the
+# dresses' straps reach the shoulders, the widest skirt's hem its left side).
+SIZES = {"dress": (280, 644), "skirt": (288, 472), "top": (190, 180), "tail": (240, 330),
          "bag": (200, 240), "hair": (280, 520)}
 
 
@@ -615,13 +617,14 @@ def cat_button(draw, colour):
     w, h = L.DRESSUP_CATEGORY_BTN
     cv = Canvas(w, h)
     col = rgb(colour)
-    card(cv, 4, 4, w - 8, h - 8, lighten(col, 0.7), lighten(col, 0.2), r=22)
+    card(cv, 5, 3, w - 10, h - 10, lighten(col, 0.7), lighten(col, 0.2), r=22, shade_dy=2,
+         shade_blur=2)
     ctx = cv.ctx
     ctx.save()
-    ctx.rectangle(9, 9, w - 18, h - 18)
+    ctx.rectangle(10, 8, w - 20, h - 20)
     ctx.clip()
-    ctx.set_matrix(cairo.Matrix(1, 0, 0, -1, w / 2, h / 2 + 4))
-    draw(ctx, w - 22, h - 26)
+    ctx.set_matrix(cairo.Matrix(1, 0, 0, -1, w / 2, h / 2 + 2))
+    draw(ctx, w - 22, h - 28)
     ctx.restore()
     return cv
 

@@ -300,10 +300,11 @@ def blush(ctx, colour, shape=0):
 def eye_shadow(ctx, colour, second=None):
     col = rgb(colour)
     col2 = rgb(second) if second else lighten(col, 0.5)
+    # narrow enough to end inside "shadow_%d.png", which the game centres 5 px left of the face
     for cx, cy, s in EYES:
         ctx.save()
-        ctx.translate(cx + s * 8, cy + 18)
-        ctx.scale(1, 0.58)
+        ctx.translate(cx + s * 4, cy + 18)
+        ctx.scale(0.95, 0.58)
         circle(ctx, 0, 0, 66)
         ctx.set_source(radial(s * 16, 12, 66, [(0, alpha(col, 0.95)), (0.5, alpha(col, 0.75)),
                                               (0.75, alpha(col2, 0.4)), (1, alpha(col2, 0))]))

@@ -119,9 +119,13 @@ def category_button(icon, colour):
     w, h = L.CATEGORY_BTN
     cv = Canvas(w, h)
     col = rgb(colour)
-    card(cv, 6, 6, w - 12, h - 12, lighten(col, 0.75), lighten(col, 0.25), r=26)
+    card(cv, 8, 6, w - 16, h - 16, lighten(col, 0.75), lighten(col, 0.25), r=26, shade_dy=3,
+         shade_blur=2.5)
     ctx = cv.ctx
     ctx.save()
+    # icons that run long (the hairstyle's hair) end at the card's inner edge
+    rounded_rect(ctx, 13, 11, w - 26, h - 26, 22)
+    ctx.clip()
     icon(cv, w / 2, h / 2)
     ctx.restore()
     return cv
@@ -450,7 +454,7 @@ def build(out):
     for n in range(1, 9):
         out.png("lens_%d.png" % n, sprite((300, 72), "lens", lambda c, n=n: face.lens(
             c, face.LENS_COLOURS[n - 1], LENS_PATTERN[n - 1])))
-        out.png("lash_%d.png" % n, sprite((340, 100), "lash", lambda c, n=n: face.lashes(c, n - 1)))
+        out.png("lash_%d.png" % n, sprite((360, 100), "lash", lambda c, n=n: face.lashes(c, n - 1)))
         a, b = SHADOW[n - 1]
         out.png("shadow_%d.png" % n, sprite((340, 120), "shadow",
                                              lambda c, a=a, b=b: face.eye_shadow(c, a, b)))
@@ -468,7 +472,7 @@ def build(out):
         out.png("lip_thumb%d.png" % n, lip_thumb(n))
     for n in range(1, 8):
         out.png("earing_%d.png" % n, sprite((440, 150), "earring", lambda c, n=n: face.earring(c, n)))
-        out.png("necklace_%d.png" % n, sprite((240, 150), "necklace",
+        out.png("necklace_%d.png" % n, sprite((240, 156), "necklace",
                                                lambda c, n=n: face.necklace(c, n)))
         out.png("earing_thumb%d.png" % n, earring_thumb(n))
         out.png("necklace_thumb%d.png" % n, necklace_thumb(n))

@@ -126,14 +126,28 @@ BROW_TILTS = [-28, 20, -12, 30, -35]
 
 
 def stray_hair(tilt, mirror):
-    cv = Canvas(18, 36)
-    ctx = cv.ctx
-    ctx.translate(9, 18)
-    ctx.rotate(math.radians(tilt * (-1 if mirror else 1)))
-    ctx.move_to(0, 15)
-    ctx.curve_to(-3, 6, 4, -4, 1, -15)
-    stroke(ctx, rgb("#3a2418"), 2.6)
+    """A curled hair turned by tilt degrees; the steeper ones are drawn shorter so the hair
+    stays inside its 18 x 36 image (its box is what the tweezers test against)."""
+    for k in range(20):
+        length = 1 - 0.04 * k
+        cv = Canvas(18, 36)
+        ctx = cv.ctx
+        ctx.translate(9, 18)
+        ctx.rotate(math.radians(tilt * (-1 if mirror else 1)))
+        ctx.move_to(0, 15 * length)
+        ctx.curve_to(-3 * length, 6 * length, 4 * length, -4 * length, length, -15 * length)
+        stroke(ctx, rgb("#3a2418"), 2.6)
+        if border_clear(cv):
+            break
     return cv
+
+
+def border_clear(cv, limit=8):
+    a = cv.to_pil().getchannel("A")
+    w, h = a.size
+    edge = ([(x, 0) for x in range(w)] + [(x, h - 1) for x in range(w)] +
+            [(0, y) for y in range(h)] + [(w - 1, y) for y in range(h)])
+    return all(a.getpixel(p) <= limit for p in edge)
 
 
 def blemishes():
@@ -270,14 +284,14 @@ def towel():
         smooth(ctx, pts, tension=0.8)
         fill_stroke(ctx, linear(0, 720, 0, 440, [(0, base), (1, rgb("#e4dbef"))]), line, 3)
     band = [(200, 610), (260, 650), (372, 676), (484, 650), (544, 610), (600, 660), (620, 740),
-            (560, 820), (460, 846), (372, 848), (284, 846), (184, 820), (124, 740), (144, 660)]
+            (560, 816), (460, 840), (372, 842), (284, 840), (184, 816), (124, 740), (144, 660)]
     smooth(ctx, band, tension=0.85)
     fill(ctx, linear(0, 848, 0, 610, [(0, WHITE), (1, rgb("#ece3f6"))]), preserve=True)
     stroke(ctx, line, 3)
-    # the twist on top
-    smooth(ctx, [(290, 780), (372, 842), (470, 800), (430, 760), (372, 770), (320, 744)],
+    # the twist on top; band and twist end a few pixels below the image's top edge (848)
+    smooth(ctx, [(290, 778), (372, 836), (470, 796), (430, 758), (372, 768), (320, 744)],
            tension=0.9)
-    fill_stroke(ctx, linear(0, 842, 0, 744, [(0, WHITE), (1, rgb("#e8def4"))]), line, 3)
+    fill_stroke(ctx, linear(0, 836, 0, 744, [(0, WHITE), (1, rgb("#e8def4"))]), line, 3)
     for k in range(5):
         x = 200 + k * 86
         ctx.move_to(x, 700 - abs(k - 2) * 10)
@@ -346,7 +360,7 @@ def table():
 def soap():
     cv = Canvas(110, 64)
     ctx = cv.ctx
-    shadow(cv, lambda c: ellipse(c, 55, 44, 50, 16), dy=4, radius=4)
+    shadow(cv, lambda c: ellipse(c, 55, 42, 44, 12), dy=3, radius=3)
     rounded_rect(ctx, 8, 14, 94, 40, 18)
     fill_stroke(ctx, linear(0, 14, 0, 54, [(0, rgb("#d9f7ef")), (1, MINT)]), LINE, 2.5)
     rounded_rect(ctx, 18, 18, 74, 18, 9)
@@ -360,19 +374,19 @@ def soap():
 def soap_applier():
     cv = Canvas(96, 84)
     ctx = cv.ctx
-    shadow(cv, lambda c: ellipse(c, 48, 70, 40, 10), dy=2, radius=4)
+    shadow(cv, lambda c: ellipse(c, 48, 70, 38, 7), dy=1, radius=3)
     # a round bath pouf
     for k in range(9):
         a = k * 2 * math.pi / 9
-        circle(ctx, 48 + 22 * math.cos(a), 40 + 18 * math.sin(a), 22)
-        fill_stroke(ctx, radial(48, 34, 48, [(0, rgb("#ffe3f0")), (1, PINK)]), darken(PINK, 0.4),
+        circle(ctx, 48 + 22 * math.cos(a), 40 + 17 * math.sin(a), 20)
+        fill_stroke(ctx, radial(48, 34, 46, [(0, rgb("#ffe3f0")), (1, PINK)]), darken(PINK, 0.4),
                     2)
-    circle(ctx, 48, 40, 22)
-    fill(ctx, radial(44, 34, 24, [(0, rgb("#fff2f8")), (1, rgb("#ff9ccf"))]))
+    circle(ctx, 48, 40, 20)
+    fill(ctx, radial(44, 34, 22, [(0, rgb("#fff2f8")), (1, rgb("#ff9ccf"))]))
     for k in range(9):
         a = k * 2 * math.pi / 9 + 0.3
         ctx.new_sub_path()
-        ctx.arc(48 + 26 * math.cos(a), 40 + 21 * math.sin(a), 9, a - 1, a + 1)
+        ctx.arc(48 + 25 * math.cos(a), 40 + 19 * math.sin(a), 8.5, a - 1, a + 1)
         stroke(ctx, (1, 1, 1, 0.6), 2)
     return cv
 
@@ -401,7 +415,7 @@ def shower(back):
     steel = linear(0, hy + 40, 0, 0, [(0, rgb("#ffffff")), (1, rgb("#aab6cc"))])
     # hose from the handle's end
     ctx.move_to(140, 62)
-    ctx.curve_to(158, 40, 150, 16, 130, 6)
+    ctx.curve_to(158, 42, 150, 20, 130, 10)
     stroke(ctx, rgb("#7f8aa3"), 11, preserve=True)
     stroke(ctx, rgb("#dfe6f2"), 6)
     # handle
@@ -423,14 +437,14 @@ def shower(back):
     fill(ctx, (1, 1, 1, 0.6))
     if not back:
         cv.pixels()
-        shadow(cv, lambda c: ellipse(c, 110, 200, 50, 8), dy=0, radius=4)
+        shadow(cv, lambda c: ellipse(c, 110, 196, 50, 6), dy=0, radius=3)
     return cv
 
 
 def mask_pot():
     cv = Canvas(110, 90)
     ctx = cv.ctx
-    shadow(cv, lambda c: ellipse(c, 55, 80, 48, 9), dy=0, radius=4)
+    shadow(cv, lambda c: ellipse(c, 55, 79, 46, 5), dy=0, radius=3)
     rounded_rect(ctx, 10, 34, 90, 48, 14)
     fill_stroke(ctx, linear(10, 0, 100, 0, [(0, rgb("#ffffff")), (1, rgb("#d7d9ee"))]), LINE, 2.5)
     ellipse(ctx, 55, 34, 45, 13)
@@ -456,10 +470,10 @@ def mask_applier():
 def plate():
     cv = Canvas(220, 80)
     ctx = cv.ctx
-    shadow(cv, lambda c: ellipse(c, 110, 46, 104, 30), dy=5, radius=5)
-    ellipse(ctx, 110, 42, 104, 32)
-    fill_stroke(ctx, linear(0, 10, 0, 74, [(0, WHITE), (1, rgb("#d8e6f5"))]), rgb("#6f7a94"), 3)
-    ellipse(ctx, 110, 42, 80, 22)
+    shadow(cv, lambda c: ellipse(c, 110, 43, 100, 28), dy=3, radius=3)
+    ellipse(ctx, 110, 40, 100, 30)
+    fill_stroke(ctx, linear(0, 10, 0, 70, [(0, WHITE), (1, rgb("#d8e6f5"))]), rgb("#6f7a94"), 3)
+    ellipse(ctx, 110, 40, 77, 20)
     fill_stroke(ctx, rgb("#f2f7fd"), alpha(rgb("#9aa6bf"), 0.6), 2)
     return cv
 
@@ -523,9 +537,9 @@ def acne_remover(held):
     stroke(ctx, rgb("#6f7a94"), 7, preserve=True)
     stroke(ctx, rgb("#e4e9f3"), 4)
     # the loop at the tip
-    circle(ctx, tx, ty, 6)
-    stroke(ctx, rgb("#6f7a94"), 5, preserve=True)
-    stroke(ctx, rgb("#eef2f8"), 2.5)
+    circle(ctx, tx, ty, 5)   # the tip sits 9 px from the left edge: the loop just fits
+    stroke(ctx, rgb("#6f7a94"), 4.5, preserve=True)
+    stroke(ctx, rgb("#eef2f8"), 2.2)
     # handle
     ctx.move_to(ex - 54, ey - 15)
     ctx.line_to(ex, ey)
@@ -541,7 +555,7 @@ def tweezers(held, closed=False):
     tx, ty = tip_pixel(TWEEZER_SIZE, L.TWEEZER_PROBE)
     cv = Canvas(w, h)
     ctx = cv.ctx
-    hx, hy = w - 10, h - 18
+    hx, hy = w - 14, h - 18
     gap = 2 if closed else 11
     if not held:
         ctx.move_to(tx + 10, ty + 16)
@@ -586,7 +600,7 @@ def patch(size, mirror=False):
 def puff_bottle():
     cv = Canvas(90, 130)
     ctx = cv.ctx
-    shadow(cv, lambda c: ellipse(c, 45, 122, 40, 7), dy=0, radius=4)
+    shadow(cv, lambda c: ellipse(c, 45, 120, 38, 4), dy=0, radius=3)
     rounded_rect(ctx, 12, 50, 66, 74, 18)
     fill_stroke(ctx, linear(12, 0, 78, 0, [(0, rgb("#fff6fb")), (1, rgb("#e6c7db"))]), LINE, 2.5)
     rounded_rect(ctx, 18, 60, 54, 40, 10)
@@ -602,7 +616,7 @@ def puff_bottle():
 def puff_applier():
     cv = Canvas(100, 72)
     ctx = cv.ctx
-    shadow(cv, lambda c: ellipse(c, 50, 62, 42, 8), dy=0, radius=4)
+    shadow(cv, lambda c: ellipse(c, 50, 62, 42, 4), dy=0, radius=3)
     ellipse(ctx, 50, 40, 44, 26)
     fill_stroke(ctx, radial(44, 32, 50, [(0, rgb("#fff8fb")), (1, rgb("#ffc9e0"))]),
                 darken(PINK, 0.3), 2.5)
@@ -650,7 +664,7 @@ def steamer(on):
         fill(ctx, radial(145, 24, 12, [(0, (0.4, 1, 0.6, 0.7)), (1, (0.4, 1, 0.6, 0))]))
     else:
         cv.pixels()
-        shadow(cv, lambda c: ellipse(c, 115, 200, 52, 8), dy=0, radius=4)
+        shadow(cv, lambda c: ellipse(c, 112, 197, 50, 6), dy=0, radius=3)
     return cv
 
 

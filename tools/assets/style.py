@@ -41,7 +41,7 @@ def glossy_disc(cv, cx, cy, r, base, ring=WHITE, ring_w=None, line=LINE):
 def pill(cv, x, y, w, h, base, label=None, size=None, line=LINE):
     ctx = cv.ctx
     r = h / 2
-    shadow(cv, lambda c: rounded_rect(c, x, y, w, h, r), dy=h * 0.08, radius=h * 0.08)
+    shadow(cv, lambda c: rounded_rect(c, x, y, w, h, r), dy=h * 0.06, radius=h * 0.05)
     rounded_rect(ctx, x, y, w, h, r)
     fill_stroke(ctx, WHITE, line, 2.5)
     rounded_rect(ctx, x + 4, y + 4, w - 8, h - 8, r - 4)
@@ -53,10 +53,13 @@ def pill(cv, x, y, w, h, base, label=None, size=None, line=LINE):
              h * 0.09)
 
 
-def card(cv, x, y, w, h, top, bottom, r=18, border=WHITE, line=LINE, shade=True):
+def card(cv, x, y, w, h, top, bottom, r=18, border=WHITE, line=LINE, shade=True, shade_dy=4,
+         shade_blur=4):
+    """A bordered card; its drop shadow reaches about shade_dy + 1.5 * shade_blur past the
+    border below it (1.5 * shade_blur to the sides), which the image must leave free."""
     ctx = cv.ctx
     if shade:
-        shadow(cv, lambda c: rounded_rect(c, x, y, w, h, r), dy=4, radius=4)
+        shadow(cv, lambda c: rounded_rect(c, x, y, w, h, r), dy=shade_dy, radius=shade_blur)
     rounded_rect(ctx, x, y, w, h, r)
     fill_stroke(ctx, border, line, 2.5)
     rounded_rect(ctx, x + 5, y + 5, w - 10, h - 10, r - 4)

@@ -13,7 +13,9 @@ import layout as L
 from paint import Canvas, linear, rounded_rect
 from style import card
 
-CARD_W = 104
+# Narrow and short enough that the card's outline and its shadow end inside the image, with the
+# card centred at image x 53 (the panel's middle for rows at x 95).
+CARD_W = 96
 
 
 def card_centre(item_x):
@@ -26,17 +28,19 @@ def thumbnail(h, draw, item_x=95, top="#ffffff", bottom="#ffe1ef"):
     ctx = cv.ctx
     cx = card_centre(item_x)
     x0 = cx - CARD_W / 2
-    card(cv, x0, 6, CARD_W, h - 12, top, bottom, r=16)
+    y0, card_h = 5, h - 14
+    card(cv, x0, y0, CARD_W, card_h, top, bottom, r=16, shade_dy=3, shade_blur=2.5)
     ctx.save()
-    rounded_rect(ctx, x0 + 5, 11, CARD_W - 10, h - 22, 12)
+    rounded_rect(ctx, x0 + 5, y0 + 5, CARD_W - 10, card_h - 10, 12)
     ctx.clip()
-    ctx.set_matrix(cairo.Matrix(1, 0, 0, -1, cx, h / 2))
-    draw(ctx, CARD_W - 10, h - 22)
+    ctx.set_matrix(cairo.Matrix(1, 0, 0, -1, cx, y0 + card_h / 2))
+    draw(ctx, CARD_W - 10, card_h - 10)
     ctx.restore()
     # soft shine over the card
-    rounded_rect(ctx, x0 + 8, 14, CARD_W - 16, (h - 28) * 0.35, 10)
-    ctx.set_source(linear(0, 14, 0, 14 + (h - 28) * 0.35, [(0, (1, 1, 1, 0.45)),
-                                                          (1, (1, 1, 1, 0))]))
+    shine = (card_h - 16) * 0.35
+    rounded_rect(ctx, x0 + 8, y0 + 8, CARD_W - 16, shine, 10)
+    ctx.set_source(linear(0, y0 + 8, 0, y0 + 8 + shine, [(0, (1, 1, 1, 0.45)),
+                                                        (1, (1, 1, 1, 0))]))
     ctx.fill()
     return cv
 

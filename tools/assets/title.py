@@ -36,7 +36,8 @@ def title_logo():
     text(cv, TITLE_WORD, w / 2, y0 + 56, 78, linear(0, y0 + 20, 0, y0 + 92, [(0, WHITE),
                                                                             (1, rgb("#ffe3f1"))]),
          darken(HOT, 0.5), 9, italic=True, shadow_colour=alpha(LINE, 0.5))
-    ribbon(cv, w / 2, h - 24, 300, 40, VIOLET, TITLE_RIBBON, 22)
+    # high enough that the ribbon's shadow fades out above the bottom edge
+    ribbon(cv, w / 2, h - 28, 300, 38, VIOLET, TITLE_RIBBON, 22)
     rnd = seeded("title")
     for _ in range(8):
         star(ctx, rnd.uniform(60, w - 60), rnd.uniform(y0 + 8, y0 + 30), 5, 2)
@@ -47,6 +48,10 @@ def title_logo():
 def crown():
     cv = Canvas(120, 72)
     ctx = cv.ctx
+    # drawn at 0.9 about the middle of its base, so the outer jewels stay inside the image
+    ctx.translate(60, 66)
+    ctx.scale(0.9, 0.9)
+    ctx.translate(-60, -66)
     pts = [(10, 64), (6, 22), (34, 44), (60, 6), (86, 44), (114, 22), (110, 64)]
     poly(ctx, pts)
     fill_stroke(ctx, linear(0, 6, 0, 66, [(0, rgb("#fff3a8")), (1, rgb("#f2a20c"))]),

@@ -157,10 +157,11 @@ BUTTONS = {
 
 def round_button(colour, glyph, size=L.BUTTON):
     cv = Canvas(size, size)
+    # the disc sits high enough that its drop shadow fades out above the bottom edge
     c = size / 2
-    r = size / 2 - 5
-    glossy_disc(cv, c, c - 1, r, colour)
-    _glyph(cv, c, c - 1, r, glyph)
+    r = size / 2 - 6
+    glossy_disc(cv, c, c - 3, r, colour)
+    _glyph(cv, c, c - 3, r, glyph)
     return cv
 
 
@@ -168,15 +169,17 @@ def alert_box():
     w, h = L.ALERT
     cv = Canvas(w, h)
     ctx = cv.ctx
-    shadow(cv, lambda c: rounded_rect(c, 8, 14, w - 16, h - 22, 34), dy=6, radius=7)
-    rounded_rect(ctx, 8, 14, w - 16, h - 22, 34)
+    # margins: the shadow fades out before the bottom and side edges, the plate's outline
+    # stays below the top edge
+    shadow(cv, lambda c: rounded_rect(c, 10, 14, w - 20, h - 26, 34), dy=4, radius=4)
+    rounded_rect(ctx, 10, 14, w - 20, h - 26, 34)
     fill_stroke(ctx, WHITE, LINE, 3)
-    rounded_rect(ctx, 18, 24, w - 36, h - 42, 26)
-    fill(ctx, linear(0, 24, 0, h - 18, [(0, rgb("#fff0f7")), (1, rgb("#ffd3e8"))]))
+    rounded_rect(ctx, 20, 24, w - 40, h - 46, 26)
+    fill(ctx, linear(0, 24, 0, h - 22, [(0, rgb("#fff0f7")), (1, rgb("#ffd3e8"))]))
     # title plate
-    rounded_rect(ctx, w / 2 - 120, 0, 240, 58, 29)
-    fill_stroke(ctx, linear(0, 0, 0, 58, [(0, lighten(PINK, 0.25)), (1, HOT)]), LINE, 3)
-    text(cv, "EXIT", w / 2, 30, 30, WHITE, darken(HOT, 0.45), 4)
+    rounded_rect(ctx, w / 2 - 120, 3, 240, 55, 27.5)
+    fill_stroke(ctx, linear(0, 3, 0, 58, [(0, lighten(PINK, 0.25)), (1, HOT)]), LINE, 3)
+    text(cv, "EXIT", w / 2, 31, 30, WHITE, darken(HOT, 0.45), 4)
     text(cv, "Do you really", w / 2, 110, 30, LINE)
     text(cv, "want to leave?", w / 2, 150, 30, LINE)
     for x in (44, w - 44):
@@ -191,7 +194,7 @@ def alert_box():
 
 def yes_no(label, colour):
     cv = Canvas(140, 70)
-    pill(cv, 3, 3, 134, 62, colour, label, 30)
+    pill(cv, 5, 3, 130, 58, colour, label, 30)
     return cv
 
 
@@ -199,7 +202,7 @@ def bar_back():
     w, h = L.BAR_BACK
     cv = Canvas(w, h)
     ctx = cv.ctx
-    rounded_rect(ctx, 2, 2, w - 4, h - 4, (h - 4) / 2)
+    rounded_rect(ctx, 2.5, 2.5, w - 5, h - 5, (h - 5) / 2)   # the outline ends inside the image
     fill_stroke(ctx, WHITE, LINE, 3)
     rounded_rect(ctx, 7, 7, w - 14, h - 14, (h - 14) / 2)
     fill(ctx, linear(0, 7, 0, h - 7, [(0, rgb("#b07a98")), (1, rgb("#e7c3d7"))]))
@@ -227,16 +230,16 @@ def bar_inside():
 def free_badge():
     cv = Canvas(84, 38)
     ctx = cv.ctx
-    shadow(cv, lambda c: rounded_rect(c, 2, 2, 80, 32, 12), dy=2, radius=2)
-    rounded_rect(ctx, 2, 2, 80, 32, 12)
-    fill_stroke(ctx, linear(0, 2, 0, 34, [(0, rgb("#ffe27a")), (1, rgb("#ff9f1c"))]),
+    shadow(cv, lambda c: rounded_rect(c, 4, 3, 76, 29, 12), dy=2, radius=2)
+    rounded_rect(ctx, 4, 3, 76, 29, 12)
+    fill_stroke(ctx, linear(0, 3, 0, 32, [(0, rgb("#ffe27a")), (1, rgb("#ff9f1c"))]),
                 darken(GOLD, 0.5), 2.5)
     # play triangle in a circle: "watch a video"
-    circle(ctx, 19, 18, 10)
+    circle(ctx, 19, 17.5, 9.5)
     fill(ctx, HOT)
-    poly(ctx, [(16, 12), (25, 18), (16, 24)])
+    poly(ctx, [(16, 12), (24.5, 17.5), (16, 23)])
     fill(ctx, WHITE)
-    text(cv, "FREE", 53, 18, 17, WHITE, darken(rgb("#ff9f1c"), 0.5), 3.2)
+    text(cv, "FREE", 52, 17.5, 17, WHITE, darken(rgb("#ff9f1c"), 0.5), 3.2)
     return cv
 
 
@@ -286,12 +289,12 @@ def panel():
 def close_button():
     cv = Canvas(72, 72)
     ctx = cv.ctx
-    glossy_disc(cv, 36, 35, 31, HOT)
+    glossy_disc(cv, 36, 34, 30, HOT)
     d = 11
-    ctx.move_to(36 - d, 35 - d)
-    ctx.line_to(36 + d, 35 + d)
-    ctx.move_to(36 + d, 35 - d)
-    ctx.line_to(36 - d, 35 + d)
+    ctx.move_to(36 - d, 34 - d)
+    ctx.line_to(36 + d, 34 + d)
+    ctx.move_to(36 + d, 34 - d)
+    ctx.line_to(36 - d, 34 + d)
     stroke(ctx, alpha(LINE, 0.5), 11, preserve=True)
     stroke(ctx, WHITE, 7)
     return cv
@@ -319,7 +322,7 @@ def play_button():
 
 def play_label():
     cv = Canvas(160, 56)
-    pill(cv, 3, 3, 154, 48, VIOLET, "PLAY", 28)
+    pill(cv, 5, 3, 150, 44, VIOLET, "PLAY", 28)
     return cv
 
 
@@ -333,7 +336,13 @@ def level_button(n, label, colour, icon):
     fill_stroke(ctx, WHITE, LINE, 4)
     circle(ctx, cx, cy, r - 12)
     fill(ctx, radial(cx, cy - 30, r, [(0, lighten(colour, 0.7)), (1, lighten(colour, 0.1))]))
+    # the icon lives in the coloured disc; what reaches past it (the spa portrait's shoulders)
+    # ends at the rim rather than at the image's edge
+    ctx.save()
+    circle(ctx, cx, cy, r - 12)
+    ctx.clip()
     icon(cv, cx, cy - 6)
+    ctx.restore()
     # bubble highlight
     ellipse(ctx, cx - 58, cy - 74, 34, 18, -0.6)
     fill(ctx, (1, 1, 1, 0.6))
