@@ -22,7 +22,8 @@
 // is involved, pixman composes straight from the texture through one mask (opacity ×
 // coverage), which is exact because every plan is linear in the source. Otherwise the
 // transformed, tinted source is composed into a scratch buffer first and blended from there,
-// by the plan or by the exact per-pixel formula.
+// by the plan or by the exact per-pixel formula. Alpha-only reveal stamps (the spa's brush)
+// skip both: they sample the brush's alpha alone (eraseAlpha).
 #include "engine/render/Renderer.hpp"
 
 #include <pixman.h>
