@@ -106,8 +106,8 @@ std::uint32_t blendPixel(BlendFunc f, std::uint32_t src, std::uint32_t dst,
 
 void blendSpan(BlendFunc f, const std::uint32_t* src, std::uint32_t* dst, std::size_t n,
                const ColorMaskCommand& mask, const std::uint8_t* coverage) {
-    // The reveal brush (ZERO, 1−SRC_ALPHA) into alpha only is the per-drag hot case: give it a
-    // loop of its own.
+    // The eraser (ZERO, 1−SRC_ALPHA) into alpha only, from particle batches and solids (textured
+    // quads have a sampling loop of their own in the renderer): a loop of its own here too.
     const bool alphaOnly = mask.a && !mask.r && !mask.g && !mask.b;
     if (alphaOnly && f.src == gl::ZERO && f.dst == kOneMinusSrcAlpha) {
         // Coverage c mixes the result with the old pixel: Dα·(1 − Sα·c).

@@ -269,6 +269,61 @@ TEST(RevealStamp, RepeatedStampsOnlyLowerAlphaAndNeverTouchColourOrOutside) {
     }
 }
 
+// The alpha-only stamp has a loop of its own; with every channel written the same brush goes
+// through pixman's OUT_REVERSE, whose alpha is the same formula, Dα·(1 − Sα), sampled and
+// edged by pixman. The two alphas must agree (within rounding) wherever the brush lands:
+// turned, scaled, mirrored, half transparent, at whole and fractional places, over an edge.
+TEST(RevealStamp, AlphaOnlyStampsMatchTheFullChannelEraserInAlpha) {
+    eng::HeadlessRuntime rt;
+    const Image snapshot = snapshotImage(96, 80);
+    Image brushPixels = brushImage(24);
+    brushPixels.setPixel(3, 20, px::pack(255, 255, 255, 255));  // a hard texel near a corner
+    struct Place {
+        const char* what;
+        float x, y, scale, rotation;
+        std::uint8_t opacity;
+        bool flip;
+    };
+    const Place places[] = {
+        {"whole place", 30, 40, 1, 0, 255, false},
+        {"fractional", 30.3f, 40.6f, 1, 0, 255, false},
+        {"scaled", 50, 30, 1.7f, 0, 255, false},
+        {"turned 20", 40, 40, 0.9f, 20, 255, false},
+        {"turned 25", 41.5f, 38.2f, 1.3f, 25, 255, false},
+        {"half opacity", 40, 40, 0.9f, 20, 128, false},
+        {"mirrored", 48, 40, 1, 0, 255, true},
+        {"over the edge", 92, 4, 1.2f, 33, 255, false},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        RenderTarget* masked = snapshotCanvas(snapshot);
+        RenderTarget* full = snapshotCanvas(snapshot);
+        Sprite* brush = makeBrush(brushPixels);
+        brush->setPosition(p.x, p.y);
+        brush->setScale(p.scale);
+        brush->setRotation(p.rotation);
+        brush->setOpacity(p.opacity);
+        brush->setFlippedX(p.flip);
+        stamp(masked, brush);
+        full->begin();
+        full->drawNode(brush);
+        full->end();
+        int worst = 0, changed = 0;
+        for (int y = 0; y < snapshot.height(); ++y) {
+            for (int x = 0; x < snapshot.width(); ++x) {
+                const std::uint32_t m = masked->image().pixel(x, y);
+                ASSERT_EQ(m & 0x00ffffffu, snapshot.pixel(x, y) & 0x00ffffffu) << x << "," << y;
+                const int diff = std::abs(static_cast<int>(px::alpha(m)) -
+                                          static_cast<int>(px::alpha(full->image().pixel(x, y))));
+                worst = std::max(worst, diff);
+                changed += px::alpha(m) != px::alpha(snapshot.pixel(x, y));
+            }
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(changed, 20);
+    }
+}
+
 TEST(RevealStamp, StampedCanvasShowsTheLayerBeneath) {
     // On screen: a red layer, the canvas holding an opaque blue snapshot above it. Rubbing
     // with a hard brush reveals red where the brush was and nowhere else.

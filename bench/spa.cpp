@@ -1,0 +1,291 @@
+// The spa at 768 × 1024, built from the game's own assets:
+// - one reveal stamp with its flush, through Spa::drawTextureRendering, with the soap brush
+//   (0.9, turned 20°) and the mask brush, moving over the face as a drag does; and a drag of
+//   125 stamps, the most one drag event burst gives a frame;
+// - a spa frame with the canvas shown over the face and a sparkle running, drawn by the game
+//   (visit and compose, one thread and in parallel bands), against the floor: the very draw
+//   commands of that frame composed by a bare pixman loop (per quad or particle one
+//   transformed, filtered composite through an opacity mask, clipped to its box; OVER, or ADD
+//   for additive particles; no scene graph, no antialiased edges, no blend rules beyond those).
+// Run the release build: build/release/bench/bench_spa.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/RenderTarget.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Texture.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
+#include "engine/scene/Sprite.hpp"
+#include "engine/scene/Stage.hpp"
+#include "game/activities/spa/Spa.hpp"
+
+namespace {
+
+constexpr int kWidth = 768, kHeight = 1024;
+
+// The spa on a headless stage of its own, past its opening.
+struct SpaBench {
+    std::string dataDir;
+    std::unique_ptr<eng::HeadlessRuntime> rt;
+    std::unique_ptr<eng::HeadlessServices> services;
+    game::Spa* spa = nullptr;
+
+    SpaBench() {
+        char dir[] = "/tmp/bench-spa-XXXXXX";
+        dataDir = mkdtemp(dir) ? dir : "/tmp";
+        rt = std::make_unique<eng::HeadlessRuntime>(
+            eng::HeadlessConfig{{static_cast<float>(kWidth), static_cast<float>(kHeight)}});
+        eng::HeadlessServicesConfig config;
+        config.dataDir = dataDir;
+        config.assetPaths = {MAKEOVER_BENCH_ASSETS};
+        services = std::make_unique<eng::HeadlessServices>(config);
+        eng::Scene* scene = game::Spa::createScene();
+        rt->stage().runWithScene(scene);
+        rt->runSeconds(1.5);
+        spa = dynamic_cast<game::Spa*>(scene->children().front().get());
+    }
+    ~SpaBench() {
+        rt.reset();  // the scene goes before the services it might call
+        services.reset();
+        std::error_code ec;
+        if (dataDir != "/tmp") std::filesystem::remove_all(dataDir, ec);
+    }
+    SpaBench(const SpaBench&) = delete;
+    SpaBench& operator=(const SpaBench&) = delete;
+};
+
+// A point of a drag across the face, as drag events arrive.
+eng::Vec2 dragPoint(int i) {
+    const double t = i * 0.05;
+    return {static_cast<float>(384 + 150 * std::sin(t)),
+            static_cast<float>(520 + 180 * std::sin(t * 0.7 + 1))};
+}
+
+void BM_SpaRevealStamp(benchmark::State& state) {
+    SpaBench bench;
+    game::Spa* spa = bench.spa;
+    if (!spa) {
+        state.SkipWithError("no spa");
+        return;
+    }
+    const bool soap = state.range(0) == 1;
+    spa->prepareCanvas(soap ? 1 : 2, soap ? spa->soapLayer : spa->faceMaskLayer);
+    eng::Sprite* brush = soap ? spa->soapBrush : spa->maskBrush;
+    brush->setRotation(20);  // as the appliers hold them
+    int i = 0;
+    for (auto _ : state) {
+        brush->setPosition(dragPoint(i++));
+        spa->drawTextureRendering();
+        benchmark::DoNotOptimize(spa->canvas->image().pixels());
+    }
+    state.SetLabel(soap ? "soap brush 120 px at 0.9, 20 deg" : "mask brush 90x130 at 1, 20 deg");
+}
+BENCHMARK(BM_SpaRevealStamp)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_SpaDragOf125Stamps(benchmark::State& state) {
+    SpaBench bench;
+    game::Spa* spa = bench.spa;
+    if (!spa) {
+        state.SkipWithError("no spa");
+        return;
+    }
+    spa->prepareCanvas(1, spa->soapLayer);
+    spa->soapBrush->setRotation(20);
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 125; ++k) {
+            spa->soapBrush->setPosition(dragPoint(i++));
+            spa->drawTextureRendering();
+        }
+        benchmark::DoNotOptimize(spa->canvas->image().pixels());
+    }
+}
+BENCHMARK(BM_SpaDragOf125Stamps)->Unit(benchmark::kMillisecond);
+
+// The frame the spa shows while the soap is rubbed on: canvas up with a few stamps in it, the
+// foam beneath, a sparkle half a second into its life.
+void prepareFrame(SpaBench& bench) {
+    game::Spa* spa = bench.spa;
+    spa->prepareCanvas(1, spa->soapLayer);
+    spa->soapBrush->setRotation(20);
+    for (int i = 0; i < 40; ++i) {
+        spa->soapBrush->setPosition(dragPoint(i * 3));
+        spa->drawTextureRendering();
+    }
+    spa->scheduleParticalEffect("flowershine3.plist", spa->model->position());
+    bench.rt->runSeconds(0.5);
+}
+
+void BM_SpaFrame(benchmark::State& state) {
+    SpaBench bench;
+    if (!bench.spa) {
+        state.SkipWithError("no spa");
+        return;
+    }
+    prepareFrame(bench);
+    eng::Node* root = &*bench.rt->stage().runningScene();
+    eng::Renderer renderer;
+    const bool parallel = state.range(0) == 1;
+    renderer.setParallel(parallel);
+    eng::Image frame(kWidth, kHeight);
+    eng::RenderQueue queue;
+    std::size_t commands = 0;
+    for (auto _ : state) {
+        frame.fill(0xff000000u);
+        queue.clear();
+        root->visit(queue, eng::Affine::identity(), 255);
+        renderer.execute(queue, frame);
+        commands = queue.entries().size();
+        benchmark::DoNotOptimize(frame.pixels());
+    }
+    state.counters["commands"] = static_cast<double>(commands);
+    state.SetLabel(parallel ? "visit + compose, 4 bands" : "visit + compose, one thread");
+}
+BENCHMARK(BM_SpaFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One composite of the floor: a source through an opacity mask onto the frame.
+struct Composite {
+    pixman_image_t* src = nullptr;
+    pixman_image_t* mask = nullptr;
+    pixman_op_t op = PIXMAN_OP_OVER;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// `forward` maps texture pixels (y down) to target pixels (y down). Clipped to the frame.
+bool placeComposite(Composite& c, pixman_image_t* texture, int w, int h,
+                    const pixman_f_transform_t& forward, std::uint8_t opacity, pixman_op_t op) {
+    double xs[4], ys[4];
+    const double cx[4] = {0, double(w), double(w), 0}, cy[4] = {0, 0, double(h), double(h)};
+    for (int i = 0; i < 4; ++i) {
+        pixman_f_vector_t v{{cx[i], cy[i], 1}};
+        pixman_f_transform_point(&forward, &v);
+        xs[i] = v.v[0];
+        ys[i] = v.v[1];
+    }
+    c.x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(xs, xs + 4))));
+    c.y0 = std::max(0, static_cast<int>(std::floor(*std::min_element(ys, ys + 4))));
+    c.x1 = std::min(kWidth, static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))));
+    c.y1 = std::min(kHeight, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))));
+    if (c.x1 <= c.x0 || c.y1 <= c.y0) return false;
+    pixman_f_transform_t inverse;
+    if (!pixman_f_transform_invert(&inverse, &forward)) return false;
+    pixman_transform_t t;
+    if (!pixman_transform_from_pixman_f_transform(&t, &inverse)) return false;
+    // `texture` is a view of its own for this composite: it carries the transform.
+    c.src = texture;
+    pixman_image_set_transform(c.src, &t);
+    pixman_image_set_filter(c.src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    if (opacity < 255) {
+        const pixman_color_t m{0, 0, 0, static_cast<std::uint16_t>(opacity * 257)};
+        c.mask = pixman_image_create_solid_fill(&m);
+    }
+    c.op = op;
+    return true;
+}
+
+void BM_SpaFrameBarePixman(benchmark::State& state) {
+    SpaBench bench;
+    if (!bench.spa) {
+        state.SkipWithError("no spa");
+        return;
+    }
+    prepareFrame(bench);
+    // The frame's drawing commands, recorded once; only their composition is timed.
+    eng::RenderQueue queue;
+    bench.rt->stage().runningScene()->visit(queue, eng::Affine::identity(), 255);
+    std::vector<eng::RenderQueue::Entry> entries = queue.entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.globalZ < b.globalZ; });
+    const auto toTarget = [](const eng::Affine& f) {  // scene → target pixels, y turned down
+        pixman_f_transform_t m;
+        m.m[0][0] = f.a, m.m[0][1] = f.c, m.m[0][2] = f.tx;
+        m.m[1][0] = -f.b, m.m[1][1] = -f.d, m.m[1][2] = kHeight - f.ty;
+        m.m[2][0] = 0, m.m[2][1] = 0, m.m[2][2] = 1;
+        return m;
+    };
+    const auto wrapTexture = [](const eng::Texture* t) {
+        return pixman_image_create_bits(PIXMAN_a8r8g8b8, t->width(), t->height(),
+                                        const_cast<std::uint32_t*>(t->image().pixels()),
+                                        t->width() * 4);
+    };
+    std::vector<Composite> list;
+    for (const auto& entry : entries) {
+        if (const auto* q = std::get_if<eng::QuadCommand>(&entry.command)) {
+            if (!q->texture || q->source.size.width <= 0) continue;
+            // Texture pixels → quad space (y up) → scene → target.
+            pixman_f_transform_t quad;
+            pixman_f_transform_init_identity(&quad);
+            quad.m[0][0] = q->size.width / q->source.size.width;
+            quad.m[1][1] = -q->size.height / q->source.size.height;
+            quad.m[1][2] = q->size.height;
+            pixman_f_transform_t forward;
+            const pixman_f_transform_t scene = toTarget(q->transform);
+            pixman_f_transform_multiply(&forward, &scene, &quad);
+            Composite c;
+            pixman_image_t* tex = wrapTexture(q->texture);
+            if (placeComposite(c, tex, q->texture->width(), q->texture->height(), forward,
+                               q->color.a, PIXMAN_OP_OVER)) {
+                list.push_back(c);
+            } else {
+                pixman_image_unref(tex);
+            }
+        } else if (const auto* b = std::get_if<eng::BatchCommand>(&entry.command)) {
+            if (!b->texture) continue;
+            const pixman_op_t op = b->blend.dst == eng::gl::ONE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+            const double tw = b->texture->width(), th = b->texture->height();
+            for (const auto& item : b->items) {
+                // Texture pixels → the item's square around its centre, turned → scene.
+                const double r = -item.rotation * M_PI / 180.0;
+                const double k = item.size / tw;
+                pixman_f_transform_t local;
+                pixman_f_transform_init_identity(&local);
+                pixman_f_transform_translate(&local, nullptr, -tw / 2, -th / 2);
+                pixman_f_transform_scale(&local, nullptr, k, -k);
+                pixman_f_transform_rotate(&local, nullptr, std::cos(r), std::sin(r));
+                pixman_f_transform_translate(&local, nullptr, item.center.x, item.center.y);
+                pixman_f_transform_t forward;
+                const pixman_f_transform_t scene = toTarget(b->transform);
+                pixman_f_transform_multiply(&forward, &scene, &local);
+                Composite c;
+                pixman_image_t* tex = wrapTexture(b->texture);
+                if (placeComposite(c, tex, b->texture->width(), b->texture->height(), forward,
+                                   item.color.a, op)) {
+                    list.push_back(c);
+                } else {
+                    pixman_image_unref(tex);
+                }
+            }
+        }
+    }
+    eng::Image frame(kWidth, kHeight);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, frame.pixels(), kWidth * 4);
+    for (auto _ : state) {
+        frame.fill(0xff000000u);
+        for (const Composite& c : list) {
+            pixman_image_composite32(c.op, c.src, c.mask, dst, c.x0, c.y0, 0, 0, c.x0, c.y0,
+                                     c.x1 - c.x0, c.y1 - c.y0);
+        }
+        benchmark::DoNotOptimize(frame.pixels());
+    }
+    for (const Composite& c : list) {
+        pixman_image_unref(c.src);
+        if (c.mask) pixman_image_unref(c.mask);
+    }
+    pixman_image_unref(dst);
+    state.counters["composites"] = static_cast<double>(list.size());
+    state.SetLabel("the same commands, bare pixman, one thread");
+}
+BENCHMARK(BM_SpaFrameBarePixman)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
