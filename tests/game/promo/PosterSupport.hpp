@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "engine/render/Image.hpp"
 #include "engine/scene/Node.hpp"
 #include "engine/scene/Sprite.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
 #include "support/GameHarness.hpp"
 #include "support/LoopbackHttpServer.hpp"
@@ -29,6 +34,38 @@ inline std::string pngOf(int width, int height, std::uint32_t argb) {
                premultiply(argb & 0xff));
     const std::vector<std::uint8_t> bytes = image.encodePng();
     return {bytes.begin(), bytes.end()};
+}
+
+// Holds replies back until the test opens it (at most ten seconds, so a failing test ends).
+class Gate {
+public:
+    test::LoopbackHttpServer::Handler hold(test::LoopbackHttpServer::Reply reply) {
+        return [this, reply](const std::string&) {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+            return reply;
+        };
+    }
+    void open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+    ~Gate() { open(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+// Headless frames normally wait for every request in flight; this makes responses arrive
+// whenever they come, as in the window, so frames can run while a reply is held back.
+inline void respondAsTheyCome() {
+    eng::Stage::instance().setBeforeQueueHook({});
+    eng::Stage::instance().http().setHoldResponses(false);
 }
 
 // One poster object of a feed.
