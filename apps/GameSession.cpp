@@ -155,8 +155,10 @@ bool GameSession::setUp(std::string& error) {
         eng::Services services = stage.services();
         services.audio = m_windowAudio.get();
         stage.setServices(services);
-        // A live window never waits for the network inside a frame.
+        // A live window never waits for the network inside a frame, and takes each response
+        // as it comes (held responses would only be handed over by the hook just removed).
         stage.setBeforeQueueHook({});
+        m_services->http().setHoldResponses(false);
         m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
                                                        m_services->files().writablePath());
         m_services->platform().setMessageBoxHook(

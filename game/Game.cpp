@@ -11,6 +11,7 @@
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/AppShell.hpp"
 #include "game/app/ScreenManager.hpp"
+#include "game/promo/RingAlert.hpp"
 #include "game/screens/LastScreen.hpp"
 #include "game/screens/LevelSelect.hpp"
 #include "game/screens/RingAlertExtra.hpp"
@@ -43,6 +44,8 @@ void registerScreens() {
     ScreenManager::registerOverlay(OverlayId::RingAlertExtra, [] {
         return static_cast<eng::Node*>(RingAlertExtra::create());
     });
+    ScreenManager::registerOverlay(OverlayId::RingAlert,
+                                   [] { return static_cast<eng::Node*>(RingAlert::create()); });
 }
 
 void nativeEntry() {

@@ -10,7 +10,7 @@
 #define MAKEOVER_MORE_GAMES_URL "https://play.google.com/store/apps/developer?id=Quillorn"
 #endif
 #ifndef MAKEOVER_BANNER_FEED_URL
-#define MAKEOVER_BANNER_FEED_URL "https://promo.quillorn.example/banners/bannerFile.json"
+#define MAKEOVER_BANNER_FEED_URL "https://promo.quillorn.example/androidwebservice/api/banner/10"
 #endif
 #ifndef MAKEOVER_APP_ACTIVITY_CLASS
 #define MAKEOVER_APP_ACTIVITY_CLASS "com/quillorn/lunavale/AppActivity"

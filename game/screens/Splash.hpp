@@ -1,8 +1,7 @@
 // The title screen: the title in three squashing parts, the breathing character and the play
 // button, under a loading overlay whose bar fills in 500 ticks; then the sound and more-games
 // buttons bounce in and the play button starts to rock. Online, it opens the cross-promotion
-// overlay on top (when one is registered: the poster itself is not built yet) and stays locked
-// while the poster reports itself on screen.
+// poster on top and stays locked while the poster reports itself on screen.
 #pragma once
 
 #include <array>

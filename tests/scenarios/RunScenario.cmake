@@ -1,13 +1,16 @@
 # Runs one scenario script through the headless runner in a fresh data folder and checks its
 # exit status (and, when asked, a text on standard error).
 #   cmake -DMAKEOVER=exe -DSCRIPT=file.scn -DWORK=dir [-DEXPECT_STATUS=n]
-#         [-DEXPECT_STDERR=text] [-DDUMP=name.json] -P RunScenario.cmake
+#         [-DEXPECT_STDERR=text] [-DDUMP=name.json] [-DEXTRA_ARGS=a;b] -P RunScenario.cmake
 if(NOT DEFINED EXPECT_STATUS)
   set(EXPECT_STATUS 0)
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/shots)
 set(args --headless --script ${SCRIPT} --data ${WORK}/data --shots ${WORK}/shots --seed 1)
+if(DEFINED EXTRA_ARGS)
+  list(APPEND args ${EXTRA_ARGS})
+endif()
 if(DEFINED DUMP)
   list(APPEND args --dump ${WORK}/${DUMP})
 endif()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
@@ -14,9 +15,11 @@
 #include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HeadlessAudio.hpp"
+#include "engine/services/HttpClient.hpp"
 #include "engine/services/Platform.hpp"
 #include "engine/services/SqliteStore.hpp"
 #include "game/Game.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
 
@@ -59,6 +62,18 @@ GameHarness::GameHarness(GameOptions options) : m_options(std::move(options)) {
     config.online = m_options.online;
     m_services = std::make_unique<Services>();
     m_services->bundle = std::make_unique<eng::HeadlessServices>(config);
+    // No test talks to anything but this machine: the built-in feed address becomes the test's
+    // server (or is refused), and connections are checked again when they are made.
+    eng::HttpClient& http = m_services->bundle->http();
+    http.setAddressFilter(
+        [feed = m_options.feedUrl](const std::string& url) -> std::optional<std::string> {
+            if (url == game::bannerFeedUrl) {
+                if (feed.empty()) return std::nullopt;
+                return feed;
+            }
+            return url;
+        });
+    http.setLoopbackOnly(true);
 }
 
 GameHarness::~GameHarness() {

@@ -27,6 +27,9 @@ struct GameOptions {
     // with the same folder see each other's keys and files, as two launches on one device.
     std::string dataDir;
     std::uint32_t seed = 1;
+    // Where the game's banner feed address leads in this run (a loopback server of the test).
+    // Whatever it says, requests never leave this machine: other hosts are refused.
+    std::string feedUrl;
 };
 
 class GameHarness {

@@ -10,6 +10,8 @@
 
 #include "apps/DemoFeed.hpp"
 #include "apps/GameSession.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
@@ -139,6 +141,32 @@ TEST(GameSession, TheFeedAddressIsReplacedAndOtherHostsAreRefused) {
     EXPECT_EQ(feed->requestsServed(), 1);
     session.reset();
     fs::remove_all(folder);
+}
+
+// In the window nothing waits for the network: the feed's and the poster's responses are
+// handed over as they come, so the demo feed's poster shows (SDL's dummy video driver).
+TEST(GameSession, TheWindowGetsItsHttpResponses) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto feed = app::DemoFeed::start(fs::path(MAKEOVER_SOURCE_ASSETS) / "demo-feed");
+    ASSERT_TRUE(feed);
+    app::SessionConfig c = headless();
+    c.window = true;
+    c.online = true;
+    c.feedUrl = feed->feedUrl();
+    std::string error;
+    auto session = app::GameSession::create(c, error);
+    if (!session) GTEST_SKIP() << "no window on SDL's dummy driver: " << error;
+    ASSERT_TRUE(session->launch());
+    eng::Node* poster = nullptr;
+    for (int i = 0; i < 600 && !(poster && poster->isVisible()); ++i) {
+        session->runFrames(1);
+        ::usleep(5000);
+        eng::Scene* scene = eng::Stage::instance().currentScene();
+        poster = scene ? eng::findNode(scene, "poster") : nullptr;
+    }
+    ASSERT_NE(poster, nullptr);
+    EXPECT_TRUE(poster->isVisible());
+    EXPECT_EQ(feed->requestsServed(), 2);  // the feed and turn 1's image
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The poster overlay over the title screen: the entrance and closing moves at their times,
+// taps on and off the poster, the close button during the entrance, and the title held while
+// the poster is up.
+#include <gtest/gtest.h>
+
+#include "engine/services/KeyValueStore.hpp"
+#include "engine/ui/Menu.hpp"
+#include "engine/ui/WidgetButton.hpp"
+#include "game/app/GameState.hpp"
+#include "game/screens/Splash.hpp"
+#include "tests/game/promo/PosterSupport.hpp"
+
+namespace {
+
+using namespace promo_test;
+using test::GameHarness;
+
+TEST(PosterOverlay, DropsInOvershootsDipsAndRests) {
+    FeedServer feed;
+    GameHarness game(feed.options());
+    game.launch();
+    eng::Sprite* p = poster(game);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_FLOAT_EQ(p->position().y, -1500);
+    ASSERT_TRUE(untilPosterShows(game));
+    eng::Node* dimmer = game.node("dimmer");
+    ASSERT_NE(dimmer, nullptr);
+    EXPECT_EQ(dimmer->localZOrder(), -1);
+    EXPECT_EQ(dimmer->opacity(), 0);
+    // Seconds into the entrance and where the poster is then (design frame = view here).
+    const std::pair<double, float> path[] = {{0.0, -1500}, {0.4, 552}, {0.6, 472}, {0.8, 512}};
+    double at = 0;
+    for (const auto& [t, y] : path) {
+        game.wait(t - at);
+        at = t;
+        EXPECT_NEAR(p->position().y, y, 0.5) << "at " << t << " s";
+        EXPECT_FLOAT_EQ(p->position().x, 384);
+    }
+    game.wait(0.2);
+    EXPECT_EQ(dimmer->opacity(), 145);
+    EXPECT_NEAR(p->position().y, 512, 0.01);
+}
+
+TEST(PosterOverlay, ATapOnThePosterOpensTheStoredLinkAndEveryTouchClearsAlertIndexEx) {
+    FeedServer feed;
+    GameHarness game(feed.options());
+    game.launch();
+    ASSERT_TRUE(untilPosterShows(game));
+    game.wait(1.0);
+
+    AlertIndexEx = 51;
+    game.tapScene({10, 10});  // outside the poster
+    EXPECT_EQ(AlertIndexEx, 0);
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 0);
+
+    // The tap reads the link stored for the turn (what the feed said just before).
+    game.store().setString("webPosterGameLink1", "https://play.example/stored");
+    AlertIndexEx = 51;
+    game.tapScene({384, 400});
+    EXPECT_EQ(AlertIndexEx, 0);
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 1);
+    EXPECT_EQ(webPosterGameLink, "https://play.example/stored");
+    EXPECT_TRUE(game.logged("Request to: https://play.example/stored"));
+    EXPECT_EQ(game.soundStarts("button.mp3"), 1);
+    game.tapScene({384, 400});  // any number of taps
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 2);
+    EXPECT_EQ(AlertIndex, 201);
+}
+
+TEST(PosterOverlay, ATouchWhileThePosterIsStillHiddenOnlyClearsAlertIndexEx) {
+    Gate gate;  // outlives the server, whose handler waits on it
+    FeedServer feed;
+    feed.server.route(FeedServer::imagePath(1), gate.hold({200, pngOf(700, 960, 0xff102031u), {}}));
+    GameHarness game(feed.options());
+    respondAsTheyCome();
+    game.launch();
+    game.wait(0.7);  // past the title's fade: touches are delivered
+    ASSERT_FALSE(poster(game)->isVisible());
+    AlertIndexEx = 51;
+    game.tapScene({384, 512});
+    EXPECT_EQ(AlertIndexEx, 0);
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 0);
+    gate.open();
+    eng::Stage::instance().http().waitForAll();
+    EXPECT_TRUE(untilPosterShows(game));
+}
+
+TEST(PosterOverlay, ALinkThatIsNotHttpIsNotOpened) {
+    FeedServer feed;
+    feed.setFeed(
+        feedJson({{feed.server.url(FeedServer::imagePath(1)), "", "market://details?id=x"}}));
+    GameHarness game(feed.options());
+    game.launch();
+    ASSERT_TRUE(untilPosterShows(game));
+    game.wait(1.0);
+    game.tapScene({384, 400});
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 0);
+    EXPECT_TRUE(game.logged("not opening the poster's link"));
+}
+
+TEST(PosterOverlay, TheTitleIsHeldWhileThePosterIsUpAndUnlocksWhenItCloses) {
+    FeedServer feed;
+    GameHarness game(feed.options());
+    game.launch();
+    game.wait(8.5);  // loading bar full, PlayEnable done: without the poster it would be open
+    auto* title = game.screenAs<game::Splash>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->menu->isEnabled());
+    game.tap("playButton");
+    game.wait(1.2);
+    EXPECT_EQ(game.screen(), "Splash");
+    EXPECT_EQ(game.hostCalls("showMoreApps"), 1);  // the play button lies under the poster
+
+    game.tap("closeButton");
+    game.wait(0.95);
+    EXPECT_NE(game.node("poster"), nullptr);  // still going down
+    game.wait(0.1);
+    EXPECT_EQ(game.node("poster"), nullptr);
+    EXPECT_EQ(AlertIndex, 0);
+    EXPECT_EQ(RingIndex, 0);          // the title's poll took the 20
+    EXPECT_EQ(isWebPosterLoaded, 3);  // 2, noted by the title
+    EXPECT_TRUE(title->menu->isEnabled());
+    EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 2);
+    EXPECT_TRUE(game.store().getBool("isWebPosterLoadedInCache1"));
+    game.tap("playButton");
+    game.wait(1.2);
+    EXPECT_EQ(game.screen(), "LevelSelect");
+}
+
+TEST(PosterOverlay, TheCloseButtonDuringTheEntranceStillEndsItOneSecondLater) {
+    // The image is held back until the title's fade (no touches during it) is over.
+    Gate gate;
+    FeedServer feed;
+    feed.server.route(FeedServer::imagePath(1), gate.hold({200, pngOf(700, 960, 0xff102031u), {}}));
+    GameHarness game(feed.options());
+    respondAsTheyCome();
+    game.launch();
+    game.wait(0.6);
+    gate.open();
+    eng::Stage::instance().http().waitForAll();
+    ASSERT_TRUE(untilPosterShows(game));
+    game.wait(0.45);  // on its way down to the dip
+    eng::Sprite* p = poster(game);
+    ASSERT_GT(p->position().y, 472);
+    auto* close = game.nodeAs<eng::WidgetButton>("closeButton");
+    ASSERT_NE(close, nullptr);
+    const eng::Rect box = close->worldBoundingBox();
+    game.tapScene({box.midX(), box.midY()});  // down, a frame, up (the click), a frame
+    // The closing moves start from where the poster was: the overshoot 0.3 s after the click,
+    // then the dip, then below the screen at 1.0 s.
+    const double frame = 1 / 60.0;
+    game.wait(0.3 - frame);
+    EXPECT_NEAR(p->position().y, 552, 0.5);
+    game.tapScene(close->worldBoundingBox().origin + eng::Vec2{30, 30});  // ignored
+    game.wait(0.3 - 2 * frame);
+    EXPECT_NEAR(p->position().y, 472, 0.5);
+    game.wait(0.4 - frame);
+    ASSERT_NE(game.node("poster"), nullptr);
+    game.frames(1);
+    EXPECT_EQ(game.node("poster"), nullptr);
+    EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 2);  // advanced once
+    EXPECT_EQ(isWebPosterLoaded, 3);
+    EXPECT_EQ(game.soundStarts("button.mp3"), 1);
+    // The flag now says the file holds this poster, so the file was written at the close.
+    EXPECT_TRUE(game.store().getBool("isWebPosterLoadedInCache1"));
+    const auto image = eng::Image::loadFile(writable(game, "webPoster1.png").string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(10, 10), 0xff102031u);
+}
+
+TEST(PosterOverlay, OfflineThereIsNoOverlayAndNoRequest) {
+    FeedServer feed;
+    test::GameOptions o = feed.options();
+    o.online = false;
+    GameHarness game(o);
+    game.launch();
+    game.frames(3);
+    EXPECT_EQ(game.node("poster"), nullptr);
+    EXPECT_EQ(feed.server.hits(FeedServer::kFeedPath), 0);
+    EXPECT_EQ(AlertIndex, 0);
+}
+
+}  // namespace
