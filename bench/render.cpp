@@ -248,7 +248,7 @@ void BM_EncodeCanvas(benchmark::State& state) {
         bytes = encoded.size();
         benchmark::DoNotOptimize(encoded.data());
     }
-    state.SetLabel(png ? "PNG level 3" : "JPEG q90");
+    state.SetLabel(png ? "PNG, default level" : "JPEG q90");
     state.counters["kB"] = static_cast<double>(bytes) / 1024.0;
 }
 BENCHMARK(BM_EncodeCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -267,7 +267,7 @@ void BM_SaveCanvas(benchmark::State& state) {
     for (auto _ : state) {
         if (!canvas->saveToPath(path, format)) state.SkipWithError("save failed");
     }
-    state.SetLabel(png ? "PNG level 3, temp file + fsync + rename"
+    state.SetLabel(png ? "PNG, default level, temp file + fsync + rename"
                        : "JPEG q90, temp file + fsync + rename");
     std::remove(path.c_str());
     rmdir(dir);

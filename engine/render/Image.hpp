@@ -14,6 +14,9 @@ namespace eng {
 class Image {
 public:
     static constexpr int kDefaultMaxSide = 4096;
+    // zlib level of the PNG saves: on a full screen of painted art (the photo screen) level 2
+    // takes about 60 % of level 3's time for some 5 % more bytes (bench_photo).
+    static constexpr int kDefaultPngLevel = 2;
 
     Image() = default;
     // A transparent image of the given size (negative sides count as 0).
@@ -33,10 +36,12 @@ public:
 
     // Writes the file completely through a temporary file and a rename; on failure logs one
     // line, removes the temporary file and leaves any older file at `path` intact.
-    [[nodiscard]] bool savePng(const std::string& path, int compressionLevel = 3) const;
+    [[nodiscard]] bool savePng(const std::string& path,
+                               int compressionLevel = kDefaultPngLevel) const;
     [[nodiscard]] bool saveJpeg(const std::string& path, int quality = 90) const;
     // Encoded bytes without touching the disk (empty on failure).
-    [[nodiscard]] std::vector<std::uint8_t> encodePng(int compressionLevel = 3) const;
+    [[nodiscard]] std::vector<std::uint8_t> encodePng(
+        int compressionLevel = kDefaultPngLevel) const;
     [[nodiscard]] std::vector<std::uint8_t> encodeJpeg(int quality = 90) const;
 
     [[nodiscard]] int width() const { return m_width; }

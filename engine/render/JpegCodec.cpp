@@ -8,6 +8,8 @@
 #include <turbojpeg.h>
 
 #include <bit>
+#include <memory>
+#include <new>
 
 #include "engine/base/Log.hpp"
 #include "engine/render/ImageCodecs.hpp"
@@ -81,8 +83,15 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality, std::strin
         error = "image too large for JPEG";
         return {};
     }
-    std::vector<std::uint8_t> out(capacity);
-    unsigned char* buffer = out.data();
+    // Sized for the worst case but left uninitialised: only the pages the encoder writes are
+    // touched (a frame's JPEG is a few percent of this bound; clearing it all cost as much as
+    // the encode).
+    const std::unique_ptr<unsigned char[]> scratch(new (std::nothrow) unsigned char[capacity]);
+    if (!scratch) {
+        error = "out of memory";
+        return {};
+    }
+    unsigned char* buffer = scratch.get();
     unsigned long written = capacity;
     // NOREALLOC: TurboJPEG writes into our buffer, sized for the worst case, and never frees it.
     if (tjCompress2(tj.h, reinterpret_cast<const unsigned char*>(image.pixels()), image.width(),
@@ -91,8 +100,7 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality, std::strin
         error = tjGetErrorStr2(tj.h);
         return {};
     }
-    out.resize(written);
-    return out;
+    return std::vector<std::uint8_t>(buffer, buffer + written);
 }
 
 }  // namespace eng::codec

@@ -135,9 +135,10 @@ bool writeAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 he
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
-    // At the fast levels the adaptive choice among all five filters costs more time than its
-    // few percent of size are worth; SUB and UP catch the gradients and flat areas of a frame.
-    if (level <= 3) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    // At the fast levels the adaptive choice among filters costs more time than its few percent
+    // of size are worth. UP alone compresses a screen of painted art as well as SUB and UP
+    // together (within 1 %) in four fifths of the time, and better than SUB alone (bench_photo).
+    if (level <= 3) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);

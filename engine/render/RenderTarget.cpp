@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "engine/base/Log.hpp"
@@ -54,8 +55,7 @@ RenderTarget::PathResolver RenderTarget::setPathResolver(PathResolver resolver) 
 
 void RenderTarget::clear(Color4F color) {
     const std::uint32_t a = toByte(color.a);
-    m_texture->mutableImage().fill(
-        px::premultiply(toByte(color.r), toByte(color.g), toByte(color.b), a));
+    pixelsForDrawing().fill(px::premultiply(toByte(color.r), toByte(color.g), toByte(color.b), a));
     if (m_recording) {
         m_queue.clear();
         // The mask set before the clear still applies to what is recorded after it.
@@ -88,7 +88,7 @@ void RenderTarget::drawNode(Node* node) {
     }
     RenderQueue once;
     record(once, node);
-    m_renderer.execute(once, m_texture->mutableImage());
+    m_renderer.execute(once, pixelsForDrawing());
 }
 
 void RenderTarget::setColorMask(bool r, bool g, bool b, bool a) {
@@ -97,7 +97,7 @@ void RenderTarget::setColorMask(bool r, bool g, bool b, bool a) {
 }
 
 void RenderTarget::flush() {
-    m_renderer.execute(m_queue, m_texture->mutableImage());
+    m_renderer.execute(m_queue, pixelsForDrawing());
     m_queue.clear();
     // Each execute starts with every channel enabled; what is recorded next keeps the mask.
     if (m_recording && !(m_mask.r && m_mask.g && m_mask.b && m_mask.a)) m_queue.push(0.f, m_mask);
@@ -105,7 +105,7 @@ void RenderTarget::flush() {
 
 void RenderTarget::end() {
     if (!m_recording) return;
-    m_renderer.execute(m_queue, m_texture->mutableImage());
+    m_renderer.execute(m_queue, pixelsForDrawing());
     m_queue.clear();
     m_recording = false;
 }
@@ -123,12 +123,28 @@ bool RenderTarget::saveToFile(const std::string& name, Format format, SaveCallba
         return false;
     }
     // The canvas as it is now: drawing into it later in the frame does not change the file.
-    Stage::instance().queueSave([image = m_texture->image(), path, format, done = std::move(done)] {
-        // A failure has been logged by the image saver.
-        const bool ok = writeImage(image, path, format);
-        if (done) done(ok, path);
-    });
+    // The pixels are copied only if the canvas is drawn into before the write; a snapshot
+    // canvas that is only saved is written from its own pixels.
+    auto pending = std::make_shared<PendingSave>();
+    m_pendingSaves.push_back(pending);
+    Stage::instance().queueSave(
+        [texture = m_texture, pending, path, format, done = std::move(done)] {
+            const Image& image = pending->frozen ? *pending->frozen : texture->image();
+            // A failure has been logged by the image saver.
+            const bool ok = writeImage(image, path, format);
+            if (done) done(ok, path);
+        });
     return true;
+}
+
+Image& RenderTarget::pixelsForDrawing() {
+    for (const std::weak_ptr<PendingSave>& weak : m_pendingSaves) {
+        if (const auto pending = weak.lock(); pending && !pending->frozen) {
+            pending->frozen = m_texture->image();
+        }
+    }
+    m_pendingSaves.clear();
+    return m_texture->mutableImage();
 }
 
 bool RenderTarget::saveToPath(const std::string& path, Format format) const {

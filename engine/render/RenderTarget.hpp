@@ -19,8 +19,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/Math.hpp"
 #include "engine/base/Ref.hpp"
@@ -93,7 +96,15 @@ public:
     RenderTarget();
 
 private:
+    // A queued save that has not been written yet: it writes the texture's pixels unless the
+    // canvas was drawn into since, in which case it holds the pixels as they were.
+    struct PendingSave {
+        std::optional<Image> frozen;
+    };
+
     static void record(RenderQueue& queue, Node* node);
+    // The pixels to draw into, after handing the saves still queued their own copy.
+    Image& pixelsForDrawing();
 
     RefPtr<Texture> m_texture;
     Renderer m_renderer;
@@ -101,6 +112,7 @@ private:
     ColorMaskCommand m_mask;
     BlendFunc m_blend = kBlendStraightAlpha;
     bool m_recording = false;
+    std::vector<std::weak_ptr<PendingSave>> m_pendingSaves;
 };
 
 // Composes the running scene now and writes the frame as an opaque PNG at `path`, as the

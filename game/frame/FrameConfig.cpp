@@ -72,6 +72,7 @@ FrameConfig dressupFrame() {
     c.backgroundAt = {385, 512};
     c.shown = {{BarButton::Camera, {710, 870}}};
     c.handOffLocksTouches = false;
+    c.snapshotFile = "RenderedImage.jpg";
     c.forwardSound = "camera.mp3";
     return c;
 }
@@ -80,7 +81,8 @@ FrameConfig photoFrame() {
     FrameConfig c;
     c.banner = Banner::Hide;
     c.background = "makeup_bg.png";
-    c.shown = {{BarButton::MoreGames, {204, 60}}, {BarButton::Home, {324, 60}}};
+    // Home first: the screen's menu holds home, more games, then its own save and share.
+    c.shown = {{BarButton::Home, {324, 60}}, {BarButton::MoreGames, {204, 60}}};
     c.menuZ = 50;
     c.home = HomeTarget::LevelSelectAfterPulse;
     c.back = BackKey::None;

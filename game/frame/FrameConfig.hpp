@@ -58,6 +58,10 @@ struct FrameConfig {
     int handOffTarget = 0;        // loadingScreenTag set by the hand-off; 0 = no hand-off here
     bool handOffVideoAd = false;  // the spa asks for a video interstitial on the way
     bool handOffLocksTouches = true;
+    // Forward button (dress-up): the backdrop and the character, stamped with the title, are
+    // written to this file in the writable directory, then the photo screen opens; nullptr = no
+    // snapshot here.
+    const char* snapshotFile = nullptr;
     const char* forwardSound = "button.mp3";
     PraiseVoices voices = PraiseVoices::Others;
 };

@@ -363,11 +363,63 @@ void GameScreen::onNextScene(eng::Ref* sender) {
 }
 
 void GameScreen::Next_Wait() {
+    if (m_config.snapshotFile) {
+        GenerateImage();
+        scheduleOnce("WaitToSaveFile",
+                     eng::bindIgnoringArgs<GameScreen, float>(this, &GameScreen::WaitToSaveFile),
+                     0.01);
+        return;
+    }
     if (m_config.handOffTarget == 0) return;
     loadingScreenTag = m_config.handOffTarget;
     if (m_config.handOffVideoAd) loadChartboost = 1;
     openOverlay(OverlayId::RingAlertExtra, overlay::kLoadingScreen, overlay::kLoadingZ,
                 overlay::kOverlayTag);
+}
+
+void GameScreen::GenerateImage() {
+    if (!m_config.snapshotFile) return;
+    titleStamp = addSprite("title.png", "titleStamp", {230, 850}, Place::Fit);
+    titleStamp->setScale(0.6f * scaleMin);
+    titleStamp->setRotation(-30.f);
+    // Not a button of the screen may appear in the picture.
+    if (menu) menu->setVisible(false);
+    saveSnapshot({background, snapshotCharacter(), titleStamp}, m_config.snapshotFile,
+                 eng::RenderTarget::Format::Jpeg);
+    if (menu) menu->setVisible(true);
+    titleStamp->setVisible(false);
+}
+
+void GameScreen::WaitToSaveFile() {
+    // The delay after the snapshot may end before the engine's end-of-frame write; the photo
+    // screen reads the file as it is built, so it waits for the write (one frame at most).
+    if (savePending()) {
+        scheduleOnce("WaitToSaveFile",
+                     eng::bindIgnoringArgs<GameScreen, float>(this, &GameScreen::WaitToSaveFile),
+                     0.0);
+        return;
+    }
+    ScreenManager::onLastScreen();
+}
+
+bool GameScreen::saveSnapshot(std::initializer_list<eng::Node*> nodes, const char* file,
+                              eng::RenderTarget::Format format) {
+    // A side cut to whole pixels, as the visible size may be fractional.
+    eng::RenderTarget* canvas = eng::RenderTarget::create(static_cast<int>(visibleSize.width),
+                                                          static_cast<int>(visibleSize.height));
+    if (!canvas) return false;
+    canvas->begin();
+    for (eng::Node* node : nodes) canvas->drawNode(node);
+    canvas->end();
+    ++m_savesPending;
+    eng::WeakRef<GameScreen> self(this);
+    const bool queued = canvas->saveToFile(file, format, [self](bool ok, const std::string&) {
+        GameScreen* screen = self.get();
+        if (!screen) return;
+        --screen->m_savesPending;
+        screen->m_lastSaveOk = ok;
+    });
+    return queued;
 }
 
 void GameScreen::scheduleParticalEffect(const std::string& particleFile, eng::Vec2 position) {

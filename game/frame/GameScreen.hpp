@@ -6,10 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "engine/input/InputEvents.hpp"
+#include "engine/render/RenderTarget.hpp"
 #include "engine/scene/Layer.hpp"
 #include "game/app/ScreenManager.hpp"
 #include "game/frame/FrameConfig.hpp"
@@ -60,6 +62,7 @@ public:
     eng::MenuItemImage* moreGamesButton = nullptr;
     eng::MenuItemImage* nextButton = nullptr;
     eng::MenuItemImage* cameraButton = nullptr;
+    eng::Sprite* titleStamp = nullptr;  // the latest snapshot's stamp (hidden once drawn)
     bool menuOpen = false;
     eng::TouchListener* touchListener = nullptr;
 
@@ -86,6 +89,12 @@ public:
     // The forward button (next or camera).
     void onNextScene(eng::Ref* sender);
     virtual void Next_Wait();
+    // The snapshot of a screen with a snapshot file: the backdrop and the character with all
+    // its children under a title stamp, with the bar hidden, written as a JPEG of the visible
+    // size.
+    virtual void GenerateImage();
+    // After the snapshot: the photo screen, once the file is complete.
+    virtual void WaitToSaveFile();
     // A sparkle `particleFile` at `position` (in praiseParent()'s coordinates) and a random
     // praise voice.
     void scheduleParticalEffect(const std::string& particleFile, eng::Vec2 position);
@@ -116,6 +125,18 @@ protected:
     virtual void onOverlayClosed() {}
     // Where the sparkles go (the layer itself unless the screen says otherwise).
     [[nodiscard]] virtual eng::Node* praiseParent() { return this; }
+    // The character the snapshot draws over the backdrop (none unless the screen has one).
+    [[nodiscard]] virtual eng::Node* snapshotCharacter() { return nullptr; }
+
+    // Draws `nodes` in order into a canvas of the visible size (whole pixels) and has the
+    // engine write it to `file` in the writable directory at the end of the frame. False when
+    // the canvas or the save cannot even be set up (logged).
+    bool saveSnapshot(std::initializer_list<eng::Node*> nodes, const char* file,
+                      eng::RenderTarget::Format format);
+    // A snapshot asked for has not been written yet.
+    [[nodiscard]] bool savePending() const { return m_savesPending > 0; }
+    // The outcome of the last snapshot written (false before the first).
+    [[nodiscard]] bool lastSaveSucceeded() const { return m_lastSaveOk; }
 
     // How a sprite of the screen's content is placed from its design position.
     enum class Place {
@@ -168,6 +189,8 @@ private:
     };
     std::vector<Lock> m_locks;
     std::vector<eng::WeakRef<eng::Node>> m_overlays;
+    int m_savesPending = 0;
+    bool m_lastSaveOk = false;
 };
 
 }  // namespace game

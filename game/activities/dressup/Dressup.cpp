@@ -1,5 +1,7 @@
 #include "game/activities/dressup/Dressup.hpp"
 
+#include "engine/scene/Sprite.hpp"
+
 namespace game {
 
 Dressup::Dressup() : GameScreen(dressupFrame()) {}
@@ -7,5 +9,14 @@ Dressup::Dressup() : GameScreen(dressupFrame()) {}
 Dressup* Dressup::create() { return eng::createAutoreleased<Dressup>(); }
 
 eng::Scene* Dressup::createScene() { return sceneWith<Dressup>(); }
+
+bool Dressup::buildScreen() {
+    model = addSprite("dressup_model.png", "model", {355, 470}, Place::Stretch);
+    return true;
+}
+
+eng::Node* Dressup::praiseParent() { return model; }
+
+eng::Node* Dressup::snapshotCharacter() { return model; }
 
 }  // namespace game

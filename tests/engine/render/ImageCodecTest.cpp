@@ -79,7 +79,7 @@ std::vector<std::string> filesIn(const std::string& dir) {
 }
 
 TEST(ImageCodec, PngRoundTripKeepsSizeAndPixels) {
-    for (int level : {0, 3, 9}) {
+    for (int level : {0, Image::kDefaultPngLevel, 3, 4, 9}) {
         SCOPED_TRACE(level);
         const Image original = alphaRamp(64, 48);
         const auto bytes = original.encodePng(level);

@@ -401,6 +401,38 @@ TEST(RenderTargetSave, WritesAtTheEndOfTheFrameBeforeTheNextTimers) {
     }
 }
 
+// Two saves in one frame with drawing between them and after: each file holds the canvas as
+// it was when its save was asked for, whichever way the canvas was drawn into.
+TEST(RenderTargetSave, EachSaveKeepsTheCanvasAsItWasWhenAsked) {
+    ScratchDir dir;
+    ResolverScope paths(dir);
+    eng::HeadlessRuntime rt({{16, 16}});
+    // Kept past the frame's autorelease drain.
+    eng::RefPtr<RenderTarget> canvas(RenderTarget::create(16, 16));
+    Sprite* green = solidSprite(16, 16, px::pack(255, 0, 255, 0));
+    green->setPosition(8, 8);
+    Sprite* blue = solidSprite(16, 16, px::pack(255, 0, 0, 255));
+    blue->setPosition(8, 8);
+    canvas->clear({1, 0, 0, 1});
+    ASSERT_TRUE(canvas->saveToFile("first.png", RenderTarget::Format::Png));
+    canvas->drawNode(green);  // immediate draw
+    ASSERT_TRUE(canvas->saveToFile("second.png", RenderTarget::Format::Png));
+    ASSERT_TRUE(canvas->saveToFile("third.png", RenderTarget::Format::Png));
+    canvas->begin();
+    canvas->drawNode(blue);
+    canvas->end();
+    rt.runFrames(1);
+    const std::pair<const char*, std::uint32_t> files[] = {{"first.png", px::pack(255, 255, 0, 0)},
+                                                           {"second.png", px::pack(255, 0, 255, 0)},
+                                                           {"third.png", px::pack(255, 0, 255, 0)}};
+    for (const auto& [name, colour] : files) {
+        const auto image = Image::loadFile(dir.file(name));
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(testsupport::pixelAt(*image, 8, 8, colour)) << name;
+    }
+    EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 8, 8, px::pack(255, 0, 0, 255)));
+}
+
 TEST(RenderTargetSave, RefusedOrFailedSavesLogAndKeepTheOldFile) {
     ScratchDir dir;
     eng::HeadlessRuntime rt;
