@@ -53,6 +53,16 @@ TEST(GameSession, OnlyAddressesOnThisMachineAreFetched) {
         {"ftp://127.0.0.1/x", false},
         {"file:///etc/passwd", false},
         {"127.0.0.1", false},
+        // What follows the host must be a port and nothing else.
+        {"http://[::1]evil/", false},
+        {"http://[::1]:8080/feed", true},
+        {"http://127.0.0.1:80abc/", false},
+        {"http://localhost:99999/", false},
+        {"http://localhost.:80/", false},
+        {"http://user@localhost/", false},
+        {"http://:pw@127.0.0.1/", false},
+        {"http://127.0.0.1 .example.com/", false},
+        {"HTTP://LOCALHOST/x", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
