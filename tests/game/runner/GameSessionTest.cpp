@@ -13,6 +13,7 @@
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
+#include "engine/services/SqliteStore.hpp"
 #include "game/app/AdmobHelper.hpp"
 
 namespace {
@@ -149,6 +150,36 @@ TEST(GameSession, TheFeedAddressIsReplacedAndOtherHostsAreRefused) {
     EXPECT_EQ(feed->requestsServed(), 1);
     session.reset();
     fs::remove_all(folder);
+}
+
+// A data folder whose store can be read but not written: headless stops (status 3 in main)
+// naming the folder; the window plays on with the player's values and says so once.
+TEST(GameSession, AnUnwritableDataFolderStopsHeadlessAndTheWindowPlaysOn) {
+    const fs::path data =
+        fs::temp_directory_path() / ("session-unwritable-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    eng::SqliteStore::open((data / "store.db").string())->setBool("isSound", false);
+    fs::create_directory(data / "store.db-wal");
+
+    std::string error;
+    EXPECT_FALSE(app::GameSession::create(headless(data), error));
+    EXPECT_NE(error.find("cannot use the data folder " + data.string()), std::string::npos)
+        << error;
+
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    app::SessionConfig window = headless(data);
+    window.window = true;
+    error.clear();
+    auto session = app::GameSession::create(window, error);
+    ::unsetenv("SDL_VIDEODRIVER");
+    if (!session && error.find("window") != std::string::npos)
+        GTEST_SKIP() << "no SDL dummy video driver: " << error;
+    ASSERT_TRUE(session) << error;
+    EXPECT_TRUE(session->store().contains("isSound"));
+    EXPECT_FALSE(session->store().getBool("isSound"));
+    session.reset();
+    fs::remove_all(data);
 }
 
 }  // namespace
