@@ -428,10 +428,20 @@ TEST(SqliteStore, KilledWriterLeavesEveryKeyAtItsOldOrNewValue) {
     while (kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
         const auto [pid, out] = spawnWriter(db);
         ASSERT_GT(pid, 0) << "cannot start " << STORE_CRASH_WRITER;
-        // One kill in eight lands while the writer is still opening (or recovering) the store.
-        if (rng() % 8 != 0) {
+        // One kill in eight lands while the writer is still opening (or recovering) the store;
+        // one in four only after a round was finished, so that rounds finish however slow the
+        // machine is (a loaded one may need longer than the random delay for a whole round).
+        const unsigned when = rng() % 8;
+        if (when != 0) {
             pollfd p{out, POLLIN, 0};
             ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never got ready";
+        }
+        if (when == 1 || when == 2) {
+            for (char c = 0; c != '.';) {
+                pollfd p{out, POLLIN, 0};
+                ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never finished a round";
+                ASSERT_EQ(::read(out, &c, 1), 1);
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
         ::kill(pid, SIGKILL);

@@ -67,6 +67,18 @@ std::vector<std::string> environment(bool noDisplay, const fs::path& tmp) {
         env.emplace_back(var);
     }
     env.push_back("TMPDIR=" + tmp.string());
+    if (noDisplay) {
+        // SDL's video drivers keep what they load until exit; the window test ignores that too.
+        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+        for (std::string& e : env) {
+            if (e.starts_with("ASAN_OPTIONS=")) {
+                asan = e + ":detect_leaks=0";
+                e.clear();
+            }
+        }
+        std::erase(env, std::string());
+        env.push_back(asan);
+    }
     return env;
 }
 
