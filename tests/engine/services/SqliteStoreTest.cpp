@@ -425,18 +425,25 @@ TEST(SqliteStore, KilledWriterLeavesEveryKeyAtItsOldOrNewValue) {
     const auto start = std::chrono::steady_clock::now();
     int kills = 0, midRound = 0, lastRound = 0;
 
-    while (kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    // 300 kills or 15 s, whichever comes first; a loaded machine (sanitizers on two cores)
+    // goes on past 15 s until it has the 100 kills the checks below need.
+    const auto goOn = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return kills < 300 && (elapsed < std::chrono::seconds(15) ||
+                               (kills < 100 && elapsed < std::chrono::seconds(120)));
+    };
+    while (goOn()) {
         const auto [pid, out] = spawnWriter(db);
         ASSERT_GT(pid, 0) << "cannot start " << STORE_CRASH_WRITER;
         // One kill in eight lands while the writer is still opening (or recovering) the store;
-        // one in four only after a round was finished, so that rounds finish however slow the
+        // one in eight only after a round was finished, so that rounds finish however slow the
         // machine is (a loaded one may need longer than the random delay for a whole round).
         const unsigned when = rng() % 8;
         if (when != 0) {
             pollfd p{out, POLLIN, 0};
             ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never got ready";
         }
-        if (when == 1 || when == 2) {
+        if (when == 1) {
             for (char c = 0; c != '.';) {
                 pollfd p{out, POLLIN, 0};
                 ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never finished a round";
