@@ -43,7 +43,9 @@ struct SessionConfig {
 class GameSession final : public Session {
 public:
     // Sets up the runtime and services; nullptr (with a message on `error`) when the window
-    // or the data folder cannot be had.
+    // cannot be had (no display), the asset folder lacks the game's images, or the data folder
+    // cannot be used. The window takes a data folder it can only read, or not at all: it says
+    // so once at the bottom of the window and plays on with the settings it could read.
     [[nodiscard]] static std::unique_ptr<GameSession> create(const SessionConfig& config,
                                                              std::string& error);
     ~GameSession() override;
@@ -52,7 +54,7 @@ public:
 
     bool launch() override;
     [[nodiscard]] bool isLaunched() const override { return m_launched; }
-    void runFrames(int n) override;
+    void runFrames(std::int64_t n) override;
     void runSeconds(double seconds) override;
     [[nodiscard]] bool isClosed() const override;
     void setOnline(bool online) override;
@@ -69,12 +71,23 @@ public:
     [[nodiscard]] std::string statsSummary() const;
     [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }
 
-    // Whether an address may be fetched by this run: http(s) on 127.0.0.1, ::1 or localhost.
+    // Whether an address may be fetched by this run: http(s) on 127.0.0.1 (any 127.x.y.z),
+    // [::1] or localhost, with an optional port and nothing else in the authority. Parsed by
+    // libcurl's URL parser, the one that would fetch it.
     [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
 
 private:
     explicit GameSession(const SessionConfig& config);
     [[nodiscard]] bool setUp(std::string& error);
+    [[nodiscard]] bool openRuntime(std::string& error);
+    [[nodiscard]] bool checkAssets(std::string& error) const;
+    [[nodiscard]] bool makeDataFolder(std::string& error);
+    void startServices();
+    // Why the data folder cannot be used as it should ("" when it can).
+    [[nodiscard]] std::string dataFolderProblem() const;
+    void keepHttpOnThisMachine();
+    void wireWindow();
+    void wireHeadless();
     void headlessFrame();
     [[nodiscard]] const eng::HeadlessAudio& audioRecord() const;
 

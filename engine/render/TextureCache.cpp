@@ -9,7 +9,8 @@ Texture* TextureCache::get(std::string_view name) {
     if (auto it = m_textures.find(key); it != m_textures.end()) return it->second.get();
     const std::string path = m_resolver ? m_resolver(name) : key;
     if (path.empty()) {
-        logf("textures", "image \"%s\" is not in the asset search paths", key.c_str());
+        logf("textures", "image \"%s\" is not in the asset folders or the writable directory",
+             key.c_str());
         return nullptr;
     }
     // Image logs the one line that says why a file cannot be used.

@@ -1,6 +1,7 @@
 // PNG and JPEG round trips, refusal of truncated, corrupted and oversized data, and the atomic
 // savers (complete file or the old one, never a stray temporary).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -130,6 +131,10 @@ TEST(ImageCodec, TruncatedDataIsRefused) {
             ASSERT_EQ(log.lines().size(), 1u);
             EXPECT_NE(log.lines()[0].find("cannot decode cut"), std::string::npos)
                 << log.lines()[0];
+            // A JPEG cut inside its header has no size yet: that is said, not a size limit.
+            if (f.name == std::string("jpeg") && keep > 0 && keep <= 30) {
+                EXPECT_NE(log.lines()[0].find("truncated"), std::string::npos) << log.lines()[0];
+            }
         }
     }
 }
@@ -225,6 +230,27 @@ TEST(ImageCodec, UnknownAndEmptyDataAreRefused) {
     EXPECT_FALSE(Image::decode({}, "nothing"));
     EXPECT_FALSE(Image::loadFile("/nonexistent/folder/picture.png"));
     EXPECT_EQ(log.lines().size(), 3u);
+}
+
+// A name that holds no file is said to be what it is; a FIFO or a device is never read (a
+// read would block or never end).
+TEST(ImageCodec, AFolderFifoOrDeviceUnderAnImageNameIsNamedAndNotRead) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("folder.png"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.file("zero.png"));
+    struct Case {
+        const char* name;
+        const char* said;
+    };
+    for (const Case& c : {Case{"folder.png", "a directory"}, Case{"pipe.png", "a FIFO"},
+                          Case{"zero.png", "a device"}, Case{"none.png", "No such file"}}) {
+        SCOPED_TRACE(c.name);
+        QuietLog log;
+        EXPECT_FALSE(Image::loadFile(dir.file(c.name)));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(c.said), std::string::npos) << log.lines()[0];
+    }
 }
 
 TEST(ImageSave, WritesCompleteFilesWithoutLeftovers) {
