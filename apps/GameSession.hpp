@@ -13,6 +13,7 @@
 #include <string>
 
 #include "apps/Session.hpp"
+#include "game/app/GameState.hpp"
 
 namespace eng {
 class FrameStats;
@@ -29,7 +30,8 @@ class RecordingAudio;
 
 struct SessionConfig {
     bool window = false;
-    int width = 768, height = 1024;
+    int width = static_cast<int>(game::kDesignSize.width);
+    int height = static_cast<int>(game::kDesignSize.height);
     std::filesystem::path dataDir;  // empty: a fresh temporary folder, removed at the end
     std::filesystem::path assetsDir;
     std::uint32_t seed = 0;

@@ -20,14 +20,12 @@
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"
 #include "engine/services/KeyValueStore.hpp"
+#include "game/app/GameState.hpp"
 
 namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kDesignWidth = 768.0;
-constexpr double kDesignHeight = 1024.0;
 
 std::string numberText(double v) {
     char buf[32];
@@ -70,8 +68,8 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
             return eng::Vec2{static_cast<float>(p.x), static_cast<float>(p.y)};
         case ScriptPoint::Kind::Design: {
             // Placed as the screens place a design point: (x·scaleX, y·scaleY), y up.
-            const double sx = static_cast<double>(size.width) / kDesignWidth;
-            const double sy = static_cast<double>(size.height) / kDesignHeight;
+            const double sx = static_cast<double>(size.width) / game::kDesignSize.width;
+            const double sy = static_cast<double>(size.height) / game::kDesignSize.height;
             return stage.sceneToView({static_cast<float>(p.x * sx), static_cast<float>(p.y * sy)});
         }
         case ScriptPoint::Kind::Node: {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
 #include "support/ImageCompare.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -235,7 +235,7 @@ TEST(ImageCodec, UnknownAndEmptyDataAreRefused) {
 // A name that holds no file is said to be what it is; a FIFO or a device is never read (a
 // read would block or never end).
 TEST(ImageCodec, AFolderFifoOrDeviceUnderAnImageNameIsNamedAndNotRead) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     fs::create_directory(dir.file("folder.png"));
     ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", dir.file("zero.png"));
@@ -254,7 +254,7 @@ TEST(ImageCodec, AFolderFifoOrDeviceUnderAnImageNameIsNamedAndNotRead) {
 }
 
 TEST(ImageSave, WritesCompleteFilesWithoutLeftovers) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     const Image image = alphaRamp(32, 32);
     ASSERT_TRUE(image.savePng(dir.file("a.png")));
     ASSERT_TRUE(image.saveJpeg(dir.file("a.jpg")));
@@ -267,13 +267,13 @@ TEST(ImageSave, WritesCompleteFilesWithoutLeftovers) {
     const Image other = smoothPicture(20, 10);
     ASSERT_TRUE(other.savePng(dir.file("a.png")));
     EXPECT_EQ(Image::loadFile(dir.file("a.png"))->width(), 20);
-    std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.folder());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "a.png"}));
 }
 
 TEST(ImageSave, FailureLogsOnceAndKeepsTheOldFile) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     const std::string path = dir.file("keep.png");
     ASSERT_TRUE(alphaRamp(8, 8).savePng(path));
     const auto before = readFile(path);
@@ -297,7 +297,7 @@ TEST(ImageSave, FailureLogsOnceAndKeepsTheOldFile) {
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
-    std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.folder());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"folder", "keep.png"})) << "no temporary file left";
 }

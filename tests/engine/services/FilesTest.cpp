@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TempDir.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "StoreCrashPattern.hpp"
-#include "TempDir.hpp"
 #include "engine/base/Log.hpp"
+#include "support/TempDir.hpp"
 
 extern char** environ;
 
