@@ -28,7 +28,7 @@ namespace {
 
 std::string assetsDir() {
     if (const char* env = std::getenv("MAKEOVER_ASSETS")) return env;
-    return MAKEOVER_SOURCE_ASSETS;
+    return MAKEOVER_BENCH_ASSETS;
 }
 
 struct World {
