@@ -319,7 +319,6 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
     r.callback = std::move(callback);
     r.owner = std::move(owner);
     AddressFilter filter;
-    std::atomic<bool> loopbackOnly{false};
     {
         std::lock_guard lock(m_impl->mutex);
         filter = m_impl->filter;
