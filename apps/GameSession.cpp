@@ -1,11 +1,10 @@
 // Wiring a run: runtime, services, host and application.
 #include "apps/GameSession.hpp"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "apps/DesktopHostView.hpp"
 #include "apps/RecordingAudio.hpp"
@@ -75,7 +74,7 @@ bool GameSession::isLoopbackAddress(std::string_view url) {
     return dots == 3;
 }
 
-GameSession::GameSession(const SessionConfig& config) : m_config(config) {}
+GameSession::GameSession(SessionConfig config) : m_config(std::move(config)) {}
 
 std::unique_ptr<GameSession> GameSession::create(const SessionConfig& config, std::string& error) {
     std::unique_ptr<GameSession> session(new GameSession(config));

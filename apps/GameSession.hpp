@@ -73,7 +73,7 @@ public:
     [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
 
 private:
-    explicit GameSession(const SessionConfig& config);
+    explicit GameSession(SessionConfig config);
     [[nodiscard]] bool setUp(std::string& error);
     void headlessFrame();
     [[nodiscard]] const eng::HeadlessAudio& audioRecord() const;

@@ -138,7 +138,7 @@ std::string LineParser::exactly(std::size_t n) const {
 
 std::string LineParser::expectCount(std::size_t from, std::string_view what) {
     if (size() <= from) return std::string(what) + " needs a count as its last word";
-    const std::string err = parseExpectation(word(size() - 1), m_cmd.expected);
+    std::string err = parseExpectation(word(size() - 1), m_cmd.expected);
     if (!err.empty()) return err;
     if (!m_cmd.expected.number || *m_cmd.expected.number < 0 ||
         std::floor(*m_cmd.expected.number) != *m_cmd.expected.number) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 
 namespace eng {
 namespace {
@@ -62,5 +63,7 @@ std::string format(const char* fmt, ...) {
     va_end(args);
     return text;
 }
+
+std::string errorText(int err) { return std::generic_category().message(err); }
 
 }  // namespace eng

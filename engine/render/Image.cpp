@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/base/Log.hpp"
 #include "engine/render/ImageCodecs.hpp"
@@ -27,7 +26,7 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
                                                        std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        error = std::strerror(errno);
+        error = errorText(errno);
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
@@ -72,7 +71,7 @@ Image::Image(int width, int height)
 Image Image::fromStraightRgba(int width, int height, std::span<const std::uint8_t> rgba) {
     Image image(width, height);
     const std::size_t n = image.m_pixels.size();
-    if (rgba.size() < n * 4u) return Image();
+    if (rgba.size() < n * 4u) return {};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* s = rgba.data() + i * 4u;
         image.m_pixels[i] = px::premultiply(s[0], s[1], s[2], s[3]);
@@ -142,11 +141,11 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = format("cannot create a temporary file: %s", std::strerror(errno));
+        error = format("cannot create a temporary file: %s", errorText(errno).c_str());
         return false;
     }
     auto fail = [&](const char* step) {
-        error = format("%s failed: %s", step, std::strerror(errno));
+        error = format("%s failed: %s", step, errorText(errno).c_str());
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -165,12 +164,12 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     // Data on disk before the rename publishes it: a crash leaves the old file or the new one.
     if (::fsync(fd) != 0) return fail("fsync");
     if (::close(fd) != 0) {
-        error = format("close failed: %s", std::strerror(errno));
+        error = format("close failed: %s", errorText(errno).c_str());
         ::unlink(temp.c_str());
         return false;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = format("rename failed: %s", std::strerror(errno));
+        error = format("rename failed: %s", errorText(errno).c_str());
         ::unlink(temp.c_str());
         return false;
     }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -181,7 +180,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        logf(kTag, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        logf(kTag, "cannot write %s: %s", path.c_str(), errorText(errno).c_str());
         return false;
     }
     const char* failed = nullptr;
@@ -201,7 +200,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         err = errno;
     }
     if (failed) {
-        logf(kTag, "cannot write %s (%s): %s", path.c_str(), failed, std::strerror(err));
+        logf(kTag, "cannot write %s (%s): %s", path.c_str(), failed, errorText(err).c_str());
         ::unlink(temp.c_str());
         return false;
     }
