@@ -253,7 +253,13 @@ std::string DemoFeed::pointAddressesHere(std::string body) const {
         const std::string path = m[1].str();
         const bool local = lookUp(path).result == Lookup::Found;
         out.append(body, last, static_cast<std::size_t>(m.position(0)) - last);
-        out += local ? base + "/" + path : m.str(0);
+        if (local) {
+            out += base;
+            out += '/';
+            out += path;
+        } else {
+            out += m.str(0);
+        }
         last = static_cast<std::size_t>(m.position(0) + m.length(0));
     }
     out.append(body, last);

@@ -101,7 +101,7 @@ bool GameSession::isLoopbackAddress(std::string_view url) {
     return local;
 }
 
-GameSession::GameSession(const SessionConfig& config) : m_config(config) {}
+GameSession::GameSession(SessionConfig config) : m_config(std::move(config)) {}
 
 std::unique_ptr<GameSession> GameSession::create(const SessionConfig& config, std::string& error) {
     std::unique_ptr<GameSession> session(new GameSession(config));

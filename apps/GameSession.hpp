@@ -79,7 +79,7 @@ public:
     [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
 
 private:
-    explicit GameSession(const SessionConfig& config);
+    explicit GameSession(SessionConfig config);
     [[nodiscard]] bool setUp(std::string& error);
     [[nodiscard]] bool openRuntime(std::string& error);
     [[nodiscard]] bool checkAssets(std::string& error) const;

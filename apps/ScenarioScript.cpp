@@ -140,14 +140,16 @@ std::string parseExpectation(std::string_view text, Expectation& out) {
 }
 
 std::string LineParser::exactly(std::size_t n) const {
-    if (size() > n) return "unexpected '" + std::string(word(n)) + "'";
-    if (size() < n) return "'" + std::string(word(0)) + "' is missing an argument";
+    // Appending to a string (not `"literal" + std::string`) keeps g++ 12 at -O3 from a false
+    // -Wrestrict inside libstdc++'s insert.
+    if (size() > n) return std::string("unexpected '").append(word(n)).append("'");
+    if (size() < n) return std::string("'").append(word(0)).append("' is missing an argument");
     return {};
 }
 
 std::string LineParser::expectCount(std::size_t from, std::string_view what) {
     if (size() <= from) return std::string(what) + " needs a count as its last word";
-    const std::string err = parseExpectation(word(size() - 1), m_cmd.expected);
+    std::string err = parseExpectation(word(size() - 1), m_cmd.expected);
     if (!err.empty()) return err;
     if (!m_cmd.expected.number || *m_cmd.expected.number < 0 ||
         std::floor(*m_cmd.expected.number) != *m_cmd.expected.number) {

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::string_view kTag = "particles";
 // A description is a few kilobytes plus an embedded texture; anything far bigger is not one.
-constexpr std::uintmax_t kMaxDescriptionBytes = 16u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxDescriptionBytes = std::uintmax_t{16} * 1024 * 1024;
 // More particles than any effect needs; keeps a broken file from allocating gigabytes.
 constexpr int kMaxParticlesCap = 20000;
 constexpr std::string_view kSoftDotKey = "\x01particles/soft-dot";

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/base/Log.hpp"
 #include "engine/render/ImageCodecs.hpp"
@@ -44,7 +43,7 @@ Image::Image(int width, int height)
 Image Image::fromStraightRgba(int width, int height, std::span<const std::uint8_t> rgba) {
     Image image(width, height);
     const std::size_t n = image.m_pixels.size();
-    if (rgba.size() < n * 4u) return Image();
+    if (rgba.size() < n * 4u) return {};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* s = rgba.data() + i * 4u;
         image.m_pixels[i] = px::premultiply(s[0], s[1], s[2], s[3]);

@@ -27,7 +27,7 @@ void TextureCache::put(std::string_view name, Texture* texture) {
 }
 
 bool TextureCache::contains(std::string_view name) const {
-    return m_textures.count(std::string(name)) != 0;
+    return m_textures.contains(std::string(name));
 }
 
 void TextureCache::remove(std::string_view name) { m_textures.erase(std::string(name)); }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -215,7 +214,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     // is never followed.
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return failWith(std::strerror(errno));
+    if (fd < 0) return failWith(errorText(errno));
     const char* failed = nullptr;
     if (!writeAll(fd, bytes.data(), bytes.size()))
         failed = "write";
@@ -234,7 +233,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     if (failed) {
         ::unlink(temp.c_str());
-        return failWith(std::string(std::strerror(err)) + " (" + failed + ")");
+        return failWith(errorText(err) + " (" + failed + ")");
     }
     syncDirectoryOf(path);
     return true;
@@ -257,7 +256,7 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
     // already do something.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        error = std::strerror(errno);
+        error = errorText(errno);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -266,7 +265,7 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = errorText(errno);
         return std::nullopt;
     }
     // The name may have been swapped between the look and the open.
@@ -289,7 +288,7 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = std::strerror(errno);
+            error = errorText(errno);
             ::close(fd);
             return std::nullopt;
         }

@@ -163,7 +163,8 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
              {
                  auto s = SqliteStore::open(p);
                  for (int i = 0; i < 200; ++i)
-                     s->setString("k" + std::to_string(i), std::string(500, 'z'));
+                     s->setString(std::string("k").append(std::to_string(i)),
+                                  std::string(500, 'z'));
              }
              std::filesystem::resize_file(p, 5000);
          }},
@@ -363,7 +364,9 @@ TEST(SqliteStore, ConcurrentWritersLoseNothing) {
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
-                store->setInt("t" + std::to_string(t) + "-" + std::to_string(i), i);
+                std::string key = "t";  // appended: "t" + ... trips g++ 12's -Wrestrict at -O3
+                key += std::to_string(t) + "-" + std::to_string(i);
+                store->setInt(key, i);
                 (void)store->getInt("t0-0");
             }
         });
