@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 #include <curl/curl.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cctype>

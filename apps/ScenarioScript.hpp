@@ -16,7 +16,7 @@ namespace app {
 // The longest `wait` (one virtual day) and the most frames one line may run (a day at 60 frames
 // a second): past these a run would take hours, and a number that large is a typo.
 constexpr double kMaxWaitSeconds = 86400;
-constexpr std::int64_t kMaxFrames = 86400 * 60;
+constexpr std::int64_t kMaxFrames = std::int64_t{86400} * 60;
 // Larger script files are refused unread.
 constexpr std::uint64_t kMaxScriptBytes = 16u << 20;
 

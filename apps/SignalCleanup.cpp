@@ -2,7 +2,7 @@
 #include "apps/SignalCleanup.hpp"
 
 #include <pthread.h>
-#include <signal.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <mutex>

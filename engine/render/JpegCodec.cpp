@@ -105,7 +105,7 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality, std::strin
         error = tjGetErrorStr2(tj.h);
         return {};
     }
-    return std::vector<std::uint8_t>(buffer, buffer + written);
+    return {buffer, buffer + written};
 }
 
 }  // namespace eng::codec
