@@ -2,8 +2,8 @@
 #include "apps/SignalCleanup.hpp"
 
 #include <pthread.h>
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <mutex>
 #include <thread>
