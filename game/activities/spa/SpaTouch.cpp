@@ -142,8 +142,10 @@ void Spa::returnLocked(eng::Node* tool, eng::Vec2 home) {
 }
 
 void Spa::unlockTouches() {
-    // An overlay opened meanwhile keeps the screen locked until it closes.
-    if (overlayHolds()) return;
+    // The next button pressed meanwhile, or an overlay up, keeps the screen locked: a finger
+    // released on the puff in the frame the next button was let go would otherwise free the
+    // tools under the loading screen.
+    if (handOffStarted() || overlayHolds()) return;
     TouchStatus(true);
 }
 
