@@ -354,7 +354,10 @@ void GameScreen::pulse(eng::Node* node) {
 void GameScreen::onNextScene(eng::Ref* sender) {
     audio().stopAllEffects();
     playEffect(m_config.forwardSound);
-    if (m_config.handOffLocksTouches) TouchStatus(false);
+    if (m_config.handOffLocksTouches) {
+        m_handOffStarted = true;
+        TouchStatus(false);
+    }
     auto* button = dynamic_cast<eng::Node*>(sender);
     if (!button) return;
     button->runAction(eng::Sequence::create(

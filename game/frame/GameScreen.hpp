@@ -102,6 +102,9 @@ public:
     // True while an overlay this screen opened (exit alert, loading screen, poster) is still
     // on it: the screen must stay locked and may open no other overlay.
     [[nodiscard]] bool overlayHolds() const;
+    // True once the forward button of a screen that locks for its hand-off has been pressed:
+    // a lock of the screen's own that ends later must not lift the hand-off's.
+    [[nodiscard]] bool handOffStarted() const { return m_handOffStarted; }
 
     // Design position (x, y) → (x·scaleX, y·scaleY).
     [[nodiscard]] eng::Vec2 design(float x, float y) const { return {x * scaleX, y * scaleY}; }
@@ -191,6 +194,7 @@ private:
     std::vector<eng::WeakRef<eng::Node>> m_overlays;
     int m_savesPending = 0;
     bool m_lastSaveOk = false;
+    bool m_handOffStarted = false;
 };
 
 }  // namespace game

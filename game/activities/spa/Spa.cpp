@@ -1,10 +1,10 @@
 // The spa's creation: the face, its layers and hit targets, the tray and the clock, the step
-// arrows, and the touch handlers that the tools hang on.
+// arrows and the touch listener.
 #include "game/activities/spa/Spa.hpp"
 
 #include "engine/actions/Actions.hpp"
 #include "engine/base/Log.hpp"
-#include "engine/input/InputEvents.hpp"
+#include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
@@ -42,6 +42,9 @@ eng::Scene* Spa::createScene() { return sceneWith<Spa>(); }
 
 bool Spa::buildScreen() {
     listenToTouches(&Spa::onTouchesBegan, &Spa::onTouchesMoved, &Spa::onTouchesEnded);
+    // A cancelled touch puts nothing back; the spa only forgets the finger.
+    if (auto* touches = dynamic_cast<eng::AllAtOnceTouchListener*>(touchListener))
+        touches->onCancelled = eng::bind(this, &Spa::onTouchesCancelled);
     addFace();
     if (!canvas) return false;
     addSprites();
@@ -142,7 +145,7 @@ void Spa::addSprites() {
     soapBar = row("soap.png", "soapBar", {258, 95}, 11, true);
     soapApplier = row("soap_applier.png", "soapApplier", {260, 145}, 12, true);
     // A hint that this is the tool to pick up.
-    soapApplier->runAction(eng::JumpTo::create(1.0, designMin(260, 145), 15 * scaleMin, 2));
+    runToolMove(soapApplier, eng::JumpTo::create(1.0, designMin(260, 145), 15 * scaleMin, 2));
     shower = row("shower.png", "shower", {550, 145}, 13, true);
     maskPot = row("mask_1.png", "maskPot", {155, 100}, 11);
     maskApplier = row("mask1_applier.png", "maskApplier", {220, 145}, 12);
@@ -192,26 +195,5 @@ void Spa::addScreenButtons() {
     nextItemButton = arrow("nextItem.png", "nextItemButton", 730, &Spa::onNextItem);
     if (prevItemButton) prevItemButton->setVisible(false);
 }
-
-bool Spa::readTouch(const std::vector<eng::Touch*>& touches) {
-    // Only the first finger of a set steers.
-    if (touches.empty()) return false;
-    touchPoint = convertToWorldSpace(touches.front()->location());
-    return true;
-}
-
-void Spa::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
-    if (!readTouch(touches)) return;
-    eng::logf("Spa", "X= %f  and  Y=%f", static_cast<double>(touchPoint.x),
-              static_cast<double>(touchPoint.y));
-}
-
-void Spa::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
-    if (!readTouch(touches)) return;
-    eng::logf("Spa", "BGLocation.x= %f  and  BGLocation.Y=%f", static_cast<double>(touchPoint.x),
-              static_cast<double>(touchPoint.y));
-}
-
-void Spa::onTouchesEnded(const std::vector<eng::Touch*>& /*touches*/) {}
 
 }  // namespace game

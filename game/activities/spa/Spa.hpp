@@ -5,16 +5,21 @@
 // screen towards makeup).
 //
 // The step rows (what each step shows, moves and resets) are data in SpaSteps; the canvas
-// members live in SpaCanvas.cpp. Depends on the frame (GameScreen) and the engine's sprites,
-// particles, actions and render targets.
+// members live in SpaCanvas.cpp. Every touch runs through one pipeline (SpaTouch: the pick-up
+// order and each tool's drag and release as rows); the tools are in SpaTools.cpp (cleansing),
+// SpaBlemishes.cpp (acne remover, tweezers) and SpaEyes.cpp (patches, cucumber slices, the
+// clock). Depends on the frame (GameScreen) and the engine's sprites, particles, actions and
+// render targets.
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "game/frame/GameScreen.hpp"
 
 namespace eng {
+class Action;
 class ParticleSystem;
 class RenderTarget;
 class Touch;
@@ -114,21 +119,87 @@ public:
     // The snapshot set, in drawing order.
     [[nodiscard]] std::vector<eng::Node*> snapshotNodes() const;
 
-    // --- touches (the tools are not yet built: the handlers only record the touch) ----------
+    // --- the touch pipeline (SpaTouch) --------------------------------------------------
+    // Beginning: the pick-up order. Moves: the held tool's drag. End: its release, the two
+    // completion checks, and nothing held. A cancelled touch releases nothing.
     void onTouchesBegan(const std::vector<eng::Touch*>& touches);
     void onTouchesMoved(const std::vector<eng::Touch*>& touches);
     void onTouchesEnded(const std::vector<eng::Touch*>& touches);
+    void onTouchesCancelled(const std::vector<eng::Touch*>& touches);
+
+    // --- cleansing tools (SpaTools) -------------------------------------------------------
+    void soapHint(int tool);
+    void pickUpSoap(int tool);
+    void dragSoap(int tool);
+    void releaseSoap(int tool);
+    void pickUpShower(int tool);
+    void dragShower(int tool);
+    void releaseShower(int tool);
+    void pickUpMask(int tool);
+    void dragMask(int tool);
+    void releaseMask(int tool);
+    void puffHint(int tool);
+    void pickUpPuff(int tool);
+    void dragPuff(int tool);
+    void releasePuff(int tool);
+    void pickUpSteamer(int tool);
+    void dragSteamer(int tool);
+    void releaseSteamer(int tool);
+
+    // --- blemish tools (SpaBlemishes) -----------------------------------------------------
+    void pickUpBlemishTool(int tool);
+    void dragBlemishTool(int tool);
+    void releaseBlemishTool(int tool);
+    // One drag event under the probe: the first pimple still on the face pops.
+    void popPimple();
+    // One drag event under the probe: untouched hairs are gripped, the first gripped one is
+    // plucked.
+    void pluckHair();
+
+    // --- eye pieces and the clock (SpaEyes) -----------------------------------------------
+    void pickUpPatch(int tool);
+    void pickUpSlice(int tool);
+    void dragPiece(int tool);
+    void releasePiece(int tool);
+    // At the end of every touch: both slices on → the clock; both patches on → their fade.
+    void checkCompletions();
+    void startClock();
+    void clockSound();
+    void stopClock();
 
 protected:
     bool buildScreen() override;
     void addScreenButtons() override;
+    // An unlock forgets the fingers: ends that came while locked never reached the spa.
+    void onTouchStatus(bool enable) override;
 
 private:
     void addFace();
     // The common part of both arrows, then the entry rules of `step` (see SpaSteps).
     void changeStep(int step);
-    // touchPoint from the first touch of the set; false for an empty set.
-    bool readTouch(const std::vector<eng::Touch*>& touches);
+    // Where `touch` is now in the scene, kept among the fingers down.
+    eng::Vec2 noteFinger(const eng::Touch& touch);
+    void forgetFingers(const std::vector<eng::Touch*>& touches);
+    // The tool held now is put back as its touch's end would, and nothing is held after.
+    void dropHeldTool();
+    // A tool follows the finger: a hint's hop or a return still running gives way.
+    void moveTool(eng::Node* tool, eng::Vec2 at);
+    // A hop or return that a drag of the same tool cuts short.
+    void runToolMove(eng::Node* tool, eng::Action* move);
+    // The return of the puff or the steamer: touches locked until it is home.
+    void returnLocked(eng::Node* tool, eng::Vec2 home);
+    // The end of the spa's own lock (a return, the clock), unless the screen is leaving or an
+    // overlay is up: those keep it locked.
+    void unlockTouches();
+    // Swaps the tool's particle for a new one on `tool` (removing one left on it).
+    void attachToolParticle(eng::Node* tool, const char* file, eng::Vec2 at, int z);
+    void detachToolParticle(eng::Node* tool);
+    void playLooped(const char* file);
+
+    // Fingers the spa has seen down, earliest first, with their last place in the scene. On a
+    // device a move carries every finger down, the earliest first; this engine hands over one
+    // finger per event, so the spa keeps the set itself.
+    std::vector<std::pair<int, eng::Vec2>> m_fingers;
 };
 
 }  // namespace game

@@ -67,6 +67,9 @@ void Spa::onNextItem(eng::Ref* /*sender*/) { changeStep(currentItem + 1); }
 void Spa::changeStep(int step) {
     // The arrows are hidden at the ends; a stray call must not leave the four steps.
     if (step < kFirstSpaStep || step > kLastSpaStep) return;
+    // A second finger on an arrow while the first holds a tool: the tool goes back with its
+    // step, and the rest of that touch moves nothing.
+    dropHeldTool();
     playEffect(kClick);
     // Foam or mask on the face goes with the step, and the next pick-up takes a new snapshot.
     canvasReady = false;
