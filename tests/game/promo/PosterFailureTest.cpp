@@ -4,10 +4,15 @@
 // a response that comes after the title screen has gone is dropped.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
@@ -206,6 +211,15 @@ TEST(PosterFailure, AResponseAfterTheTitleHasGoneIsDropped) {
         respondAsTheyCome();
         game.launch();
         game.wait(0.2);
+        // Responses come as they come here, so wait (in real time, on a loaded machine too)
+        // until the held request has reached the server: the feed's, or the image's once the
+        // feed was read.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (feed.server.hits(path) == 0 && std::chrono::steady_clock::now() < deadline) {
+            game.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(feed.server.hits(path), 1);
         ASSERT_NE(game.node("poster"), nullptr);
         game::ScreenManager::onLevelSelect();
         game.wait(1.0);
