@@ -113,6 +113,16 @@ TEST(DressupLayout, OpensOnTheHairWithTheColumnInAndTheBadgesShown) {
             EXPECT_NEAR(p.node->scaleY(), p.scaleY, 1e-5);
         }
 
+        // The layer's own children in the order they are drawn, the bar last.
+        std::vector<std::string> order;
+        for (const auto& child : d->children()) {
+            if (!child->name().empty()) order.push_back(child->name());
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{
+                             "background", "model", "panel", "categoryButtons1", "categoryButtons2",
+                             "categoryButtons3", "categoryButtons4", "categoryButtons5",
+                             "categoryButtons6", "menu"}));
+
         // The list: in the panel's own pixels, 65 short of its height, 1700 of hair rows.
         const eng::ScrollView* list = d->itemList;
         ASSERT_NE(list, nullptr);

@@ -310,28 +310,38 @@ TEST(DressupOutfit, TheCameraDuringTheOpeningPulseShowsTheCharacterAtHerSize) {
     EXPECT_EQ(game.screen(), "LastScreen");
 }
 
-// The back key during the camera's pulse opens the exit alert (the camera locks nothing); the
-// photo screen then does not take the alert away. No leaves the player on the dress-up with a
-// working camera; Yes goes to the activity select and stays there.
+// The back key during the camera's pulse, or in the frame between the snapshot and the photo
+// screen, opens the exit alert (the camera locks nothing); the photo screen then does not take
+// the alert away. No leaves the player on the dress-up with a working camera; Yes goes to the
+// activity select and stays there.
 TEST(DressupOutfit, TheBackKeyDuringTheSnapshotKeepsItsAlert) {
-    for (const char* answer : {"noButton", "yesButton"}) {
-        SCOPED_TRACE(answer);
-        GameHarness game;
-        ASSERT_NE(dressuptest::openDressup(game), nullptr);
-        game.tap("cameraButton");
-        game.frames(3);
-        game.back();
-        game.wait(0.6);
-        EXPECT_EQ(game.screen(), "Dressup");
-        ASSERT_NE(game.node("alertBox"), nullptr);
-        game.tap(answer);
-        game.wait(1.5);
-        if (std::string(answer) == "noButton") {
+    for (bool afterTheSnapshot : {false, true}) {
+        for (const char* answer : {"noButton", "yesButton"}) {
+            SCOPED_TRACE(testing::Message()
+                         << answer << (afterTheSnapshot ? " after" : " during") << " the snapshot");
+            GameHarness game;
+            Dressup* d = dressuptest::openDressup(game);
+            ASSERT_NE(d, nullptr);
+            game.tap("cameraButton");
+            if (afterTheSnapshot) {
+                for (int i = 0; i < 60 && !d->titleStamp; ++i) game.frames(1);
+                ASSERT_NE(d->titleStamp, nullptr);
+            } else {
+                game.frames(3);
+            }
+            game.back();
+            game.wait(0.6);
             EXPECT_EQ(game.screen(), "Dressup");
-            cameraAnd(game);
-            EXPECT_EQ(game.screen(), "LastScreen");
-        } else {
-            EXPECT_EQ(game.screen(), "LevelSelect");
+            ASSERT_NE(game.node("alertBox"), nullptr);
+            game.tap(answer);
+            game.wait(1.5);
+            if (std::string(answer) == "noButton") {
+                EXPECT_EQ(game.screen(), "Dressup");
+                cameraAnd(game);
+                EXPECT_EQ(game.screen(), "LastScreen");
+            } else {
+                EXPECT_EQ(game.screen(), "LevelSelect");
+            }
         }
     }
 }
