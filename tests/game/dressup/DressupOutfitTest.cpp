@@ -4,6 +4,7 @@
 // it overlaps something else (the opening pulse, the back key's alert, home from the menu).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -124,13 +125,17 @@ struct Look {
     const char* skirtImage;
 };
 
+using Change = void (Dressup::*)(eng::Ref*);
+constexpr std::array<Change, Dressup::kCategoryCount> kChanges = {
+    &Dressup::hairChange,  &Dressup::dressChange,   &Dressup::topChange,
+    &Dressup::skirtChange, &Dressup::brasletChange, &Dressup::bagChange};
+
+// What the item button's click does (the row may be scrolled out of the list's view).
 void choose(Dressup& d, Choice c) {
-    eng::WidgetButton* item = d.itemsOf(c.category)[c.item - 1];
+    eng::WidgetButton* item = d.itemsOf(c.category).at(static_cast<std::size_t>(c.item - 1));
     ASSERT_NE(item, nullptr);
-    using Change = void (Dressup::*)(eng::Ref*);
-    const Change changes[] = {&Dressup::hairChange,  &Dressup::dressChange,   &Dressup::topChange,
-                              &Dressup::skirtChange, &Dressup::brasletChange, &Dressup::bagChange};
-    (d.*changes[c.category - 1])(item);
+    const Change change = kChanges.at(static_cast<std::size_t>(c.category - 1));
+    (d.*change)(item);
 }
 
 // Dresses, tops and skirts in sequence: the last of them decides between the dress and the
