@@ -206,9 +206,11 @@ void DemoFeed::handle(int fd) {
         "HTTP/1.0 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
         "Connection: close\r\n\r\n",
         reply.status, reason(reply.status), reply.contentType.c_str(), reply.body.size());
+    // Counted before the reply goes out: a client that has its answer may read the count at
+    // once, before this thread is scheduled again.
+    m_served.fetch_add(1);
     sendAll(fd, head);
     if (method != "HEAD") sendAll(fd, reply.body);
-    m_served.fetch_add(1);
 }
 
 DemoFeed::Lookup DemoFeed::lookUp(std::string_view rel) const {
@@ -251,7 +253,13 @@ std::string DemoFeed::pointAddressesHere(std::string body) const {
         const std::string path = m[1].str();
         const bool local = lookUp(path).result == Lookup::Found;
         out.append(body, last, static_cast<std::size_t>(m.position(0)) - last);
-        out += local ? base + "/" + path : m.str(0);
+        if (local) {
+            out += base;
+            out += '/';
+            out += path;
+        } else {
+            out += m.str(0);
+        }
         last = static_cast<std::size_t>(m.position(0) + m.length(0));
     }
     out.append(body, last);

@@ -33,6 +33,7 @@ public:
     [[nodiscard]] std::string baseUrl() const;
     // The feed's address: the service path, which serves the folder's feed JSON.
     [[nodiscard]] std::string feedUrl() const;
+    // Requests answered so far; a request counts before its reply is sent.
     [[nodiscard]] int requestsServed() const { return m_served.load(); }
 
     // The path the feed JSON is also served under (as on the maker's service).
@@ -53,7 +54,7 @@ private:
     };
     // A relative request path to a file of the folder.
     [[nodiscard]] Lookup lookUp(std::string_view rel) const;
-    [[nodiscard]] std::string pointAddressesHere(std::string json) const;
+    [[nodiscard]] std::string pointAddressesHere(std::string body) const;
     DemoFeed(std::filesystem::path folder, std::string feedFile, int listenFd, int port);
     void serve();
     void handle(int fd);

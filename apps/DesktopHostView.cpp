@@ -3,6 +3,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>  // environ
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +11,6 @@
 #include "apps/UserFolders.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
-
-extern char** environ;
 
 namespace app {
 namespace fs = std::filesystem;

@@ -1,14 +1,20 @@
 // Wiring a run: runtime, services, host and application.
 #include "apps/GameSession.hpp"
 
-#include <stdlib.h>
+#include <SDL.h>
+#include <curl/curl.h>
+#include <cstdlib>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "apps/DesktopHostView.hpp"
 #include "apps/RecordingAudio.hpp"
+#include "apps/SignalCleanup.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
@@ -41,41 +47,61 @@ double stageTime() { return eng::Stage::instance().time(); }
 
 bool isStoreFile(const std::string& name) { return name.starts_with(kStoreFile); }
 
-}  // namespace
+// The title screen cannot be shown without these: an asset folder that lacks them is not the
+// game's.
+constexpr const char* kTitleImages[] = {"bg.png", "title.png", "play_btn.png"};
 
-bool GameSession::isLoopbackAddress(std::string_view url) {
-    std::size_t start = 0;
-    if (url.starts_with("http://")) {
-        start = 7;
-    } else if (url.starts_with("https://")) {
-        start = 8;
-    } else {
-        return false;
-    }
-    const std::string_view rest = url.substr(start);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    // User information could make "127.0.0.1@elsewhere" look local.
-    if (authority.find('@') != std::string_view::npos) return false;
-    std::string_view host = authority;
-    if (host.starts_with("[")) {
-        host = host.substr(0, host.find(']') + 1);
-        return host == "[::1]";
-    }
-    host = host.substr(0, host.find(':'));
-    if (host == "localhost") return true;
+// A host that is this machine as libcurl gives it back: "localhost", 127.x.y.z in dotted
+// decimal (libcurl normalises other IPv4 spellings to that) or "[::1]".
+bool isLoopbackHost(std::string host) {
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "[::1]") return true;
     if (!host.starts_with("127.")) return false;
     int dots = 0;
+    int digits = 0;
     for (char c : host) {
         if (c == '.') {
+            if (digits == 0) return false;
             ++dots;
-        } else if (c < '0' || c > '9') {
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && ++digits <= 3) {
+            continue;
+        } else {
             return false;
         }
     }
-    return dots == 3;
+    return dots == 3 && digits > 0;
 }
 
-GameSession::GameSession(const SessionConfig& config) : m_config(config) {}
+}  // namespace
+
+bool GameSession::isLoopbackAddress(std::string_view url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    const std::string text(url);
+    bool local = false;
+    // No guessing of a scheme: "127.0.0.1" alone is not an address.
+    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+        const auto part = [parsed](CURLUPart which) -> std::optional<std::string> {
+            char* value = nullptr;
+            if (curl_url_get(parsed, which, &value, 0) != CURLUE_OK) return std::nullopt;
+            std::string out(value);
+            curl_free(value);
+            return out;
+        };
+        const auto scheme = part(CURLUPART_SCHEME);
+        const auto host = part(CURLUPART_HOST);
+        // User information could make "127.0.0.1@elsewhere" look local.
+        const bool credentials =
+            part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_OPTIONS);
+        local = scheme && (*scheme == "http" || *scheme == "https") && host && !credentials &&
+                isLoopbackHost(*host);
+    }
+    curl_url_cleanup(parsed);
+    return local;
+}
+
+GameSession::GameSession(SessionConfig config) : m_config(std::move(config)) {}
 
 std::unique_ptr<GameSession> GameSession::create(const SessionConfig& config, std::string& error) {
     std::unique_ptr<GameSession> session(new GameSession(config));
@@ -84,45 +110,98 @@ std::unique_ptr<GameSession> GameSession::create(const SessionConfig& config, st
 }
 
 bool GameSession::setUp(std::string& error) {
-    const eng::Size size{static_cast<float>(m_config.width), static_cast<float>(m_config.height)};
     // The runtime first: it resets the Stage, which forgets any services.
-    if (m_config.window) {
-        eng::WindowConfig wc;
-        wc.visibleSize = size;
-        wc.collectStats = m_config.stats;
-        m_window = eng::WindowRuntime::open(wc);
+    if (!openRuntime(error) || !checkAssets(error) || !makeDataFolder(error)) return false;
+    // A new process: fresh globals, no screens or callbacks left from an earlier run.
+    game::resetProcessVariables();
+    game::ScreenManager::clearScreens();
+    eng::NativeCallbacks::clear();
+    startServices();
+    if (const std::string problem = dataFolderProblem(); !problem.empty()) {
         if (!m_window) {
-            error = "cannot open the window (is a display available?)";
+            error = "cannot use the data folder " + m_dataDir.string() + ": " + problem;
             return false;
         }
+        m_window->showNotice("Settings will not be saved: " + problem, 8.0);
+    }
+    keepHttpOnThisMachine();
+    if (m_window) {
+        wireWindow();
     } else {
+        wireHeadless();
+    }
+    return true;
+}
+
+bool GameSession::openRuntime(std::string& error) {
+    const eng::Size size{static_cast<float>(m_config.width), static_cast<float>(m_config.height)};
+    if (!m_config.window) {
         m_headless = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{size});
         m_stats = std::make_unique<eng::FrameStats>();
+        return true;
     }
+    eng::WindowConfig wc;
+    wc.visibleSize = size;
+    wc.collectStats = m_config.stats;
+    m_window = eng::WindowRuntime::open(wc);
+    if (!m_window) {
+        error = "cannot open the window (is a display available?)";
+        return false;
+    }
+    // With no display SDL settles for its invisible drivers, and the game would run unseen
+    // until killed. Those are for whoever asks for them by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible =
+        driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+    if (invisible && !(asked && std::string_view(asked) == driver)) {
+        m_window.reset();
+        error = "no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)";
+        return false;
+    }
+    return true;
+}
 
+bool GameSession::checkAssets(std::string& error) const {
     std::error_code ec;
-    if (m_config.dataDir.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "makeover-run-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "cannot create a temporary data folder";
+    const fs::path& dir = m_config.assetsDir;
+    if (!fs::is_directory(dir, ec)) {
+        error = "the asset folder " + dir.string() + " does not exist";
+        return false;
+    }
+    for (const char* image : kTitleImages) {
+        if (!fs::is_regular_file(dir / image, ec)) {
+            error =
+                "the asset folder " + dir.string() + " lacks the game's images (no " + image + ")";
             return false;
         }
-        m_dataDir = pattern;
-        m_ownsDataDir = true;
-    } else {
+    }
+    return true;
+}
+
+bool GameSession::makeDataFolder(std::string& error) {
+    std::error_code ec;
+    if (!m_config.dataDir.empty()) {
         m_dataDir = m_config.dataDir;
         fs::create_directories(m_dataDir, ec);
         if (!fs::is_directory(m_dataDir, ec)) {
             error = "cannot use the data folder " + m_dataDir.string();
             return false;
         }
+        return true;
     }
+    std::string pattern = (fs::temp_directory_path(ec) / "makeover-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        error = "cannot create a temporary data folder";
+        return false;
+    }
+    m_dataDir = pattern;
+    m_ownsDataDir = true;
+    setFolderToRemoveOnTermination(m_dataDir);
+    return true;
+}
 
-    // A new process: fresh globals, no screens or callbacks left from an earlier run.
-    game::resetProcessVariables();
-    game::ScreenManager::clearScreens();
-    eng::NativeCallbacks::clear();
-
+void GameSession::startServices() {
     eng::HeadlessServicesConfig sc;
     sc.dataDir = m_dataDir.string();
     sc.assetPaths = {m_config.assetsDir.string()};
@@ -132,7 +211,19 @@ bool GameSession::setUp(std::string& error) {
     m_services = std::make_unique<eng::HeadlessServices>(sc);
     // A long session in the window without a script need not keep every log line.
     m_services->platform().setRecording(m_config.record);
+}
 
+std::string GameSession::dataFolderProblem() const {
+    const eng::SqliteStore& store = m_services->store();
+    if (!store.isPersistent()) return store.problem();
+    std::error_code ec;
+    const std::string files = m_services->files().writablePath();
+    if (fs::symlink_status(fs::path(files).parent_path(), ec).type() != fs::file_type::directory)
+        return files + " is not a folder";
+    return {};
+}
+
+void GameSession::keepHttpOnThisMachine() {
     // HTTP never leaves this machine; the built-in feed address becomes the run's feed.
     const std::string feed = m_config.feedUrl;
     m_services->http().setAddressFilter([feed](
@@ -146,39 +237,39 @@ bool GameSession::setUp(std::string& error) {
     });
     // And at connect time, so no redirect or name can lead elsewhere either.
     m_services->http().setLoopbackOnly(true);
+}
 
+void GameSession::wireWindow() {
     eng::Stage& stage = eng::Stage::instance();
-    if (m_window) {
-        std::unique_ptr<eng::AudioEngine> device = eng::SdlAudio::open(m_services->files());
-        if (!device) eng::logLine("audio", "no sound device: playing silent");
-        m_windowAudio = std::make_unique<RecordingAudio>(std::move(device), &stageTime);
-        eng::Services services = stage.services();
-        services.audio = m_windowAudio.get();
-        stage.setServices(services);
-        // A live window never waits for the network inside a frame, and takes each response
-        // as it comes (held responses would only be handed over by the hook just removed).
-        stage.setBeforeQueueHook({});
-        m_services->http().setHoldResponses(false);
-        m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
-                                                       m_services->files().writablePath());
-        m_services->platform().setMessageBoxHook(
-            [this](std::string_view title, std::string_view text) {
-                std::string line(title);
-                if (!text.empty()) line += ": " + std::string(text);
-                m_window->showNotice(line);
-            });
-        m_window->setFunctionKeyHandler([this](int n) {
-            if (n != 8) return;
-            eng::DesktopHost& host = m_services->host();
-            host.setOnline(!host.online());
-            eng::logf("host", "connectivity switched %s", host.online() ? "on" : "off");
-            m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
-        });
-    } else {
-        // Headless, the record is the box.
-        m_services->platform().setMessageBoxHook([](std::string_view, std::string_view) {});
-    }
-    return true;
+    std::unique_ptr<eng::AudioEngine> device = eng::SdlAudio::open(m_services->files());
+    if (!device) eng::logLine("audio", "no sound device: playing silent");
+    m_windowAudio = std::make_unique<RecordingAudio>(std::move(device), &stageTime);
+    eng::Services services = stage.services();
+    services.audio = m_windowAudio.get();
+    stage.setServices(services);
+    // A live window never waits for the network inside a frame, and takes each response as it
+    // comes (held responses would only be handed over by the hook just removed).
+    stage.setBeforeQueueHook({});
+    m_services->http().setHoldResponses(false);
+    m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
+                                                   m_services->files().writablePath());
+    m_services->platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
+        std::string line(title);
+        if (!text.empty()) line += ": " + std::string(text);
+        m_window->showNotice(line);
+    });
+    m_window->setFunctionKeyHandler([this](int n) {
+        if (n != 8) return;
+        eng::DesktopHost& host = m_services->host();
+        host.setOnline(!host.online());
+        eng::logf("host", "connectivity switched %s", host.online() ? "on" : "off");
+        m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
+    });
+}
+
+void GameSession::wireHeadless() {
+    // Headless, the record is the box.
+    m_services->platform().setMessageBoxHook([](std::string_view, std::string_view) {});
 }
 
 GameSession::~GameSession() {
@@ -191,6 +282,7 @@ GameSession::~GameSession() {
     m_windowAudio.reset();
     eng::NativeCallbacks::clear();
     if (m_ownsDataDir) {
+        setFolderToRemoveOnTermination({});
         std::error_code ec;
         fs::remove_all(m_dataDir, ec);
     }
@@ -226,9 +318,9 @@ void GameSession::headlessFrame() {
     m_stats->add({update, draw, update + draw});
 }
 
-void GameSession::runFrames(int n) {
+void GameSession::runFrames(std::int64_t n) {
     eng::Stage& stage = eng::Stage::instance();
-    for (int i = 0; i < n && !stage.hasEnded(); ++i) {
+    for (std::int64_t i = 0; i < n && !stage.hasEnded(); ++i) {
         if (m_window) {
             m_hostView->pump();
             if (!m_window->runFrame()) return;
@@ -240,7 +332,8 @@ void GameSession::runFrames(int n) {
 
 void GameSession::runSeconds(double seconds) {
     if (m_headless) {
-        runFrames(static_cast<int>(std::lround(seconds / m_headless->dt())));
+        // 64-bit: the parser caps a wait at a virtual day, but no cast may wrap a count.
+        runFrames(static_cast<std::int64_t>(std::llround(seconds / m_headless->dt())));
         return;
     }
     // In the window a wait follows the game's own clock, so a replay stays in step with what

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "apps/Session.hpp"
+#include "game/app/GameState.hpp"
 
 namespace eng {
 class FrameStats;
@@ -29,7 +30,8 @@ class RecordingAudio;
 
 struct SessionConfig {
     bool window = false;
-    int width = 768, height = 1024;
+    int width = static_cast<int>(game::kDesignSize.width);
+    int height = static_cast<int>(game::kDesignSize.height);
     std::filesystem::path dataDir;  // empty: a fresh temporary folder, removed at the end
     std::filesystem::path assetsDir;
     std::uint32_t seed = 0;
@@ -43,7 +45,9 @@ struct SessionConfig {
 class GameSession final : public Session {
 public:
     // Sets up the runtime and services; nullptr (with a message on `error`) when the window
-    // or the data folder cannot be had.
+    // cannot be had (no display), the asset folder lacks the game's images, or the data folder
+    // cannot be used. The window takes a data folder it can only read, or not at all: it says
+    // so once at the bottom of the window and plays on with the settings it could read.
     [[nodiscard]] static std::unique_ptr<GameSession> create(const SessionConfig& config,
                                                              std::string& error);
     ~GameSession() override;
@@ -52,7 +56,7 @@ public:
 
     bool launch() override;
     [[nodiscard]] bool isLaunched() const override { return m_launched; }
-    void runFrames(int n) override;
+    void runFrames(std::int64_t n) override;
     void runSeconds(double seconds) override;
     [[nodiscard]] bool isClosed() const override;
     void setOnline(bool online) override;
@@ -69,12 +73,23 @@ public:
     [[nodiscard]] std::string statsSummary() const;
     [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }
 
-    // Whether an address may be fetched by this run: http(s) on 127.0.0.1, ::1 or localhost.
+    // Whether an address may be fetched by this run: http(s) on 127.0.0.1 (any 127.x.y.z),
+    // [::1] or localhost, with an optional port and nothing else in the authority. Parsed by
+    // libcurl's URL parser, the one that would fetch it.
     [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
 
 private:
-    explicit GameSession(const SessionConfig& config);
+    explicit GameSession(SessionConfig config);
     [[nodiscard]] bool setUp(std::string& error);
+    [[nodiscard]] bool openRuntime(std::string& error);
+    [[nodiscard]] bool checkAssets(std::string& error) const;
+    [[nodiscard]] bool makeDataFolder(std::string& error);
+    void startServices();
+    // Why the data folder cannot be used as it should ("" when it can).
+    [[nodiscard]] std::string dataFolderProblem() const;
+    void keepHttpOnThisMachine();
+    void wireWindow();
+    void wireHeadless();
     void headlessFrame();
     [[nodiscard]] const eng::HeadlessAudio& audioRecord() const;
 

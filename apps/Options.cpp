@@ -154,7 +154,8 @@ scenario script without one.
                         in the window)
   --assets DIR          asset folder (default: the source tree's assets/)
   --seed N              seeds arc4random and particles (default 0 headless)
-  --feed-url URL        banner feed address; must be on this machine (127.0.0.1, localhost)
+  --feed-url URL        banner feed address; must be on this machine (127.0.0.1, localhost,
+                        [::1]) with an optional port
   --demo-feed           serve assets/demo-feed on a loopback port and use it as the feed
   --offline             the host reports no connection
   --dump FILE.json      write the state dump when the script ends (also when it fails)
@@ -166,8 +167,9 @@ scenario script without one.
   --help                this text
 
 Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on
-standard error); 2 the command line or the script is wrong, or a script names a missing node;
-3 the run could not start (no window, unwritable data folder).
+standard error); 2 the command line or the script is wrong, a script names a missing node, or a
+shot or dump cannot be written; 3 the run could not start (no display for the window, an asset
+folder without the game, an unwritable data folder).
 )";
 }
 

@@ -9,15 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "game/app/GameState.hpp"
+
 namespace app {
 
 struct Options {
     enum class Mode { Auto, Headless, Window };
 
     Mode mode = Mode::Auto;
-    std::string script;  // scenario file, empty for none
-    int width = 768;     // visible size in pixels
-    int height = 1024;
+    std::string script;                                     // scenario file, empty for none
+    int width = static_cast<int>(game::kDesignSize.width);  // visible size in pixels
+    int height = static_cast<int>(game::kDesignSize.height);
     std::string dataDir;    // empty: a fresh temporary folder (headless) or the XDG folder
     std::string assetsDir;  // empty: the build-time default
     std::optional<std::uint32_t> seed;  // empty: 0 headless, a random seed in the window

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <ostream>
 
+#include "apps/ExitStatus.hpp"
 #include "apps/Session.hpp"
 #include "apps/StateDump.hpp"
+#include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/input/InputEvents.hpp"
 #include "engine/render/Image.hpp"
@@ -16,15 +18,14 @@
 #include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
 #include "engine/services/KeyValueStore.hpp"
+#include "game/app/GameState.hpp"
 
 namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kDesignWidth = 768.0;
-constexpr double kDesignHeight = 1024.0;
 
 std::string numberText(double v) {
     char buf[32];
@@ -34,17 +35,17 @@ std::string numberText(double v) {
 
 RunOutcome ok() { return {}; }
 
+struct Found {
+    bool holds = false;
+    std::string text;
+};
+
 // A relative name that stays inside the writable directory.
 bool isPlainRelative(const std::string& name) {
     const fs::path p(name);
     if (name.empty() || p.is_absolute()) return false;
     return std::none_of(p.begin(), p.end(), [](const fs::path& part) { return part == ".."; });
 }
-
-struct Found {
-    bool holds = false;
-    std::string text;
-};
 
 Found count(const Expectation& e, std::size_t n) {
     return {e.holds(static_cast<double>(n)), std::to_string(n)};
@@ -67,8 +68,8 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
             return eng::Vec2{static_cast<float>(p.x), static_cast<float>(p.y)};
         case ScriptPoint::Kind::Design: {
             // Placed as the screens place a design point: (x·scaleX, y·scaleY), y up.
-            const double sx = static_cast<double>(size.width) / kDesignWidth;
-            const double sy = static_cast<double>(size.height) / kDesignHeight;
+            const double sx = static_cast<double>(size.width) / game::kDesignSize.width;
+            const double sy = static_cast<double>(size.height) / game::kDesignSize.height;
             return stage.sceneToView({static_cast<float>(p.x * sx), static_cast<float>(p.y * sy)});
         }
         case ScriptPoint::Kind::Node: {
@@ -83,298 +84,370 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
 }
 
 std::string ScenarioRunner::outputPath(const std::string& name) const {
-    const fs::path p(name);
-    if (p.is_absolute() || m_config.shotsDir.empty()) return name;
-    return (fs::path(m_config.shotsDir) / p).string();
+    // Names in a script stay inside the shots folder (the parser refuses absolute names and
+    // ".."); only the command line may name a place elsewhere.
+    if (m_config.shotsDir.empty()) return name;
+    return (fs::path(m_config.shotsDir) / name).string();
 }
+
+namespace {
+
+// One command of a script, run on the runner's session.
+using Command = RunOutcome (*)(ScenarioRunner&, const ScriptCommand&);
+
+RunOutcome missingNode(const ScriptCommand& cmd, const ScriptPoint& p) {
+    const std::string scene = screenName(currentScene());
+    return {kExitUsage, cmd.line,
+            cmd.source + ": no node '" + p.node + "' in the running scene (" +
+                (scene.empty() ? "none" : scene) + ")"};
+}
+
+// A check's verdict: holds, or status 1 with what was found.
+RunOutcome verdict(const ScriptCommand& cmd, const Found& found) {
+    if (found.holds) return ok();
+    return {kExitCheckFailed, cmd.line, cmd.source + ": found " + found.text};
+}
+
+RunOutcome setKey(ScenarioRunner& r, const ScriptCommand& cmd) {
+    eng::KeyValueStore& store = r.session().store();
+    switch (cmd.valueType) {
+        case ScriptCommand::ValueType::Bool:
+            store.setBool(cmd.name, cmd.value == "true");
+            break;
+        case ScriptCommand::ValueType::Int:
+            // The parser let only values that fit an int through.
+            store.setInt(cmd.name, static_cast<int>(std::strtol(cmd.value.c_str(), nullptr, 10)));
+            break;
+        case ScriptCommand::ValueType::String:
+            store.setString(cmd.name, cmd.value);
+            break;
+    }
+    return ok();
+}
+
+RunOutcome removeKey(ScenarioRunner& r, const ScriptCommand& cmd) {
+    r.session().store().remove(cmd.name);
+    return ok();
+}
+
+RunOutcome online(ScenarioRunner& r, const ScriptCommand& cmd) {
+    r.session().setOnline(cmd.flag);
+    return ok();
+}
+
+RunOutcome launch(ScenarioRunner& r, const ScriptCommand& cmd) {
+    if (!r.session().launch())
+        return {kExitCannotStart, cmd.line, "the application did not launch"};
+    return ok();
+}
+
+RunOutcome wait(ScenarioRunner& r, const ScriptCommand& cmd) {
+    r.session().runSeconds(cmd.seconds);
+    return ok();
+}
+
+RunOutcome frames(ScenarioRunner& r, const ScriptCommand& cmd) {
+    r.session().runFrames(cmd.count);
+    return ok();
+}
+
+RunOutcome touch(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const auto at = r.resolve(cmd.from);
+    if (!at) return missingNode(cmd, cmd.from);
+    eng::Stage& stage = eng::Stage::instance();
+    if (cmd.op == Op::Tap) {
+        stage.queueTouch(eng::TouchPhase::Began, 0, *at);
+        r.session().runFrames(1);
+        stage.queueTouch(eng::TouchPhase::Ended, 0, *at);
+        r.session().runFrames(1);
+        return ok();
+    }
+    const auto phase = cmd.op == Op::Down   ? eng::TouchPhase::Began
+                       : cmd.op == Op::Move ? eng::TouchPhase::Moved
+                                            : eng::TouchPhase::Ended;
+    stage.queueTouch(phase, 0, *at);
+    return ok();
+}
+
+RunOutcome drag(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const auto from = r.resolve(cmd.from);
+    if (!from) return missingNode(cmd, cmd.from);
+    const auto to = r.resolve(cmd.to);
+    if (!to) return missingNode(cmd, cmd.to);
+    eng::Stage& stage = eng::Stage::instance();
+    stage.queueTouch(eng::TouchPhase::Began, 0, *from);
+    r.session().runFrames(1);
+    for (std::int64_t i = 1; i <= cmd.count; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(cmd.count);
+        stage.queueTouch(eng::TouchPhase::Moved, 0, *from + (*to - *from) * f);
+        r.session().runFrames(1);
+    }
+    stage.queueTouch(eng::TouchPhase::Ended, 0, *to);
+    r.session().runFrames(1);
+    return ok();
+}
+
+RunOutcome back(ScenarioRunner&, const ScriptCommand&) {
+    eng::Stage::instance().queueKeyRelease(eng::KeyCode::Back);
+    return ok();
+}
+
+RunOutcome background(ScenarioRunner& r, const ScriptCommand&) {
+    r.session().enterBackground();
+    return ok();
+}
+
+RunOutcome foreground(ScenarioRunner& r, const ScriptCommand&) {
+    r.session().enterForeground();
+    return ok();
+}
+
+RunOutcome reward(ScenarioRunner& r, const ScriptCommand&) {
+    r.session().reward();
+    return ok();
+}
+
+// Parent folders inside the shots folder are made on demand.
+void makeParent(const std::string& path) {
+    std::error_code ec;
+    if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
+}
+
+RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const std::string path = r.outputPath(cmd.value);
+    eng::Stage& stage = eng::Stage::instance();
+    stage.drawNow();
+    const std::vector<std::uint8_t> png = stage.frameImage().encodePng();
+    std::string error = png.empty() ? "the frame does not encode" : "";
+    makeParent(path);
+    if (error.empty() && eng::writeFileAtomically(path, png, &error)) return ok();
+    return {kExitUsage, cmd.line, cmd.source + ": cannot write " + path + ": " + error};
+}
+
+RunOutcome dump(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const std::string path = r.outputPath(cmd.value);
+    std::string error;
+    makeParent(path);
+    if (writeStateDump(r.session(), path, &error)) return ok();
+    return {kExitUsage, cmd.line, cmd.source + ": cannot write " + path + ": " + error};
+}
+
+RunOutcome expectScene(ScenarioRunner&, const ScriptCommand& cmd) {
+    const std::string name = screenName(currentScene());
+    return verdict(cmd, {name == cmd.name, name.empty() ? "no screen" : name});
+}
+
+RunOutcome expectEnded(ScenarioRunner&, const ScriptCommand& cmd) {
+    const bool ended = eng::Stage::instance().hasEnded();
+    return verdict(cmd, {ended, ended ? "ended" : "still running"});
+}
+
+RunOutcome expectVar(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const Expectation& e = cmd.expected;
+    const RunRecords rec = r.session().records();
+    const auto it = std::find_if(rec.variables.begin(), rec.variables.end(),
+                                 [&](const VariableRecord& v) { return v.name == cmd.name; });
+    if (it == rec.variables.end()) {
+        return {kExitUsage, cmd.line,
+                cmd.source + ": there is no process-wide variable '" + cmd.name + "'"};
+    }
+    const bool holds = it->isString ? e.holds(it->value)
+                                    : (e.number ? e.holds(std::strtod(it->value.c_str(), nullptr))
+                                                : e.holds(it->value));
+    return verdict(cmd, {holds, it->isString ? "\"" + it->value + "\"" : it->value});
+}
+
+RunOutcome expectKey(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const Expectation& e = cmd.expected;
+    const auto entries = r.session().store().entries();
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& entry) { return entry.key == cmd.name; });
+    if (it == entries.end()) {
+        // A key never written reads as false or 0, so those hold too.
+        return verdict(cmd, {e.holds("absent") || e.holds("false") || e.holds(0.0), "absent"});
+    }
+    if (it->type == eng::KeyValueStore::Type::Int && e.number)
+        return verdict(cmd, {e.holds(std::strtod(it->text.c_str(), nullptr)), it->text});
+    return verdict(cmd, {e.holds(it->text), it->text});
+}
+
+RunOutcome expectNodeAbsent(ScenarioRunner&, const ScriptCommand& cmd) {
+    const auto all = eng::findNodes(currentScene(), cmd.name);
+    return verdict(
+        cmd, {all.empty(), all.empty() ? "absent" : std::to_string(all.size()) + " such node(s)"});
+}
+
+RunOutcome expectNode(ScenarioRunner&, const ScriptCommand& cmd) {
+    const Expectation& e = cmd.expected;
+    const auto all = eng::findNodes(currentScene(), cmd.name);
+    if (all.empty())
+        return {kExitUsage, cmd.line,
+                cmd.source + ": no node '" + cmd.name + "' in the running scene"};
+    const eng::Node* n = all.front();
+    const std::string& p = cmd.property;
+    if (p == "visible") {
+        const std::string v = n->isVisible() ? "true" : "false";
+        return verdict(cmd, {e.holds(v), v});
+    }
+    if (p == "image") {
+        const auto* sprite = dynamic_cast<const eng::Sprite*>(n);
+        const std::string v = sprite ? sprite->imageName() : std::string();
+        return verdict(cmd, {e.holds(v), v.empty() ? "no image" : v});
+    }
+    struct Prop {
+        const char* name;
+        double value;
+        double tolerance;
+    };
+    const Prop props[] = {
+        {"opacity", static_cast<double>(n->opacity()), 0},
+        {"tag", static_cast<double>(n->tag()), 0},
+        {"x", n->position().x, 0.5},
+        {"y", n->position().y, 0.5},
+        {"rotation", n->rotation(), 0.5},
+        {"scale", n->scaleX(), 0.005},
+        {"zorder", static_cast<double>(n->localZOrder()), 0},
+    };
+    for (const Prop& prop : props) {
+        if (p == prop.name)
+            return verdict(cmd, {e.holds(prop.value, prop.tolerance), numberText(prop.value)});
+    }
+    return ok();
+}
+
+RunOutcome expectFile(ScenarioRunner& r, const ScriptCommand& cmd) {
+    if (!isPlainRelative(cmd.name)) {
+        return {kExitUsage, cmd.line,
+                cmd.source + ": a file check names a file inside the writable directory"};
+    }
+    std::error_code ec;
+    const bool exists = fs::is_regular_file(fs::path(r.session().writableDir()) / cmd.name, ec);
+    return verdict(cmd, {exists == cmd.flag, exists ? "it exists" : "it is absent"});
+}
+
+template <class Record, class Match>
+RunOutcome countOf(const ScriptCommand& cmd, const std::vector<Record>& records, Match match) {
+    return verdict(cmd, count(cmd.expected, static_cast<std::size_t>(std::count_if(
+                                                records.begin(), records.end(), match))));
+}
+
+RunOutcome expectHost(ScenarioRunner& r, const ScriptCommand& cmd) {
+    return countOf(cmd, r.session().records().host,
+                   [&](const HostCallRecord& h) { return h.method == cmd.name; });
+}
+
+RunOutcome expectAudio(ScenarioRunner& r, const ScriptCommand& cmd) {
+    return countOf(cmd, r.session().records().audio,
+                   [&](const AudioCallRecord& a) { return a.call == cmd.name; });
+}
+
+RunOutcome expectSound(ScenarioRunner& r, const ScriptCommand& cmd) {
+    return countOf(cmd, r.session().records().audio, [&](const AudioCallRecord& a) {
+        return a.file == cmd.name && (a.call == "playEffect" || a.call == "playBackgroundMusic");
+    });
+}
+
+RunOutcome expectMessageBox(ScenarioRunner& r, const ScriptCommand& cmd) {
+    return countOf(cmd, r.session().records().messageBoxes, [&](const MessageBoxRecord& m) {
+        return m.title.find(cmd.name) != std::string::npos;
+    });
+}
+
+RunOutcome expectMusic(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const std::string music = r.session().records().music;
+    return verdict(cmd, {music == cmd.value, music});
+}
+
+RunOutcome expectLog(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const RunRecords rec = r.session().records();
+    const auto it = std::find_if(rec.log.begin(), rec.log.end(), [&](const LogRecord& l) {
+        // The text alone, or "tag: text" as the log prints it.
+        return (l.tag + ": " + l.text).find(cmd.name) != std::string::npos;
+    });
+    const bool any = it != rec.log.end();
+    return verdict(cmd, {any == (cmd.op == Op::ExpectLog),
+                         any ? "the line \"" + it->tag + ": " + it->text + "\"" : "no such line"});
+}
+
+struct CommandRow {
+    Op op;
+    Command run;
+};
+
+constexpr CommandRow kCommands[] = {
+    {Op::SetKey, setKey},
+    {Op::RemoveKey, removeKey},
+    {Op::Online, online},
+    {Op::Launch, launch},
+    {Op::Wait, wait},
+    {Op::Frames, frames},
+    {Op::Tap, touch},
+    {Op::Down, touch},
+    {Op::Move, touch},
+    {Op::Up, touch},
+    {Op::Drag, drag},
+    {Op::Back, back},
+    {Op::Background, background},
+    {Op::Foreground, foreground},
+    {Op::Reward, reward},
+    {Op::Shot, shot},
+    {Op::Dump, dump},
+    {Op::ExpectScene, expectScene},
+    {Op::ExpectEnded, expectEnded},
+    {Op::ExpectVar, expectVar},
+    {Op::ExpectKey, expectKey},
+    {Op::ExpectNode, expectNode},
+    {Op::ExpectNodeAbsent, expectNodeAbsent},
+    {Op::ExpectFile, expectFile},
+    {Op::ExpectHost, expectHost},
+    {Op::ExpectAudio, expectAudio},
+    {Op::ExpectSound, expectSound},
+    {Op::ExpectMusic, expectMusic},
+    {Op::ExpectMessageBox, expectMessageBox},
+    {Op::ExpectLog, expectLog},
+    {Op::ExpectNoLog, expectLog},
+};
+
+}  // namespace
 
 RunOutcome ScenarioRunner::run(const Script& script) {
     RunOutcome outcome;
     if (!script.hasLaunch && !m_session.launch()) {
-        outcome = {3, 0, "the application did not launch"};
+        outcome = {kExitCannotStart, 0, "the application did not launch"};
     }
     for (const ScriptCommand& cmd : script.commands) {
-        if (outcome.exitCode != 0) break;
+        if (outcome.exitCode != kExitOk) break;
         if (m_session.isClosed()) {
             m_report << m_config.scriptName << ":" << cmd.line
                      << ": the window was closed; the script stops here\n";
             break;
         }
         outcome = execute(cmd);
-        if (outcome.exitCode != 0) outcome.line = cmd.line;
+        if (outcome.exitCode != kExitOk) outcome.line = cmd.line;
     }
-    if (outcome.exitCode != 0) {
+    if (outcome.exitCode != kExitOk) {
         m_report << m_config.scriptName << ":" << outcome.line << ": " << outcome.message << "\n";
     }
-    if (!m_config.dumpFile.empty() && !writeStateDump(m_session, m_config.dumpFile)) {
-        m_report << "cannot write the state dump " << m_config.dumpFile << "\n";
+    if (!m_config.dumpFile.empty()) {
+        std::string error;
+        makeParent(m_config.dumpFile);
+        if (!writeStateDump(m_session, m_config.dumpFile, &error)) {
+            m_report << "cannot write the state dump " << m_config.dumpFile << ": " << error
+                     << "\n";
+            // A run that otherwise passed has lost the output it was asked for.
+            if (outcome.exitCode == kExitOk)
+                outcome = {kExitUsage, 0, "cannot write the state dump " + m_config.dumpFile};
+        }
     }
     return outcome;
 }
 
 RunOutcome ScenarioRunner::execute(const ScriptCommand& cmd) {
-    eng::Stage& stage = eng::Stage::instance();
-    const auto missingNode = [&](const ScriptPoint& p) {
-        return RunOutcome{
-            2, cmd.line,
-            cmd.source + ": no node '" + p.node + "' in the running scene (" +
-                (screenName(currentScene()).empty() ? "none" : screenName(currentScene())) + ")"};
-    };
-    switch (cmd.op) {
-        case Op::SetKey: {
-            eng::KeyValueStore& store = m_session.store();
-            switch (cmd.valueType) {
-                case ScriptCommand::ValueType::Bool:
-                    store.setBool(cmd.name, cmd.value == "true");
-                    break;
-                case ScriptCommand::ValueType::Int:
-                    store.setInt(cmd.name,
-                                 static_cast<int>(std::strtol(cmd.value.c_str(), nullptr, 10)));
-                    break;
-                case ScriptCommand::ValueType::String:
-                    store.setString(cmd.name, cmd.value);
-                    break;
-            }
-            return ok();
-        }
-        case Op::RemoveKey:
-            m_session.store().remove(cmd.name);
-            return ok();
-        case Op::Online:
-            m_session.setOnline(cmd.flag);
-            return ok();
-        case Op::Launch:
-            if (!m_session.launch()) return {3, cmd.line, "the application did not launch"};
-            return ok();
-        case Op::Wait:
-            m_session.runSeconds(cmd.seconds);
-            return ok();
-        case Op::Frames:
-            m_session.runFrames(cmd.count);
-            return ok();
-        case Op::Tap:
-        case Op::Down:
-        case Op::Move:
-        case Op::Up: {
-            const auto at = resolve(cmd.from);
-            if (!at) return missingNode(cmd.from);
-            if (cmd.op == Op::Tap) {
-                stage.queueTouch(eng::TouchPhase::Began, 0, *at);
-                m_session.runFrames(1);
-                stage.queueTouch(eng::TouchPhase::Ended, 0, *at);
-                m_session.runFrames(1);
-            } else {
-                const auto phase = cmd.op == Op::Down   ? eng::TouchPhase::Began
-                                   : cmd.op == Op::Move ? eng::TouchPhase::Moved
-                                                        : eng::TouchPhase::Ended;
-                stage.queueTouch(phase, 0, *at);
-            }
-            return ok();
-        }
-        case Op::Drag: {
-            const auto from = resolve(cmd.from);
-            if (!from) return missingNode(cmd.from);
-            const auto to = resolve(cmd.to);
-            if (!to) return missingNode(cmd.to);
-            stage.queueTouch(eng::TouchPhase::Began, 0, *from);
-            m_session.runFrames(1);
-            for (int i = 1; i <= cmd.count; ++i) {
-                const float f = static_cast<float>(i) / static_cast<float>(cmd.count);
-                stage.queueTouch(eng::TouchPhase::Moved, 0, *from + (*to - *from) * f);
-                m_session.runFrames(1);
-            }
-            stage.queueTouch(eng::TouchPhase::Ended, 0, *to);
-            m_session.runFrames(1);
-            return ok();
-        }
-        case Op::Back:
-            stage.queueKeyRelease(eng::KeyCode::Back);
-            return ok();
-        case Op::Background:
-            m_session.enterBackground();
-            return ok();
-        case Op::Foreground:
-            m_session.enterForeground();
-            return ok();
-        case Op::Reward:
-            m_session.reward();
-            return ok();
-        case Op::Shot: {
-            const std::string path = outputPath(cmd.value);
-            std::error_code ec;
-            if (fs::path(path).has_parent_path())
-                fs::create_directories(fs::path(path).parent_path(), ec);
-            stage.drawNow();
-            if (!stage.frameImage().savePng(path)) {
-                m_report << m_config.scriptName << ":" << cmd.line << ": warning: cannot write "
-                         << path << "\n";
-            }
-            return ok();
-        }
-        case Op::Dump:
-            if (!writeStateDump(m_session, outputPath(cmd.value))) {
-                m_report << m_config.scriptName << ":" << cmd.line << ": warning: cannot write "
-                         << outputPath(cmd.value) << "\n";
-            }
-            return ok();
-        default:
-            return check(cmd);
+    for (const CommandRow& row : kCommands) {
+        if (row.op == cmd.op) return row.run(*this, cmd);
     }
-}
-
-RunOutcome ScenarioRunner::check(const ScriptCommand& cmd) {
-    const eng::Stage& stage = eng::Stage::instance();
-    const Expectation& e = cmd.expected;
-    Found found;
-    switch (cmd.op) {
-        case Op::ExpectScene: {
-            const std::string name = screenName(currentScene());
-            found = {name == cmd.name, name.empty() ? "no screen" : name};
-            break;
-        }
-        case Op::ExpectEnded:
-            found = {stage.hasEnded(), stage.hasEnded() ? "ended" : "still running"};
-            break;
-        case Op::ExpectVar: {
-            const RunRecords rec = m_session.records();
-            const auto it =
-                std::find_if(rec.variables.begin(), rec.variables.end(),
-                             [&](const VariableRecord& v) { return v.name == cmd.name; });
-            if (it == rec.variables.end()) {
-                return {2, cmd.line,
-                        cmd.source + ": there is no process-wide variable '" + cmd.name + "'"};
-            }
-            const bool holds = it->isString
-                                   ? e.holds(it->value)
-                                   : (e.number ? e.holds(std::strtod(it->value.c_str(), nullptr))
-                                               : e.holds(it->value));
-            found = {holds, it->isString ? "\"" + it->value + "\"" : it->value};
-            break;
-        }
-        case Op::ExpectKey: {
-            eng::KeyValueStore& store = m_session.store();
-            const auto entries = store.entries();
-            const auto it = std::find_if(entries.begin(), entries.end(),
-                                         [&](const auto& entry) { return entry.key == cmd.name; });
-            if (it == entries.end()) {
-                // A key never written reads as false or 0, so those hold too.
-                const bool holds = e.holds("absent") || e.holds("false") || e.holds(0.0);
-                found = {holds, "absent"};
-            } else if (it->type == eng::KeyValueStore::Type::Int && e.number) {
-                found = {e.holds(std::strtod(it->text.c_str(), nullptr)), it->text};
-            } else {
-                found = {e.holds(it->text), it->text};
-            }
-            break;
-        }
-        case Op::ExpectNodeAbsent: {
-            const auto all = eng::findNodes(currentScene(), cmd.name);
-            found = {all.empty(),
-                     all.empty() ? "absent" : std::to_string(all.size()) + " such node(s)"};
-            break;
-        }
-        case Op::ExpectNode: {
-            const auto all = eng::findNodes(currentScene(), cmd.name);
-            if (all.empty()) {
-                return {2, cmd.line,
-                        cmd.source + ": no node '" + cmd.name + "' in the running scene"};
-            }
-            const eng::Node* n = all.front();
-            const std::string& p = cmd.property;
-            if (p == "visible") {
-                const std::string v = n->isVisible() ? "true" : "false";
-                found = {e.holds(v), v};
-            } else if (p == "image") {
-                const auto* sprite = dynamic_cast<const eng::Sprite*>(n);
-                const std::string v = sprite ? sprite->imageName() : std::string();
-                found = {e.holds(v), v.empty() ? "no image" : v};
-            } else {
-                struct Prop {
-                    const char* name;
-                    double value;
-                    double tolerance;
-                };
-                const Prop props[] = {
-                    {"opacity", static_cast<double>(n->opacity()), 0},
-                    {"tag", static_cast<double>(n->tag()), 0},
-                    {"x", n->position().x, 0.5},
-                    {"y", n->position().y, 0.5},
-                    {"rotation", n->rotation(), 0.5},
-                    {"scale", n->scaleX(), 0.005},
-                    {"zorder", static_cast<double>(n->localZOrder()), 0},
-                };
-                for (const Prop& prop : props) {
-                    if (p == prop.name)
-                        found = {e.holds(prop.value, prop.tolerance), numberText(prop.value)};
-                }
-            }
-            break;
-        }
-        case Op::ExpectFile: {
-            if (!isPlainRelative(cmd.name)) {
-                return {2, cmd.line,
-                        cmd.source + ": a file check names a file inside the writable directory"};
-            }
-            std::error_code ec;
-            const bool exists =
-                fs::is_regular_file(fs::path(m_session.writableDir()) / cmd.name, ec);
-            found = {exists == cmd.flag, exists ? "it exists" : "it is absent"};
-            break;
-        }
-        case Op::ExpectHost: {
-            const RunRecords rec = m_session.records();
-            found = count(e, static_cast<std::size_t>(std::count_if(
-                                 rec.host.begin(), rec.host.end(),
-                                 [&](const HostCallRecord& h) { return h.method == cmd.name; })));
-            break;
-        }
-        case Op::ExpectAudio: {
-            const RunRecords rec = m_session.records();
-            found = count(e, static_cast<std::size_t>(std::count_if(
-                                 rec.audio.begin(), rec.audio.end(),
-                                 [&](const AudioCallRecord& a) { return a.call == cmd.name; })));
-            break;
-        }
-        case Op::ExpectSound: {
-            const RunRecords rec = m_session.records();
-            found = count(e, static_cast<std::size_t>(std::count_if(
-                                 rec.audio.begin(), rec.audio.end(), [&](const AudioCallRecord& a) {
-                                     return a.file == cmd.name && (a.call == "playEffect" ||
-                                                                   a.call == "playBackgroundMusic");
-                                 })));
-            break;
-        }
-        case Op::ExpectMusic: {
-            const RunRecords rec = m_session.records();
-            found = {rec.music == cmd.value, rec.music};
-            break;
-        }
-        case Op::ExpectMessageBox: {
-            const RunRecords rec = m_session.records();
-            found = count(e, static_cast<std::size_t>(std::count_if(
-                                 rec.messageBoxes.begin(), rec.messageBoxes.end(),
-                                 [&](const MessageBoxRecord& m) {
-                                     return m.title.find(cmd.name) != std::string::npos;
-                                 })));
-            break;
-        }
-        case Op::ExpectLog:
-        case Op::ExpectNoLog: {
-            const RunRecords rec = m_session.records();
-            const auto it = std::find_if(rec.log.begin(), rec.log.end(), [&](const LogRecord& l) {
-                // The text alone, or "tag: text" as the log prints it.
-                return (l.tag + ": " + l.text).find(cmd.name) != std::string::npos;
-            });
-            const bool any = it != rec.log.end();
-            found = {any == (cmd.op == Op::ExpectLog),
-                     any ? "the line \"" + it->tag + ": " + it->text + "\"" : "no such line"};
-            break;
-        }
-        default:
-            return ok();
-    }
-    if (found.holds) return ok();
-    return {1, cmd.line, cmd.source + ": found " + found.text};
+    ENG_ASSERT(false, "a script command without a handler");
+    return ok();
 }
 
 }  // namespace app

@@ -1,7 +1,8 @@
 // Runs a parsed scenario script on a session: input at view pixels, design points or node
 // centres, the clock, the app's lifecycle, frame grabs, dumps and checks. A failed check stops
-// the run with status 1, a node that a line needs but the scene lacks with status 2; each
-// names the line on standard error (through the `report` stream given).
+// the run with status 1; a node that a line needs but the scene lacks, or a frame grab or dump
+// that cannot be written, with status 2; each names the line on standard error (through the
+// `report` stream given). Every file goes through the file service's atomic write.
 #pragma once
 
 #include <iosfwd>
@@ -26,7 +27,7 @@ struct RunnerConfig {
 };
 
 struct RunOutcome {
-    int exitCode = 0;     // 0 every line ran and held, 1 a check failed, 2 a missing node
+    int exitCode = 0;     // an ExitStatus: kExitOk, kExitCheckFailed, kExitUsage, ...
     int line = 0;         // the line that stopped the run
     std::string message;  // what was expected and what was found
 };
@@ -43,11 +44,13 @@ public:
     // The first node called `name` in the scene the player is on (a visible one preferred).
     [[nodiscard]] static eng::Node* findNode(const std::string& name);
 
+    // Where a `shot` or `dump` name goes: inside the shots folder.
+    [[nodiscard]] std::string outputPath(const std::string& name) const;
+    [[nodiscard]] Session& session() const { return m_session; }
+
 private:
     // Runs one command; a non-zero exitCode stops the run.
     RunOutcome execute(const ScriptCommand& cmd);
-    RunOutcome check(const ScriptCommand& cmd);
-    [[nodiscard]] std::string outputPath(const std::string& name) const;
 
     Session& m_session;
     RunnerConfig m_config;

@@ -6,8 +6,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+
+#include "engine/services/Files.hpp"
 
 namespace app {
 namespace {
@@ -56,13 +57,23 @@ std::optional<double> parseDouble(std::string_view s) {
     return value;
 }
 
-std::optional<int> parseInt(std::string_view s) {
+template <class T = int>
+std::optional<T> parseInt(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    int value = 0;
+    T value = 0;
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, value);
     if (s.empty() || ec != std::errc() || ptr != end) return std::nullopt;
     return value;
+}
+
+bool isInsideFolder(const std::string& name) {
+    const std::filesystem::path p(name);
+    if (p.is_absolute() || name.find('\0') != std::string::npos) return false;
+    for (const auto& part : p) {
+        if (part == "..") return false;
+    }
+    return true;
 }
 
 constexpr std::array kAudioCalls = {
@@ -129,14 +140,16 @@ std::string parseExpectation(std::string_view text, Expectation& out) {
 }
 
 std::string LineParser::exactly(std::size_t n) const {
-    if (size() > n) return "unexpected '" + std::string(word(n)) + "'";
-    if (size() < n) return "'" + std::string(word(0)) + "' is missing an argument";
+    // Appending to a string (not `"literal" + std::string`) keeps g++ 12 at -O3 from a false
+    // -Wrestrict inside libstdc++'s insert.
+    if (size() > n) return std::string("unexpected '").append(word(n)).append("'");
+    if (size() < n) return std::string("'").append(word(0)).append("' is missing an argument");
     return {};
 }
 
 std::string LineParser::expectCount(std::size_t from, std::string_view what) {
     if (size() <= from) return std::string(what) + " needs a count as its last word";
-    const std::string err = parseExpectation(word(size() - 1), m_cmd.expected);
+    std::string err = parseExpectation(word(size() - 1), m_cmd.expected);
     if (!err.empty()) return err;
     if (!m_cmd.expected.number || *m_cmd.expected.number < 0 ||
         std::floor(*m_cmd.expected.number) != *m_cmd.expected.number) {
@@ -232,15 +245,17 @@ std::string LineParser::parse() {
         c.op = Op::Wait;
         if (auto e = exactly(2); !e.empty()) return e;
         const auto s = parseDouble(word(1));
-        if (!s || *s < 0) return "wait wants seconds (0 or more)";
+        if (!s || *s < 0 || *s > kMaxWaitSeconds)
+            return "wait wants seconds from 0 to 86400 (one virtual day)";
         c.seconds = *s;
         return {};
     }
     if (cmd == "frames") {
         c.op = Op::Frames;
         if (auto e = exactly(2); !e.empty()) return e;
-        const auto n = parseInt(word(1));
-        if (!n || *n < 0) return "frames wants a whole number (0 or more)";
+        const auto n = parseInt<std::int64_t>(word(1));
+        if (!n || *n < 0 || *n > kMaxFrames)
+            return "frames wants a whole number from 0 to 5184000 (one virtual day)";
         c.count = *n;
         return {};
     }
@@ -259,8 +274,9 @@ std::string LineParser::parse() {
         if (auto e = point(i, c.to); !e.empty()) return e;
         c.count = 20;
         if (i < size()) {
-            const auto n = parseInt(word(i));
-            if (!n || *n < 1) return "drag's move count wants a whole number (1 or more)";
+            const auto n = parseInt<std::int64_t>(word(i));
+            if (!n || *n < 1 || *n > kMaxFrames)
+                return "drag's move count wants a whole number from 1 to 5184000";
             c.count = *n;
             ++i;
         }
@@ -270,6 +286,11 @@ std::string LineParser::parse() {
         c.op = cmd == "shot" ? Op::Shot : Op::Dump;
         if (size() < 2) return std::string(cmd) + " wants a file name";
         c.value = std::string(rest(1));
+        // A script writes only inside the shots folder; a place elsewhere is for the command
+        // line to name.
+        if (!isInsideFolder(c.value)) {
+            return std::string(cmd) + " wants a name inside --shots (no absolute path, no '..')";
+        }
         return {};
     }
     if (cmd == "expect") return parseExpect();
@@ -452,12 +473,11 @@ ScriptResult parseScript(std::string_view text) {
 }
 
 ScriptResult loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, 0, "cannot read " + path};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return {std::nullopt, 0, "cannot read " + path};
-    return parseScript(text.str());
+    std::string error;
+    const auto bytes = eng::readRegularFile(path, kMaxScriptBytes, error);
+    if (!bytes) return {std::nullopt, 0, "cannot read " + path + ": " + error};
+    return parseScript(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace app

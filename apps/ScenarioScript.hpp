@@ -5,12 +5,20 @@
 // runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace app {
+
+// The longest `wait` (one virtual day) and the most frames one line may run (a day at 60 frames
+// a second): past these a run would take hours, and a number that large is a typo.
+constexpr double kMaxWaitSeconds = 86400;
+constexpr std::int64_t kMaxFrames = std::int64_t{86400} * 60;
+// Larger script files are refused unread.
+constexpr std::uint64_t kMaxScriptBytes = 16u << 20;
 
 // Where an input lands.
 struct ScriptPoint {
@@ -81,11 +89,11 @@ struct ScriptCommand {
     Op op = Op::Wait;
     std::string name;      // key, variable, node, file, method, call, scene, text, ...
     std::string property;  // ExpectNode: visible, opacity, tag, x, y, rotation, scale, ...
-    std::string value;     // SetKey value; Shot/Dump file; ExpectMusic state
+    std::string value;     // SetKey value; Shot/Dump file (relative, no ".."); ExpectMusic state
     ValueType valueType = ValueType::String;  // SetKey
     bool flag = false;                        // Online: on; ExpectFile: exists
     double seconds = 0;                       // Wait
-    int count = 0;                            // Frames; Drag moves
+    std::int64_t count = 0;                   // Frames; Drag moves
     ScriptPoint from, to;                     // Tap/Down/Move/Up use `from`; Drag both
     Expectation expected;                     // the checks' value or count
 };
@@ -103,7 +111,8 @@ struct ScriptResult {
 
 // Parses a whole script.
 [[nodiscard]] ScriptResult parseScript(std::string_view text);
-// Reads and parses a file; a missing or unreadable file is an error at line 0.
+// Reads and parses a file; a missing or unreadable file, one that is not a regular file (a
+// folder, a FIFO, a device) or one over kMaxScriptBytes is an error at line 0.
 [[nodiscard]] ScriptResult loadScript(const std::string& path);
 
 // The audio calls an `expect audio` may name.

@@ -72,7 +72,7 @@ public:
     [[nodiscard]] virtual bool isLaunched() const = 0;
     // Frames with the runtime's dt (headless) or measured dt (window); stop early once the
     // application has ended or the window closed.
-    virtual void runFrames(int n) = 0;
+    virtual void runFrames(std::int64_t n) = 0;
     // Headless: the frames that fit in `seconds` of virtual time. Window: frames until that
     // much wall time has passed.
     virtual void runSeconds(double seconds) = 0;

@@ -1,4 +1,4 @@
-// Writing the state dump with RapidJSON's writer.
+// Writing the state dump with RapidJSON's writer, one function per section.
 #include "apps/StateDump.hpp"
 
 #include <rapidjson/prettywriter.h>
@@ -6,14 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <span>
 
 #include "apps/Session.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
 #include "engine/services/KeyValueStore.hpp"
 
 namespace app {
@@ -38,8 +38,48 @@ void number(Writer& w, double v) {
 
 void key(Writer& w, const char* k) { w.Key(k); }
 
+// The length of the UTF-8 sequence at s[i], 0 when it is not a valid one (stray continuation
+// bytes, overlong forms, surrogates, past U+10FFFF, cut short).
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        if (c == 0xe0) low = 0xa0;
+        if (c == 0xed) high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        if (c == 0xf0) low = 0x90;
+        if (c == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
+    }
+    return n;
+}
+
 void string(Writer& w, const std::string& s) {
-    w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+    std::string valid;
+    valid.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = utf8Length(s, i)) {
+            valid.append(s, i, n);
+            i += n;
+            continue;
+        }
+        valid += eng::format("\\x%02X", static_cast<unsigned char>(s[i]));
+        ++i;
+    }
+    w.String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 
 void pair(Writer& w, const char* k, double a, double b) {
@@ -115,13 +155,16 @@ std::string screenName(eng::Scene* scene) {
     return children.empty() ? std::string() : children.front()->className();
 }
 
-std::string stateDumpJson(Session& session) {
-    eng::Stage& stage = eng::Stage::instance();
-    const RunRecords rec = session.records();
-    rapidjson::StringBuffer buffer;
-    Writer w(buffer);
-    w.SetIndent(' ', 2);
-    w.StartObject();
+namespace {
+
+// What the sections of a dump read.
+struct DumpSource {
+    Session& session;
+    const RunRecords& records;
+};
+
+void writeClock(Writer& w, const DumpSource&) {
+    const eng::Stage& stage = eng::Stage::instance();
     key(w, "time");
     number(w, stage.time());
     key(w, "frame");
@@ -131,10 +174,12 @@ std::string stateDumpJson(Session& session) {
     pair(w, "size", stage.visibleSize().width, stage.visibleSize().height);
     key(w, "ended");
     w.Bool(stage.hasEnded());
+}
 
+void writeVariables(Writer& w, const DumpSource& in) {
     key(w, "vars");
     w.StartObject();
-    for (const VariableRecord& v : rec.variables) {
+    for (const VariableRecord& v : in.records.variables) {
         string(w, v.name);
         if (v.isString) {
             string(w, v.value);
@@ -143,10 +188,12 @@ std::string stateDumpJson(Session& session) {
         }
     }
     w.EndObject();
+}
 
+void writeKeys(Writer& w, const DumpSource& in) {
     key(w, "keys");
     w.StartObject();
-    for (const auto& e : session.store().entries()) {
+    for (const auto& e : in.session.store().entries()) {
         string(w, e.key);
         switch (e.type) {
             case eng::KeyValueStore::Type::Bool:
@@ -161,15 +208,19 @@ std::string stateDumpJson(Session& session) {
         }
     }
     w.EndObject();
+}
 
+void writeNodes(Writer& w, const DumpSource&) {
     key(w, "nodes");
     w.StartArray();
     if (eng::Scene* scene = currentScene()) writeNode(w, scene);
     w.EndArray();
+}
 
+void writeHostCalls(Writer& w, const DumpSource& in) {
     key(w, "host");
     w.StartArray();
-    for (const HostCallRecord& h : rec.host) {
+    for (const HostCallRecord& h : in.records.host) {
         w.StartObject();
         key(w, "t");
         number(w, h.t);
@@ -184,10 +235,12 @@ std::string stateDumpJson(Session& session) {
         w.EndObject();
     }
     w.EndArray();
+}
 
+void writeAudio(Writer& w, const DumpSource& in) {
     key(w, "audio");
     w.StartArray();
-    for (const AudioCallRecord& a : rec.audio) {
+    for (const AudioCallRecord& a : in.records.audio) {
         w.StartObject();
         key(w, "t");
         number(w, a.t);
@@ -201,13 +254,15 @@ std::string stateDumpJson(Session& session) {
     }
     w.EndArray();
     key(w, "music");
-    string(w, rec.music);
+    string(w, in.records.music);
     key(w, "effectsVolume");
-    number(w, rec.effectsVolume);
+    number(w, in.records.effectsVolume);
+}
 
+void writeMessageBoxes(Writer& w, const DumpSource& in) {
     key(w, "messageboxes");
     w.StartArray();
-    for (const MessageBoxRecord& m : rec.messageBoxes) {
+    for (const MessageBoxRecord& m : in.records.messageBoxes) {
         w.StartObject();
         key(w, "t");
         number(w, m.t);
@@ -218,10 +273,12 @@ std::string stateDumpJson(Session& session) {
         w.EndObject();
     }
     w.EndArray();
+}
 
+void writeLog(Writer& w, const DumpSource& in) {
     key(w, "log");
     w.StartArray();
-    for (const LogRecord& l : rec.log) {
+    for (const LogRecord& l : in.records.log) {
         w.StartObject();
         key(w, "t");
         number(w, l.t);
@@ -232,10 +289,12 @@ std::string stateDumpJson(Session& session) {
         w.EndObject();
     }
     w.EndArray();
+}
 
+void writeFiles(Writer& w, const DumpSource& in) {
     key(w, "files");
     w.StartArray();
-    for (const FileRecord& f : rec.files) {
+    for (const FileRecord& f : in.records.files) {
         w.StartObject();
         key(w, "name");
         string(w, f.name);
@@ -244,34 +303,32 @@ std::string stateDumpJson(Session& session) {
         w.EndObject();
     }
     w.EndArray();
+}
+
+// The dump's sections in the order they appear.
+constexpr void (*kSections[])(Writer&, const DumpSource&) = {
+    writeClock, writeVariables,    writeKeys, writeNodes, writeHostCalls,
+    writeAudio, writeMessageBoxes, writeLog,  writeFiles,
+};
+
+}  // namespace
+
+std::string stateDumpJson(Session& session) {
+    const RunRecords records = session.records();
+    const DumpSource source{session, records};
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    w.SetIndent(' ', 2);
+    w.StartObject();
+    for (const auto section : kSections) section(w, source);
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 
-bool writeStateDump(Session& session, const std::string& path) {
-    namespace fs = std::filesystem;
+bool writeStateDump(Session& session, const std::string& path, std::string* error) {
     const std::string json = stateDumpJson(session);
-    std::error_code ec;
-    const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const fs::path temp = target.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(json.data(), static_cast<std::streamsize>(json.size()));
-        out.flush();
-        if (!out) {
-            eng::logf("dump", "cannot write the state dump %s", path.c_str());
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        eng::logf("dump", "cannot write the state dump %s: %s", path.c_str(), ec.message().c_str());
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return eng::writeFileAtomically(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), error);
 }
 
 }  // namespace app

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/base/Log.hpp"
+
 namespace app {
 namespace fs = std::filesystem;
 
@@ -18,11 +20,12 @@ std::string value(const Getenv& env, const char* name) {
 // One line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures".
 std::string userDir(const fs::path& file, const std::string& key, const std::string& home) {
     std::ifstream in(file);
+    const std::string prefix = key + "=";
     for (std::string line; std::getline(in, line);) {
-        if (!line.starts_with(key + "=")) continue;
-        std::string v = line.substr(key.size() + 1);
+        if (!line.starts_with(prefix)) continue;
+        std::string v = line.substr(prefix.size());
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.starts_with("$HOME")) v = home + v.substr(5);
+        if (v.starts_with("$HOME")) v.replace(0, 5, home);
         // A relative entry is not a folder we can trust.
         return v.starts_with("/") ? v : std::string();
     }
@@ -61,7 +64,7 @@ fs::path freshName(const fs::path& dir, const std::string& stem, const std::stri
     std::error_code ec;
     fs::path candidate = dir / (stem + "." + ext);
     for (int n = 2; fs::exists(candidate, ec); ++n) {
-        candidate = dir / (stem + "-" + std::to_string(n) + "." + ext);
+        candidate = dir / eng::format("%s-%d.%s", stem.c_str(), n, ext.c_str());
     }
     return candidate;
 }

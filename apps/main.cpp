@@ -1,7 +1,5 @@
 // The makeover executable: the game in an SDL2 window for people, or a scenario script run
-// headless for testers and CI (see docs/running.md). Exit status: 0 the script ran and every
-// check held, 1 a check failed, 2 a wrong command line or script (or a missing node),
-// 3 the run could not start.
+// headless for testers and CI (see docs/running.md). Exit statuses: apps/ExitStatus.hpp.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,17 +11,16 @@
 #include <vector>
 
 #include "apps/DemoFeed.hpp"
+#include "apps/ExitStatus.hpp"
 #include "apps/GameSession.hpp"
 #include "apps/Options.hpp"
 #include "apps/ScenarioRunner.hpp"
 #include "apps/ScenarioScript.hpp"
+#include "apps/SignalCleanup.hpp"
 #include "apps/UserFolders.hpp"
 
 namespace {
 namespace fs = std::filesystem;
-
-constexpr int kUsageError = 2;
-constexpr int kCannotStart = 3;
 
 bool displayAvailable() {
     const char* x = std::getenv("DISPLAY");
@@ -52,11 +49,11 @@ int fail(const std::string& message, int code) {
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const app::OptionsResult parsed = app::parseOptions(args);
-    if (!parsed.options) return fail(parsed.error + " (see --help)", kUsageError);
+    if (!parsed.options) return fail(parsed.error + " (see --help)", app::kExitUsage);
     const app::Options& o = *parsed.options;
     if (o.help) {
         std::cout << app::usageText();
-        return 0;
+        return app::kExitOk;
     }
 
     bool window = o.mode == app::Options::Mode::Window;
@@ -65,22 +62,28 @@ int main(int argc, char** argv) {
         if (!window && o.script.empty()) {
             return fail(
                 "no display to open a window on; run a script with --headless --script FILE",
-                kCannotStart);
+                app::kExitCannotStart);
         }
     }
+
+    // Before any thread starts: a headless run stopped by a signal removes its temporary
+    // data folder.
+    if (!window) app::removeFolderOnTermination();
 
     std::optional<app::Script> script;
     if (!o.script.empty()) {
         app::ScriptResult loaded = app::loadScript(o.script);
         if (!loaded.script) {
             std::cerr << o.script << ":" << loaded.errorLine << ": " << loaded.error << "\n";
-            return kUsageError;
+            return app::kExitUsage;
         }
         script = std::move(loaded.script);
     }
     if (!o.feedUrl.empty() && !app::GameSession::isLoopbackAddress(o.feedUrl)) {
-        return fail("--feed-url must be an http address on this machine (127.0.0.1 or localhost)",
-                    kUsageError);
+        return fail(
+            "--feed-url must be an http address on this machine (127.0.0.1, localhost "
+            "or [::1], with an optional port)",
+            app::kExitUsage);
     }
 
     const fs::path assets = assetsFolder(o, argv[0]);
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
     } else if (window) {
         config.dataDir = app::dataFolder(app::processEnvironment());
         if (config.dataDir.empty())
-            return fail("no HOME for the data folder; use --data DIR", kCannotStart);
+            return fail("no HOME for the data folder; use --data DIR", app::kExitCannotStart);
     }
     config.seed = o.seed ? *o.seed : (window ? std::random_device{}() : 0u);
     // Headless runs are online only when they have a feed to talk to; the window is online
@@ -114,16 +117,17 @@ int main(int argc, char** argv) {
 
     std::string error;
     std::unique_ptr<app::GameSession> session = app::GameSession::create(config, error);
-    if (!session) return fail(error, kCannotStart);
+    if (!session) return fail(error, app::kExitCannotStart);
 
-    int status = 0;
+    int status = app::kExitOk;
     if (script) {
         app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile};
         app::ScenarioRunner runner(*session, rc, std::cerr);
         status = runner.run(*script).exitCode;
         if (window && !o.exitWhenDone && !session->isClosed()) session->play();
     } else {
-        if (!session->launch()) return fail("the application did not launch", kCannotStart);
+        if (!session->launch())
+            return fail("the application did not launch", app::kExitCannotStart);
         session->play();
     }
     if (o.stats) std::cout << session->statsSummary();

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 
 namespace eng {
 namespace {
@@ -17,7 +18,7 @@ LogSink& sinkSlot() {
     return sink;
 }
 
-std::string vformat(const char* fmt, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, fmt, copy);
@@ -62,5 +63,7 @@ std::string format(const char* fmt, ...) {
     va_end(args);
     return text;
 }
+
+std::string errorText(int err) { return std::generic_category().message(err); }
 
 }  // namespace eng

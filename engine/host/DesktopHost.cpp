@@ -12,7 +12,9 @@
 
 namespace eng {
 
-DesktopHost::DesktopHost(Clock clock, std::string activityClass) : m_clock(std::move(clock)) {
+DesktopHost::DesktopHost(Clock clock, std::string_view activityClass,
+                         std::string_view connectivityClass)
+    : m_clock(std::move(clock)) {
     static constexpr std::pair<const char*, const char*> kActivityMethods[] = {
         {"hideAd", "()V"},
         {"showAd", "()V"},
@@ -24,7 +26,7 @@ DesktopHost::DesktopHost(Clock clock, std::string activityClass) : m_clock(std::
     };
     for (const auto& [name, signature] : kActivityMethods)
         addMethod(activityClass, name, signature);
-    addMethod(kConnectivityClass, "isConnected", "()Z");
+    addMethod(connectivityClass, "isConnected", "()Z");
 }
 
 void DesktopHost::addMethod(std::string_view className, std::string_view method,
@@ -39,9 +41,9 @@ void DesktopHost::removeMethod(std::string_view className, std::string_view meth
 
 bool DesktopHost::lookUp(std::string_view className, std::string_view method,
                          std::string_view signature, CallKind kind) {
-    const bool found =
-        kindOf(signature) == kind &&
-        m_methods.count(Key(std::string(className), std::string(method), std::string(signature)));
+    const bool found = kindOf(signature) == kind &&
+                       m_methods.contains(Key(std::string(className), std::string(method),
+                                              std::string(signature)));
     if (!found) {
         ++m_failedLookups;
         logf("host", "no static method %.*s.%.*s%.*s", static_cast<int>(className.size()),

@@ -29,11 +29,12 @@ public:
     };
     using Observer = std::function<void(const Call&)>;
 
-    static constexpr std::string_view kConnectivityClass = "com/quillorn/lunavale/Connectivity";
-
-    // `activityClass` is the JNI path of the activity (the build's AppActivityClassName);
-    // `clock` stamps each call (the Stage's time). Offline until told otherwise.
-    explicit DesktopHost(Clock clock = {}, std::string activityClass = MAKEOVER_APP_ACTIVITY_CLASS);
+    // `activityClass` and `connectivityClass` are the JNI paths of the host's classes (the
+    // build's AppActivityClassName and ConnectivityClassName); `clock` stamps each call (the
+    // Stage's time). Offline until told otherwise.
+    explicit DesktopHost(Clock clock = {},
+                         std::string_view activityClass = MAKEOVER_APP_ACTIVITY_CLASS,
+                         std::string_view connectivityClass = MAKEOVER_CONNECTIVITY_CLASS);
 
     bool callStaticVoid(std::string_view className, std::string_view method,
                         std::string_view signature) override;

@@ -25,14 +25,13 @@ constexpr std::string_view kTag = "particles";
 constexpr std::array<std::int8_t, 256> makeBase64Table() {
     std::array<std::int8_t, 256> t{};
     for (auto& v : t) v = -2;
-    for (int i = 0; i < 26; ++i) {
-        t[static_cast<std::size_t>('A' + i)] = static_cast<std::int8_t>(i);
-        t[static_cast<std::size_t>('a' + i)] = static_cast<std::int8_t>(26 + i);
+    for (std::size_t i = 0; i < 26; ++i) {
+        t['A' + i] = static_cast<std::int8_t>(i);
+        t['a' + i] = static_cast<std::int8_t>(26 + i);
     }
-    for (int i = 0; i < 10; ++i)
-        t[static_cast<std::size_t>('0' + i)] = static_cast<std::int8_t>(52 + i);
-    t[static_cast<std::size_t>('+')] = 62;
-    t[static_cast<std::size_t>('/')] = 63;
+    for (std::size_t i = 0; i < 10; ++i) t['0' + i] = static_cast<std::int8_t>(52 + i);
+    t['+'] = 62;
+    t['/'] = 63;
     for (char c : {' ', '\t', '\r', '\n', '\f', '\v'}) t[static_cast<unsigned char>(c)] = -1;
     return t;
 }

@@ -18,7 +18,7 @@ namespace eng {
 
 // Largest inflated payload accepted: far above any particle texture, low enough that a
 // hostile file cannot make us allocate without bound.
-inline constexpr std::size_t kMaxEmbeddedImageBytes = 32u * 1024u * 1024u;
+inline constexpr std::size_t kMaxEmbeddedImageBytes = std::size_t{32} * 1024 * 1024;
 
 // Standard base64 (whitespace ignored, padding optional). nullopt on any other character.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text);

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <unordered_map>
 
@@ -19,13 +18,14 @@
 #include "engine/render/Texture.hpp"
 #include "engine/render/TextureCache.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/Files.hpp"
 
 namespace eng {
 namespace {
 
 constexpr std::string_view kTag = "particles";
 // A description is a few kilobytes plus an embedded texture; anything far bigger is not one.
-constexpr std::uintmax_t kMaxDescriptionBytes = 16u * 1024u * 1024u;
+constexpr std::uintmax_t kMaxDescriptionBytes = std::uintmax_t{16} * 1024 * 1024;
 // More particles than any effect needs; keeps a broken file from allocating gigabytes.
 constexpr int kMaxParticlesCap = 20000;
 constexpr std::string_view kSoftDotKey = "\x01particles/soft-dot";
@@ -267,25 +267,19 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
 }
 
 std::optional<ParticleDescription> loadParticleDescription(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        logf(kTag, "cannot read particle description %s: no such file", path.c_str());
+    if (path.empty()) {
+        logLine(kTag, "cannot read a particle description: it is not in the asset folders");
         return std::nullopt;
     }
-    if (size > kMaxDescriptionBytes) {
-        logf(kTag, "cannot read particle description %s: %ju bytes is too large", path.c_str(),
-             size);
+    // A folder, FIFO or device under the name is said to be one, and never read.
+    std::string error;
+    const auto bytes = readRegularFile(path, kMaxDescriptionBytes, error);
+    if (!bytes) {
+        logf(kTag, "cannot read particle description %s: %s", path.c_str(), error.c_str());
         return std::nullopt;
     }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    std::ifstream in(path, std::ios::binary);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!in || in.gcount() != static_cast<std::streamsize>(text.size())) {
-        logf(kTag, "cannot read particle description %s: read error", path.c_str());
-        return std::nullopt;
-    }
-    return parseParticleDescription(text, path);
+    return parseParticleDescription(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
 }
 
 Texture* particleTexture(const ParticleDescription& description, const std::string& path) {

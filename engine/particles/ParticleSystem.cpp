@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/actions/Action.hpp"
+#include "engine/base/Log.hpp"
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
@@ -67,6 +68,11 @@ ParticleSystem* ParticleSystem::createWithDescription(const ParticleDescription&
 
 bool ParticleSystem::init(std::string_view name) {
     const std::string path = resolveParticleFile(name);
+    if (path.empty()) {
+        eng::logf("particles", "particle description %.*s is not in the asset folders",
+                  static_cast<int>(name.size()), name.data());
+        return false;
+    }
     auto description = loadParticleDescription(path);
     if (!description) return false;  // the loader logged why
     return init(*description, particleTexture(*description, path), path);

@@ -244,7 +244,7 @@ struct SpanBlend {
     void put(int i, Px texels, std::uint32_t cover) {
         store<kCount>(scratch->source.data(), i, tint.apply(texels));
         for (int k = 0; k < kCount; ++k) {
-            scratch->coverage[static_cast<std::size_t>(i + k)] = static_cast<std::uint8_t>(cover);
+            scratch->coverage[static_cast<std::size_t>(i) + k] = static_cast<std::uint8_t>(cover);
         }
     }
     void end(int begin, int end) {

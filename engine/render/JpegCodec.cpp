@@ -52,7 +52,12 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide
         error = tjGetErrorStr2(tj.h);
         return std::nullopt;
     }
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide) {
+    // A header cut short before its frame marker "succeeds" with no size at all.
+    if (width <= 0 || height <= 0) {
+        error = "truncated JPEG header: the file ends before the image size";
+        return std::nullopt;
+    }
+    if (width > maxSide || height > maxSide) {
         error = format("image is %d x %d, over the %d x %d limit", width, height, maxSide, maxSide);
         return std::nullopt;
     }
@@ -100,7 +105,7 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality, std::strin
         error = tjGetErrorStr2(tj.h);
         return {};
     }
-    return std::vector<std::uint8_t>(buffer, buffer + written);
+    return {buffer, buffer + written};
 }
 
 }  // namespace eng::codec

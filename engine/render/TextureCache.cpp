@@ -9,7 +9,8 @@ Texture* TextureCache::get(std::string_view name) {
     if (auto it = m_textures.find(key); it != m_textures.end()) return it->second.get();
     const std::string path = m_resolver ? m_resolver(name) : key;
     if (path.empty()) {
-        logf("textures", "image \"%s\" is not in the asset search paths", key.c_str());
+        logf("textures", "image \"%s\" is not in the asset folders or the writable directory",
+             key.c_str());
         return nullptr;
     }
     // Image logs the one line that says why a file cannot be used.
@@ -26,7 +27,7 @@ void TextureCache::put(std::string_view name, Texture* texture) {
 }
 
 bool TextureCache::contains(std::string_view name) const {
-    return m_textures.count(std::string(name)) != 0;
+    return m_textures.contains(std::string(name));
 }
 
 void TextureCache::remove(std::string_view name) { m_textures.erase(std::string(name)); }

@@ -50,10 +50,9 @@ HeadlessServices::HeadlessServices(HeadlessServicesConfig config) : m_config(std
     stage.setServices(services);
 
     Files* files = m_files.get();
-    auto resolve = [files](std::string_view name) {
-        std::string path = files->fullPath(name);
-        return path.empty() ? std::string(name) : path;
-    };
+    // Only the asset folders and the writable directory: a name found in neither is missing,
+    // never tried against whatever folder the program was started from.
+    auto resolve = [files](std::string_view name) { return files->locate(name); };
     stage.textureCache().setResolver(resolve);
     setParticleFileResolver(resolve);
     Platform* platform = m_platform.get();

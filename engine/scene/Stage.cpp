@@ -11,7 +11,7 @@ namespace eng {
 
 Stage& Stage::instance() {
     // Never destroyed: nodes still alive at process exit reach for it from their destructors.
-    static Stage* stage = new Stage();
+    static auto* stage = new Stage();
     return *stage;
 }
 
@@ -22,7 +22,7 @@ Stage::~Stage() = default;
 
 namespace {
 Image& frameSlot() {
-    static Image* image = new Image();
+    static auto* image = new Image();
     return *image;
 }
 }  // namespace

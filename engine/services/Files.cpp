@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/base/Log.hpp"
@@ -22,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTag = "files";
+
+// No file the game reads whole comes near this; a stray name must not pull in gigabytes.
+constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path.push_back('/');
@@ -42,6 +43,11 @@ bool hasDotDot(std::string_view path) {
 bool isRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool existsAtAll(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -107,32 +113,35 @@ std::string Files::fullPath(std::string_view name) const {
     return {};
 }
 
+std::string Files::locate(std::string_view name) const {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return {};
+    if (name.front() == '/') {
+        std::string path(name);
+        return existsAtAll(path) ? path : std::string{};
+    }
+    if (!isSafeRelativeName(name)) return {};
+    for (const std::string& dir : m_search) {
+        std::string path = dir + std::string(name);
+        if (existsAtAll(path)) return path;
+    }
+    std::string path = m_writable + std::string(name);
+    return existsAtAll(path) ? path : std::string{};
+}
+
 std::string Files::writablePathFor(std::string_view name) const {
     if (!isSafeRelativeName(name)) return {};
     return m_writable + std::string(name);
 }
 
 std::optional<std::vector<std::uint8_t>> Files::readFile(std::string_view name) const {
-    const std::string path = fullPath(name);
+    const std::string path = locate(name);
     if (path.empty()) {
         logf(kTag, "not found: %.*s", static_cast<int>(name.size()), name.data());
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    if (in) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (size >= 0) {
-            bytes.resize(static_cast<std::size_t>(size));
-            in.read(reinterpret_cast<char*>(bytes.data()), size);
-        }
-    }
-    if (!in) {
-        logf(kTag, "cannot read %s", path.c_str());
-        return std::nullopt;
-    }
+    std::string error;
+    auto bytes = readRegularFile(path, kMaxReadBytes, error);
+    if (!bytes) logf(kTag, "cannot read %s: %s", path.c_str(), error.c_str());
     return bytes;
 }
 
@@ -165,10 +174,19 @@ bool Files::writeFileAtomically(std::string_view path, std::string_view text) {
 std::vector<Files::FileInfo> Files::listWritable() const {
     std::vector<FileInfo> out;
     std::error_code ec;
-    fs::recursive_directory_iterator it(m_writable, ec), end;
+    // A writable directory that is a link would list (and size) files outside the data folder.
+    const fs::path root = fs::path(m_writable).parent_path();
+    if (fs::symlink_status(root, ec).type() != fs::file_type::directory) {
+        if (fs::is_symlink(root, ec))
+            logf(kTag, "not listing %s: it is a link, not a folder of the data folder",
+                 m_writable.c_str());
+        return out;
+    }
+    fs::recursive_directory_iterator it(root, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        const std::string rel = fs::relative(it->path(), m_writable, ec).generic_string();
+        // symlink_status: a link to a file elsewhere is not one of our files.
+        if (it->symlink_status(ec).type() != fs::file_type::regular) continue;
+        const std::string rel = fs::relative(it->path(), root, ec).generic_string();
         out.push_back({rel, static_cast<std::uint64_t>(it->file_size(ec))});
     }
     std::sort(out.begin(), out.end(),
@@ -176,14 +194,27 @@ std::vector<Files::FileInfo> Files::listWritable() const {
     return out;
 }
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    // The temporary sits next to the target so the rename stays within one file system.
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::string* error) {
+    const auto failWith = [&](const std::string& reason) {
+        if (error) {
+            *error = reason;
+        } else {
+            logf(kTag, "cannot write %s: %s", path.c_str(), reason.c_str());
+        }
+        return false;
+    };
+    // rename() would put the file in place of a link, a device or a FIFO: none of those is a
+    // file we wrote, so none is replaced.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return failWith("it is " + describeFileType(st.st_mode) + ", not a file");
+    // The temporary sits next to the target so the rename stays within one file system;
+    // mkostemp gives it a random name and creates it with O_EXCL, so a link planted there
+    // is never followed.
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        logf(kTag, "cannot write %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
+    if (fd < 0) return failWith(errorText(errno));
     const char* failed = nullptr;
     if (!writeAll(fd, bytes.data(), bytes.size()))
         failed = "write";
@@ -201,12 +232,72 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         err = errno;
     }
     if (failed) {
-        logf(kTag, "cannot write %s (%s): %s", path.c_str(), failed, std::strerror(err));
         ::unlink(temp.c_str());
-        return false;
+        return failWith(errorText(err) + " (" + failed + ")");
     }
     syncDirectoryOf(path);
     return true;
+}
+
+std::string describeFileType(unsigned mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path,
+                                                         std::uint64_t maxBytes,
+                                                         std::string& error) {
+    // Looked at before opening: opening a FIFO waits for a writer, and opening a device may
+    // already do something.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = errorText(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "it is " + describeFileType(st.st_mode) + ", not a file";
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errorText(errno);
+        return std::nullopt;
+    }
+    // The name may have been swapped between the look and the open.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "it is not a regular file";
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        error = format("it is %llu bytes, over the limit of %llu",
+                       static_cast<unsigned long long>(size),
+                       static_cast<unsigned long long>(maxBytes));
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errorText(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;  // it shrank while we read: what is there is what we have
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
 }
 
 }  // namespace eng

@@ -2,7 +2,9 @@
 // search paths, whole-file reads, existence checks and atomic writes (temporary file, fsync,
 // rename), so a crash never leaves a half-written file under the real name.
 // Names that come from outside (a feed, a script) must not reach outside their folder: relative
-// names with a ".." component or a NUL byte are refused. Depends on POSIX and <filesystem>.
+// names with a ".." component or a NUL byte are refused. Only regular files are read or
+// replaced: a directory, FIFO, device or socket under a name is reported as what it is and is
+// never opened for reading or written over. Depends on POSIX and <filesystem>.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,11 @@ public:
     // An absolute path that names an existing file, as given; a relative name, the first
     // search path that holds it. Empty when nothing is found or the name is refused.
     [[nodiscard]] std::string fullPath(std::string_view name) const;
+    // Where `name` is, whatever it is (a file, a folder, a FIFO, ...): an absolute path as
+    // given, a relative name in the first search path that has it, else in the writable
+    // directory. Empty when nothing of that name exists or the name is refused. Loaders use it
+    // so that they can say what stands under the name instead of "not found".
+    [[nodiscard]] std::string locate(std::string_view name) const;
     // Full path of `name` inside the writable directory (the file need not exist); empty when
     // the name is refused (absolute, empty, "..", NUL).
     [[nodiscard]] std::string writablePathFor(std::string_view name) const;
@@ -54,7 +61,8 @@ public:
                                            std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool writeFileAtomically(std::string_view path, std::string_view text);
 
-    // Every regular file under the writable directory, sorted by name (state dumps).
+    // Every regular file under the writable directory, sorted by name (state dumps). Links are
+    // not followed: a writable directory that is itself a link lists nothing (one log line).
     [[nodiscard]] std::vector<FileInfo> listWritable() const;
 
     // True for a relative name without ".." components, NUL bytes or a leading '/'.
@@ -65,8 +73,22 @@ private:
     std::vector<std::string> m_search;
 };
 
-// The atomic write itself, for a path the caller vouches for (tests, dump files).
-[[nodiscard]] bool writeFileAtomically(const std::string& path,
-                                       std::span<const std::uint8_t> bytes);
+// The atomic write itself, for a path the caller vouches for (dumps, frame grabs, saved images).
+// The temporary has an unpredictable name, is created exclusively and never through a link; an
+// existing `path` that is not a regular file (a link, a folder, a device, a FIFO) is refused.
+// On failure: false, nothing left behind, and the reason in `error` when given (otherwise it
+// is logged, one line).
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                       std::string* error = nullptr);
+
+// What `mode` (from stat) is, for messages: "a directory", "a FIFO", "a device", ...
+[[nodiscard]] std::string describeFileType(unsigned mode);
+
+// Reads a whole regular file of at most `maxBytes`. A directory, FIFO, device or socket (also
+// behind a link) is refused without being read, and so is a larger file. nullopt with the
+// reason in `error` ("it is a directory", "No such file or directory", ...).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path,
+                                                                       std::uint64_t maxBytes,
+                                                                       std::string& error);
 
 }  // namespace eng

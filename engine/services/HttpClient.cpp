@@ -319,7 +319,6 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
     r.callback = std::move(callback);
     r.owner = std::move(owner);
     AddressFilter filter;
-    std::atomic<bool> loopbackOnly{false};
     {
         std::lock_guard lock(m_impl->mutex);
         filter = m_impl->filter;
@@ -338,20 +337,22 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
         }
         r.url = std::move(*target);
     }
-    bool running = false;
+    std::optional<Impl::Request> notSent;
     {
         std::lock_guard lock(m_impl->mutex);
         r.limits = m_impl->limits;
         r.generation = m_impl->generation;
         r.sequence = m_impl->sequence++;
-        running = m_impl->multi != nullptr;
         ++m_impl->inFlight;
-        if (running) m_impl->incoming.push_back(std::move(r));
+        if (m_impl->multi)
+            m_impl->incoming.push_back(std::move(r));
+        else
+            notSent = std::move(r);
     }
-    if (!running) {
+    if (notSent) {
         HttpResponse failed;
         failed.error = "the HTTP client is not running";
-        m_impl->deliver(std::move(r), std::move(failed));
+        m_impl->deliver(std::move(*notSent), std::move(failed));
         return;
     }
     curl_multi_wakeup(m_impl->multi);

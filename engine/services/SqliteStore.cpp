@@ -1,9 +1,14 @@
 // SqliteStore: the schema, the opening sequence with its recovery, and one prepared statement
 // per operation. Each write is a single autocommit statement, so SQLite's WAL commit gives the
-// old-or-new guarantee per key without transactions of our own.
+// old-or-new guarantee per key without transactions of our own. Writes that cannot reach the
+// file at once wait in a map that reads consult first; the saver thread writes them on a
+// connection of its own, so that its waits for a lock never hold the mutex the game's reads
+// take.
 #include "engine/services/SqliteStore.hpp"
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -17,6 +22,25 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTag = "store";
+
+// Opening runs before the first frame and may wait for another process a little.
+constexpr int kOpenBusyMs = 1000;
+// A write inside a frame waits no longer than this for another process's lock; past it the
+// write is kept and saved in the background.
+constexpr int kWriteBusyMs = 20;
+constexpr int kSaverBusyMs = 250;
+constexpr auto kSaverFirstDelay = std::chrono::milliseconds(50);
+constexpr auto kSaverLongestDelay = std::chrono::milliseconds(2000);
+// On closing, what still waits for a lock gets this long.
+constexpr int kCloseBusyMs = 1000;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+    "value ANY) STRICT";
+constexpr const char* kUpsert =
+    "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kDelete = "DELETE FROM kv WHERE key = ?1";
 
 enum TypeCode : int { kBoolCode = 0, kIntCode = 1, kStringCode = 2 };
 
@@ -86,6 +110,37 @@ void moveAside(const std::string& path) {
          target.c_str());
 }
 
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file name as an SQLite URI ("file:" and the path with everything but plain characters
+// percent-encoded), so that query parameters can follow it.
+std::string uriFor(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += format("%%%02X", c);
+        }
+    }
+    return uri + "?" + query;
+}
+
+std::string errorOf(sqlite3* db, int code) {
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+}
+
 }  // namespace
 
 struct SqliteStore::Value {
@@ -96,38 +151,70 @@ struct SqliteStore::Value {
 };
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
-    auto attempt = [&path](std::unique_ptr<SqliteStore>& out) -> OpenResult {
+    // Read and write; `reason` says why not when the answer is Unavailable.
+    auto attempt = [&path](std::unique_ptr<SqliteStore>& out, std::string& reason) -> OpenResult {
         out.reset(new SqliteStore());
         out->m_path = path;
         int rc = sqlite3_open_v2(path.c_str(), &out->m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) {
-            logf(kTag, "cannot open %s: %s", path.c_str(), sqlite3_errstr(rc));
-            return isBrokenFile(rc) ? OpenResult::Broken : OpenResult::Unavailable;
+        const auto unavailable = [&](int code) {
+            reason = errorOf(out->m_db, code);
+            return isBrokenFile(code) ? OpenResult::Broken : OpenResult::Unavailable;
+        };
+        if (rc != SQLITE_OK) return unavailable(rc);
+        sqlite3_busy_timeout(out->m_db, kOpenBusyMs);
+        // SQLite opens a write-protected file read-only without a word.
+        if (sqlite3_db_readonly(out->m_db, "main") == 1) {
+            reason = "the file is read-only";
+            return OpenResult::Unavailable;
         }
-        sqlite3_busy_timeout(out->m_db, 2000);
         const std::string mode = pragmaText(out->m_db, "PRAGMA journal_mode=WAL", &rc);
-        if (rc != SQLITE_OK || mode != "wal") {
-            logf(kTag, "cannot use %s: %s", path.c_str(), sqlite3_errmsg(out->m_db));
-            return isBrokenFile(rc) ? OpenResult::Broken : OpenResult::Unavailable;
+        if (rc != SQLITE_OK) return unavailable(rc);
+        if (mode != "wal") {
+            reason = "no write-ahead journal";
+            return OpenResult::Unavailable;
         }
         // FULL: in WAL mode NORMAL may lose the last commits on power loss, and a setting the
         // player just changed must survive that.
-        if (!exec(out->m_db, "PRAGMA synchronous=FULL", &rc)) return OpenResult::Unavailable;
+        if (!exec(out->m_db, "PRAGMA synchronous=FULL", &rc)) return unavailable(rc);
         const std::string check = pragmaText(out->m_db, "PRAGMA quick_check", &rc);
-        if (rc != SQLITE_OK || check != "ok") {
-            if (!isBrokenFile(rc) && rc != SQLITE_OK) return OpenResult::Unavailable;
-            return OpenResult::Broken;
-        }
-        if (!exec(out->m_db,
-                  "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, "
-                  "type INTEGER NOT NULL, value ANY) STRICT",
-                  &rc))
-            return isBrokenFile(rc) ? OpenResult::Broken : OpenResult::Unavailable;
+        if (rc != SQLITE_OK && !isBrokenFile(rc)) return unavailable(rc);
+        if (rc != SQLITE_OK || check != "ok") return OpenResult::Broken;
+        if (!exec(out->m_db, kCreateTable, &rc)) return unavailable(rc);
         // A table of that name with another shape is somebody else's file.
         if (!out->prepare()) return OpenResult::Broken;
-        out->m_persistent = true;
+        // Without its shared-memory file SQLite falls back to reading only, and says so only
+        // at the first write: ask for the write lock now. Another process holding it is no
+        // reason to stop writing (the saver waits for it).
+        sqlite3_busy_timeout(out->m_db, 0);
+        if (!exec(out->m_db, "BEGIN IMMEDIATE", &rc) && !isBusy(rc)) {
+            reason = errorOf(out->m_db, rc);
+            return OpenResult::Unavailable;
+        }
+        if (rc == SQLITE_OK) (void)exec(out->m_db, "ROLLBACK", &rc);
+        out->m_mode = Mode::Persistent;
+        sqlite3_busy_timeout(out->m_db, kWriteBusyMs);
         return OpenResult::Ok;
+    };
+    // The values of a file that cannot be written. A read-only folder lets SQLite neither
+    // create the journal's shared memory nor replay it: then the file is read as it is
+    // (immutable), which after a clean close holds every value.
+    auto attemptReadOnly = [&path](std::unique_ptr<SqliteStore>& out) {
+        for (const char* query : {"mode=ro", "immutable=1"}) {
+            out.reset(new SqliteStore());
+            out->m_path = path;
+            if (sqlite3_open_v2(uriFor(path, query).c_str(), &out->m_db,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+                continue;
+            sqlite3_busy_timeout(out->m_db, kOpenBusyMs);
+            int rc = SQLITE_OK;
+            if (exec(out->m_db, "SELECT count(*) FROM kv", &rc) && out->prepare()) {
+                sqlite3_busy_timeout(out->m_db, kWriteBusyMs);
+                return true;
+            }
+        }
+        out.reset();
+        return false;
     };
 
     std::error_code ec;
@@ -135,31 +222,51 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     if (!parent.empty()) fs::create_directories(parent, ec);
 
     std::unique_ptr<SqliteStore> store;
-    OpenResult result = attempt(store);
+    std::string reason;
+    OpenResult result = attempt(store, reason);
     if (result == OpenResult::Broken) {
         store.reset();
         moveAside(path);
-        result = attempt(store);
+        result = attempt(store, reason);
     }
     if (result == OpenResult::Ok) return store;
+    if (result == OpenResult::Broken) reason = "the file is damaged";
+    store.reset();
+
+    if (isRegularFile(path) && attemptReadOnly(store)) {
+        store->m_mode = Mode::ReadOnly;
+        store->m_problem = path + " cannot be written (" + reason + ")";
+        logf(kTag, "%s: its settings are read, and changes hold for this run only",
+             store->m_problem.c_str());
+        return store;
+    }
 
     store.reset(new SqliteStore());
+    store->m_mode = Mode::Memory;
+    store->m_problem = path + " cannot be used (" + reason + ")";
     int rc = sqlite3_open(":memory:", &store->m_db);
-    if (rc != SQLITE_OK ||
-        !exec(store->m_db,
-              "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
-              "value ANY) STRICT",
-              &rc) ||
-        !store->prepare()) {
+    if (rc != SQLITE_OK || !exec(store->m_db, kCreateTable, &rc) || !store->prepare()) {
         // Only when SQLite cannot even allocate: reads give defaults and writes log.
         logf(kTag, "cannot create an in-memory store either: %s", sqlite3_errstr(rc));
     }
-    logf(kTag, "settings in %s cannot be used: they are kept in memory for this run only",
-         path.c_str());
+    logf(kTag, "%s: settings are kept in memory for this run only", store->m_problem.c_str());
     return store;
 }
 
 SqliteStore::~SqliteStore() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_saver.joinable()) m_saver.join();
+    if (m_mode == Mode::Persistent && !m_unsaved.empty()) {
+        sqlite3_busy_timeout(m_db, kCloseBusyMs);
+        std::string error;
+        if (!saveAll(m_db, m_unsaved, error))
+            logf(kTag, "%zu setting(s) could not be saved to %s: %s", m_unsaved.size(),
+                 m_path.c_str(), error.c_str());
+    }
     for (sqlite3_stmt* stmt : {m_get, m_put, m_del, m_all}) sqlite3_finalize(stmt);
     sqlite3_close_v2(m_db);
 }
@@ -169,18 +276,20 @@ bool SqliteStore::prepare() {
         return sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) ==
                SQLITE_OK;
     };
-    return prep("SELECT type, value FROM kv WHERE key = ?1", &m_get) &&
-           prep(
-               "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
-               "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
-               &m_put) &&
-           prep("DELETE FROM kv WHERE key = ?1", &m_del) &&
-           prep("SELECT key, type, value FROM kv ORDER BY key", &m_all);
+    return prep("SELECT type, value FROM kv WHERE key = ?1", &m_get) && prep(kUpsert, &m_put) &&
+           prep(kDelete, &m_del) && prep("SELECT key, type, value FROM kv ORDER BY key", &m_all);
 }
 
 SqliteStore::Value SqliteStore::read(std::string_view key) const {
     Value v;
     std::lock_guard lock(m_mutex);
+    if (const auto it = m_unsaved.find(key); it != m_unsaved.end()) {
+        v.found = !it->second.removed;
+        v.type = codeOf(it->second.type);
+        v.number = it->second.number;
+        v.text = it->second.text;
+        return v;
+    }
     if (!m_get) return v;
     sqlite3_bind_text(m_get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(m_get);
@@ -204,25 +313,154 @@ SqliteStore::Value SqliteStore::read(std::string_view key) const {
     return v;
 }
 
-void SqliteStore::write(std::string_view key, Type type, const std::string* text,
-                        long long number) {
+int SqliteStore::writeNow(std::string_view key, const Unsaved& change) {
+    sqlite3_stmt* stmt = change.removed ? m_del : m_put;
+    if (!stmt) return SQLITE_MISUSE;
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (!change.removed) {
+        sqlite3_bind_int(stmt, 2, codeOf(change.type));
+        if (change.type == Type::String) {
+            sqlite3_bind_text(stmt, 3, change.text.data(), static_cast<int>(change.text.size()),
+                              SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, 3, change.number);
+        }
+    }
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc;
+}
+
+void SqliteStore::keepUnsaved(std::string_view key, Unsaved change) {
+    change.generation = ++m_generation;
+    m_unsaved.insert_or_assign(std::string(key), std::move(change));
+    m_changed.notify_all();
+}
+
+void SqliteStore::write(std::string_view key, Unsaved change) {
     std::lock_guard lock(m_mutex);
-    if (!m_put) {
-        logf(kTag, "cannot store %.*s: no store", static_cast<int>(key.size()), key.data());
+    const int keyLength = static_cast<int>(key.size());
+    if (m_mode == Mode::ReadOnly) {
+        keepUnsaved(key, std::move(change));
+        logf(kTag, "cannot save %.*s: %s; the value holds for this run only", keyLength, key.data(),
+             m_problem.c_str());
         return;
     }
-    sqlite3_bind_text(m_put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(m_put, 2, codeOf(type));
-    if (text) {
-        sqlite3_bind_text(m_put, 3, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-    } else {
-        sqlite3_bind_int64(m_put, 3, number);
+    // Earlier writes still wait for a lock: this one queues behind them, so that the saver
+    // never writes an older value over a newer one.
+    if (m_mode == Mode::Persistent && !m_unsaved.empty()) {
+        keepUnsaved(key, std::move(change));
+        logf(kTag, "%.*s waits with earlier changes for the store's lock", keyLength, key.data());
+        return;
     }
-    if (sqlite3_step(m_put) != SQLITE_DONE)
-        logf(kTag, "cannot store %.*s: %s", static_cast<int>(key.size()), key.data(),
-             sqlite3_errmsg(m_db));
-    sqlite3_reset(m_put);
-    sqlite3_clear_bindings(m_put);
+    const int rc = writeNow(key, change);
+    if (rc == SQLITE_OK) return;
+    if (m_mode != Mode::Persistent) {
+        logf(kTag, "cannot store %.*s: %s", keyLength, key.data(), errorOf(m_db, rc).c_str());
+        return;
+    }
+    keepUnsaved(key, std::move(change));
+    startSaver();
+    if (isBusy(rc)) {
+        logf(kTag, "the store is locked by another process: %.*s is saved as soon as it is free",
+             keyLength, key.data());
+    } else {
+        logf(kTag, "cannot save %.*s yet: %s; trying again in the background", keyLength,
+             key.data(), errorOf(m_db, rc).c_str());
+    }
+}
+
+void SqliteStore::startSaver() {
+    if (!m_saver.joinable()) m_saver = std::thread([this] { saveLoop(); });
+}
+
+bool SqliteStore::saveAll(sqlite3* db, const UnsavedMap& batch, std::string& error) {
+    int rc = SQLITE_OK;
+    if (!exec(db, "BEGIN IMMEDIATE", &rc)) {
+        error = errorOf(db, rc);
+        return false;
+    }
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    bool ok = sqlite3_prepare_v2(db, kUpsert, -1, &put, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, kDelete, -1, &del, nullptr) == SQLITE_OK;
+    for (auto it = batch.begin(); ok && it != batch.end(); ++it) {
+        const auto& [key, change] = *it;
+        sqlite3_stmt* stmt = change.removed ? del : put;
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (!change.removed) {
+            sqlite3_bind_int(stmt, 2, codeOf(change.type));
+            if (change.type == Type::String) {
+                sqlite3_bind_text(stmt, 3, change.text.data(), static_cast<int>(change.text.size()),
+                                  SQLITE_STATIC);
+            } else {
+                sqlite3_bind_int64(stmt, 3, change.number);
+            }
+        }
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    if (ok) ok = exec(db, "COMMIT", &rc);
+    if (!ok) {
+        error = sqlite3_errmsg(db);
+        exec(db, "ROLLBACK", &rc);
+    }
+    sqlite3_finalize(put);
+    sqlite3_finalize(del);
+    return ok;
+}
+
+void SqliteStore::saveLoop() {
+    // A connection of its own: its waits for the lock hold no mutex the game needs.
+    sqlite3* db = nullptr;
+    auto delay = kSaverFirstDelay;
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_unsaved.empty()) {
+            m_changed.wait(lock, [this] { return m_stop || !m_unsaved.empty(); });
+            continue;
+        }
+        const UnsavedMap batch = m_unsaved;
+        lock.unlock();
+        bool saved = false;
+        if (!db &&
+            sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kSaverBusyMs);
+            int rc = SQLITE_OK;
+            (void)exec(db, "PRAGMA synchronous=FULL", &rc);
+        }
+        std::string error;
+        if (db) saved = saveAll(db, batch, error);
+        lock.lock();
+        if (saved) {
+            // What changed again meanwhile stays for the next round.
+            for (const auto& [key, change] : batch) {
+                const auto it = m_unsaved.find(key);
+                if (it != m_unsaved.end() && it->second.generation == change.generation)
+                    m_unsaved.erase(it);
+            }
+            delay = kSaverFirstDelay;
+            m_changed.notify_all();
+            continue;
+        }
+        m_changed.wait_for(lock, delay, [this] { return m_stop; });
+        delay = std::min(delay * 2, kSaverLongestDelay);
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
+}
+
+std::size_t SqliteStore::unsavedWrites() const {
+    std::lock_guard lock(m_mutex);
+    return m_unsaved.size();
+}
+
+bool SqliteStore::waitUntilSaved(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this] { return m_unsaved.empty(); });
 }
 
 bool SqliteStore::getBool(std::string_view key) const {
@@ -245,34 +483,25 @@ std::string SqliteStore::getString(std::string_view key) const {
 }
 
 void SqliteStore::setBool(std::string_view key, bool value) {
-    write(key, Type::Bool, nullptr, value ? 1 : 0);
+    write(key, {false, Type::Bool, {}, value ? 1 : 0, 0});
 }
 
-void SqliteStore::setInt(std::string_view key, int value) { write(key, Type::Int, nullptr, value); }
+void SqliteStore::setInt(std::string_view key, int value) {
+    write(key, {false, Type::Int, {}, value, 0});
+}
 
 void SqliteStore::setString(std::string_view key, std::string_view value) {
-    const std::string text(value);
-    write(key, Type::String, &text, 0);
+    write(key, {false, Type::String, std::string(value), 0, 0});
 }
 
-void SqliteStore::remove(std::string_view key) {
-    std::lock_guard lock(m_mutex);
-    if (!m_del) return;
-    sqlite3_bind_text(m_del, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(m_del) != SQLITE_DONE)
-        logf(kTag, "cannot remove %.*s: %s", static_cast<int>(key.size()), key.data(),
-             sqlite3_errmsg(m_db));
-    sqlite3_reset(m_del);
-    sqlite3_clear_bindings(m_del);
-}
+void SqliteStore::remove(std::string_view key) { write(key, {true, Type::String, {}, 0, 0}); }
 
 bool SqliteStore::contains(std::string_view key) const { return read(key).found; }
 
 std::vector<KeyValueStore::Entry> SqliteStore::entries() const {
-    std::vector<Entry> out;
+    std::map<std::string, Entry> all;
     std::lock_guard lock(m_mutex);
-    if (!m_all) return out;
-    while (sqlite3_step(m_all) == SQLITE_ROW) {
+    while (m_all && sqlite3_step(m_all) == SQLITE_ROW) {
         Entry e;
         const auto* key = sqlite3_column_text(m_all, 0);
         e.key.assign(key ? reinterpret_cast<const char*>(key) : "",
@@ -290,9 +519,23 @@ std::vector<KeyValueStore::Entry> SqliteStore::entries() const {
             e.type = Type::Int;
             e.text = std::to_string(sqlite3_column_int64(m_all, 2));
         }
-        out.push_back(std::move(e));
+        std::string name = e.key;
+        all.insert_or_assign(std::move(name), std::move(e));
     }
-    sqlite3_reset(m_all);
+    if (m_all) sqlite3_reset(m_all);
+    for (const auto& [key, change] : m_unsaved) {
+        if (change.removed) {
+            all.erase(key);
+            continue;
+        }
+        Entry e{key, change.type, change.text};
+        if (change.type == Type::Bool) e.text = change.number != 0 ? "true" : "false";
+        if (change.type == Type::Int) e.text = std::to_string(change.number);
+        all.insert_or_assign(key, std::move(e));
+    }
+    std::vector<Entry> out;
+    out.reserve(all.size());
+    for (auto& [key, e] : all) out.push_back(std::move(e));
     return out;
 }
 

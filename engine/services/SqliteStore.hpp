@@ -1,15 +1,29 @@
 // The key-value store on SQLite: one table of (key, type, value) in a file of the app's data
 // folder, WAL journal with synchronous=FULL so every write is on disk when the call returns and
 // a crash at any moment leaves each key at its old or its new value.
-// A file that is not a database, or fails its check on opening, is moved aside (one log line)
-// and a fresh store starts in its place; a folder where no file can be opened at all gives a
-// store that lives in memory for this run (one log line). Thread-safe: the host's reward
-// callback may write from its own thread. Depends on SQLite 3 and engine/base/Log.
+// What happens when the file cannot be used as usual, so that a player's settings are never
+// silently replaced by the defaults:
+// - a file that is not a database, or fails its check on opening, is moved aside (one log
+//   line) and a fresh store starts in its place;
+// - a file that can be read but not written (a read-only folder or file, a folder in the way
+//   of its journal) is read: its values hold for the run, and each write is kept for this run
+//   only, with one log line;
+// - a write that finds the file locked by another process waits a few milliseconds at most,
+//   is kept in memory (reads see it at once, one log line) and is written by a background
+//   thread as soon as the lock is free, so no frame waits for the other process;
+// - only when there is nothing to read at all do values live in memory for the run (one line).
+// Thread-safe: the host's reward callback may write from its own thread. Depends on SQLite 3
+// and engine/base/Log.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/services/KeyValueStore.hpp"
 
@@ -20,8 +34,16 @@ namespace eng {
 
 class SqliteStore final : public KeyValueStore {
 public:
-    // Opens or creates the store at `path`. Never null: see the recovery rules above.
+    enum class Mode {
+        Persistent,  // the file is read and written
+        ReadOnly,    // the file is read; writes hold for this run only
+        Memory,      // nothing could be read: values live in memory for this run
+    };
+
+    // Opens or creates the store at `path`. Never null: see the recovery rules above. May wait
+    // up to a second for another process's lock (it runs before the first frame).
     [[nodiscard]] static std::unique_ptr<SqliteStore> open(const std::string& path);
+    // Writes what still waits for a lock (up to a second), then closes.
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -29,8 +51,8 @@ public:
     [[nodiscard]] bool getBool(std::string_view key) const override;
     [[nodiscard]] int getInt(std::string_view key) const override;
     [[nodiscard]] std::string getString(std::string_view key) const override;
-    // Writes replace the key's value and type; a failed write logs one line and leaves the
-    // stored value as it was.
+    // Writes replace the key's value and type. One that cannot reach the file logs one line;
+    // reads see the new value all the same.
     void setBool(std::string_view key, bool value) override;
     void setInt(std::string_view key, int value) override;
     void setString(std::string_view key, std::string_view value) override;
@@ -38,17 +60,41 @@ public:
     [[nodiscard]] bool contains(std::string_view key) const override;
     [[nodiscard]] std::vector<Entry> entries() const override;
 
-    // False when the file could not be used and values live in memory for this run only.
-    [[nodiscard]] bool isPersistent() const { return m_persistent; }
+    [[nodiscard]] Mode mode() const { return m_mode; }
+    // True when the file is read and written (writes may still wait for a lock).
+    [[nodiscard]] bool isPersistent() const { return m_mode == Mode::Persistent; }
+    // Why the file is not written, for the player ("" when it is).
+    [[nodiscard]] const std::string& problem() const { return m_problem; }
     // The file in use (empty for the in-memory fallback).
     [[nodiscard]] const std::string& path() const { return m_path; }
+    // Writes kept in memory until the file takes them (a lock, a read-only file).
+    [[nodiscard]] std::size_t unsavedWrites() const;
+    // Waits until no write waits for a lock any more; false when `timeout` passed first.
+    [[nodiscard]] bool waitUntilSaved(std::chrono::milliseconds timeout) const;
 
 private:
     struct Value;
+    // A write that has not reached the file yet; `removed` for a remove().
+    struct Unsaved {
+        bool removed = false;
+        Type type = Type::String;
+        std::string text;
+        long long number = 0;
+        std::uint64_t generation = 0;
+    };
+    using UnsavedMap = std::map<std::string, Unsaved, std::less<>>;
+
     SqliteStore() = default;
     [[nodiscard]] bool prepare();
     [[nodiscard]] Value read(std::string_view key) const;
-    void write(std::string_view key, Type type, const std::string* text, long long number);
+    void write(std::string_view key, Unsaved change);
+    // One statement on the main connection; the SQLite result code.
+    int writeNow(std::string_view key, const Unsaved& change);
+    void keepUnsaved(std::string_view key, Unsaved change);
+    void startSaver();
+    void saveLoop();
+    // Writes every change of `batch` in one transaction on `db`; false (rolled back) when not.
+    [[nodiscard]] static bool saveAll(sqlite3* db, const UnsavedMap& batch, std::string& error);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_get = nullptr;
@@ -56,8 +102,15 @@ private:
     sqlite3_stmt* m_del = nullptr;
     sqlite3_stmt* m_all = nullptr;
     std::string m_path;
-    bool m_persistent = false;
+    std::string m_problem;
+    Mode m_mode = Mode::Memory;
+
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;  // an unsaved write came, left, or stop
+    UnsavedMap m_unsaved;
+    std::uint64_t m_generation = 0;
+    bool m_stop = false;
+    std::thread m_saver;  // started at the first write that finds the file locked
 };
 
 }  // namespace eng

@@ -15,13 +15,16 @@
 #ifndef MAKEOVER_APP_ACTIVITY_CLASS
 #define MAKEOVER_APP_ACTIVITY_CLASS "com/quillorn/lunavale/AppActivity"
 #endif
+#ifndef MAKEOVER_CONNECTIVITY_CLASS
+#define MAKEOVER_CONNECTIVITY_CLASS "com/quillorn/lunavale/Connectivity"
+#endif
 
 namespace game {
 
 const char* const moreGamesPageUrl = MAKEOVER_MORE_GAMES_URL;
 const char* const bannerFeedUrl = MAKEOVER_BANNER_FEED_URL;
 const char* const AppActivityClassName = MAKEOVER_APP_ACTIVITY_CLASS;
-const char* const ConnectivityClassName = "com/quillorn/lunavale/Connectivity";
+const char* const ConnectivityClassName = MAKEOVER_CONNECTIVITY_CLASS;
 
 namespace {
 

@@ -75,8 +75,10 @@ BannerRead readBannerTurn(std::string_view feed, int turn, bool landscape) {
         return read;
     }
     const std::string member = eng::format("banner%d", turn);
-    const auto found = doc.FindMember(member.c_str());
-    if (found == doc.MemberEnd()) {
+    // Looked up through a const view: the document's own iterators compare ambiguously in C++20.
+    const rapidjson::Value& root = doc;
+    const auto found = root.FindMember(member.c_str());
+    if (found == root.MemberEnd()) {
         read.problem = eng::format("the feed has no \"%s\"", member.c_str());
         return read;
     }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "engine/host/NativeCallbacks.hpp"
 
@@ -14,7 +16,7 @@ using eng::DesktopHost;
 using eng::NativeCallbacks;
 
 constexpr const char* kActivity = MAKEOVER_APP_ACTIVITY_CLASS;
-constexpr const char* kConnectivity = "com/quillorn/lunavale/Connectivity";
+constexpr const char* kConnectivity = MAKEOVER_CONNECTIVITY_CLASS;
 
 class DesktopHostTest : public ::testing::Test {
 protected:
@@ -89,8 +91,9 @@ TEST_F(DesktopHostTest, FailedLookUpsDoNothing) {
          }},
         {"dotted class name",
          [](DesktopHost& h) {
-             return h.callStaticBool("com.quillorn.lunavale.Connectivity", "isConnected", "()Z")
-                 .has_value();
+             std::string dotted = kConnectivity;
+             std::replace(dotted.begin(), dotted.end(), '/', '.');
+             return h.callStaticBool(dotted, "isConnected", "()Z").has_value();
          }},
     };
     int failed = 0;

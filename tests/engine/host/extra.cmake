@@ -1,20 +1,32 @@
-# The JNI host test: a Java stand-in for the activity (generated at the package path of
-# AppActivityClassName, so its native methods bind to the library's exports) and the
-# connectivity class, compiled with the JDK's javac, and a test program that starts a JVM.
+# The JNI host test: Java stand-ins for the activity and the connectivity class, generated at
+# the package paths of AppActivityClassName and ConnectivityClassName (so the activity's native
+# methods bind to the library's exports and the game's look-ups find them), compiled with the
+# JDK's javac, and a test program that starts a JVM.
 if(MAKEOVER_HAVE_JNI AND TARGET engine_jni AND Java_JAVAC_EXECUTABLE)
-  string(REGEX MATCH "^(.*)/([^/]+)$" host_match "${AppActivityClassName}")
-  if(NOT host_match)
-    message(FATAL_ERROR "AppActivityClassName needs a package: ${AppActivityClassName}")
-  endif()
-  set(host_package_path ${CMAKE_MATCH_1})
-  set(HOST_CLASS ${CMAKE_MATCH_2})
-  string(REPLACE "/" "." HOST_PACKAGE "${host_package_path}")
-
   set(host_java_dir ${CMAKE_CURRENT_BINARY_DIR}/engine/host/java)
   set(host_classes ${CMAKE_CURRENT_BINARY_DIR}/engine/host/classes)
-  set(host_activity_java ${host_java_dir}/${host_package_path}/${HOST_CLASS}.java)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/java/AppActivity.java.in ${host_activity_java} @ONLY)
-  set(host_java_sources ${host_activity_java} ${CMAKE_CURRENT_LIST_DIR}/java/Connectivity.java)
+  set(host_java_sources)
+  foreach(host_setting AppActivityClassName ConnectivityClassName)
+    string(REGEX MATCH "^(.*)/([^/]+)$" host_match "${${host_setting}}")
+    if(NOT host_match)
+      message(FATAL_ERROR "${host_setting} needs a package: ${${host_setting}}")
+    endif()
+    set(host_package_path ${CMAKE_MATCH_1})
+    set(host_class ${CMAKE_MATCH_2})
+    string(REPLACE "/" "." host_package "${host_package_path}")
+    if(host_setting STREQUAL "AppActivityClassName")
+      set(HOST_PACKAGE ${host_package})
+      set(HOST_CLASS ${host_class})
+      set(host_template AppActivity.java.in)
+    else()
+      set(CONNECTIVITY_PACKAGE ${host_package})
+      set(CONNECTIVITY_CLASS ${host_class})
+      set(host_template Connectivity.java.in)
+    endif()
+    set(host_java ${host_java_dir}/${host_package_path}/${host_class}.java)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/java/${host_template} ${host_java} @ONLY)
+    list(APPEND host_java_sources ${host_java})
+  endforeach()
 
   add_custom_command(
     OUTPUT ${host_classes}/compiled.stamp

@@ -1,6 +1,7 @@
 // PNG and JPEG round trips, refusal of truncated, corrupted and oversized data, and the atomic
 // savers (complete file or the old one, never a stray temporary).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
 #include "support/ImageCompare.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -130,6 +131,10 @@ TEST(ImageCodec, TruncatedDataIsRefused) {
             ASSERT_EQ(log.lines().size(), 1u);
             EXPECT_NE(log.lines()[0].find("cannot decode cut"), std::string::npos)
                 << log.lines()[0];
+            // A JPEG cut inside its header has no size yet: that is said, not a size limit.
+            if (f.name == std::string("jpeg") && keep > 0 && keep <= 30) {
+                EXPECT_NE(log.lines()[0].find("truncated"), std::string::npos) << log.lines()[0];
+            }
         }
     }
 }
@@ -227,8 +232,29 @@ TEST(ImageCodec, UnknownAndEmptyDataAreRefused) {
     EXPECT_EQ(log.lines().size(), 3u);
 }
 
+// A name that holds no file is said to be what it is; a FIFO or a device is never read (a
+// read would block or never end).
+TEST(ImageCodec, AFolderFifoOrDeviceUnderAnImageNameIsNamedAndNotRead) {
+    test::TempDir dir("render");
+    fs::create_directory(dir.file("folder.png"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.file("zero.png"));
+    struct Case {
+        const char* name;
+        const char* said;
+    };
+    for (const Case& c : {Case{"folder.png", "a directory"}, Case{"pipe.png", "a FIFO"},
+                          Case{"zero.png", "a device"}, Case{"none.png", "No such file"}}) {
+        SCOPED_TRACE(c.name);
+        QuietLog log;
+        EXPECT_FALSE(Image::loadFile(dir.file(c.name)));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(c.said), std::string::npos) << log.lines()[0];
+    }
+}
+
 TEST(ImageSave, WritesCompleteFilesWithoutLeftovers) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     const Image image = alphaRamp(32, 32);
     ASSERT_TRUE(image.savePng(dir.file("a.png")));
     ASSERT_TRUE(image.saveJpeg(dir.file("a.jpg")));
@@ -241,13 +267,13 @@ TEST(ImageSave, WritesCompleteFilesWithoutLeftovers) {
     const Image other = smoothPicture(20, 10);
     ASSERT_TRUE(other.savePng(dir.file("a.png")));
     EXPECT_EQ(Image::loadFile(dir.file("a.png"))->width(), 20);
-    std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.folder());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "a.png"}));
 }
 
 TEST(ImageSave, FailureLogsOnceAndKeepsTheOldFile) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     const std::string path = dir.file("keep.png");
     ASSERT_TRUE(alphaRamp(8, 8).savePng(path));
     const auto before = readFile(path);
@@ -271,7 +297,7 @@ TEST(ImageSave, FailureLogsOnceAndKeepsTheOldFile) {
     }
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(fs::is_directory(dir.file("folder")));
-    std::vector<std::string> names = filesIn(dir.path());
+    std::vector<std::string> names = filesIn(dir.folder());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"folder", "keep.png"})) << "no temporary file left";
 }

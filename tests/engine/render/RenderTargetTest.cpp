@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderTarget.hpp"
@@ -18,6 +17,7 @@
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"
 #include "support/ImageCompare.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -69,8 +69,8 @@ Image brushImage(int side) {
 
 class ResolverScope {
 public:
-    explicit ResolverScope(const ScratchDir& dir) {
-        m_previous = RenderTarget::setPathResolver([path = dir.path()](std::string_view name) {
+    explicit ResolverScope(const test::TempDir& dir) {
+        m_previous = RenderTarget::setPathResolver([path = dir.folder()](std::string_view name) {
             const std::string n(name);
             return n.empty() || n.find('/') != std::string::npos ? std::string() : path + n;
         });
@@ -356,7 +356,7 @@ TEST(RevealStamp, StampedCanvasShowsTheLayerBeneath) {
 }
 
 TEST(RenderTargetSave, WritesAtTheEndOfTheFrameBeforeTheNextTimers) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     ResolverScope paths(dir);
     for (auto format : {RenderTarget::Format::Png, RenderTarget::Format::Jpeg}) {
         const bool png = format == RenderTarget::Format::Png;
@@ -404,7 +404,7 @@ TEST(RenderTargetSave, WritesAtTheEndOfTheFrameBeforeTheNextTimers) {
 // Two saves in one frame with drawing between them and after: each file holds the canvas as
 // it was when its save was asked for, whichever way the canvas was drawn into.
 TEST(RenderTargetSave, EachSaveKeepsTheCanvasAsItWasWhenAsked) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     ResolverScope paths(dir);
     eng::HeadlessRuntime rt({{16, 16}});
     // Kept past the frame's autorelease drain.
@@ -434,7 +434,7 @@ TEST(RenderTargetSave, EachSaveKeepsTheCanvasAsItWasWhenAsked) {
 }
 
 TEST(RenderTargetSave, RefusedOrFailedSavesLogAndKeepTheOldFile) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     eng::HeadlessRuntime rt;
     RenderTarget* canvas = RenderTarget::create(8, 8);
     canvas->clear({1, 1, 1, 1});
@@ -469,7 +469,7 @@ TEST(RenderTargetSave, RefusedOrFailedSavesLogAndKeepTheOldFile) {
 }
 
 TEST(RenderTargetSave, GoesIntoTheFileServicesWritableDirectory) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     eng::HeadlessRuntime rt;
     eng::HeadlessServicesConfig config;
     config.dataDir = dir.file("data");
@@ -495,7 +495,7 @@ TEST(RenderTargetSave, GoesIntoTheFileServicesWritableDirectory) {
 }
 
 TEST(FrameGrab, WritesTheComposedFrameAsPng) {
-    ScratchDir dir;
+    test::TempDir dir("render");
     eng::HeadlessRuntime rt({{24, 18}});
     eng::Scene* scene = eng::Scene::create();
     Sprite* dot = solidSprite(4, 4, px::pack(255, 0, 255, 0));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/render/TextureCache.hpp"
@@ -14,6 +13,7 @@
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
     void TearDown() override { cache().setResolver({}); }
     eng::TextureCache& cache() { return rt.stage().textureCache(); }
 
-    ScratchDir dir;
+    test::TempDir dir{"render"};
     eng::HeadlessRuntime rt;
 };
 

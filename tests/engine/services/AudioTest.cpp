@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "TempDir.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/services/Files.hpp"
 #include "engine/services/HeadlessAudio.hpp"
 #include "engine/services/SdlAudio.hpp"
+#include "support/TempDir.hpp"
 
 #ifndef SERVICES_TEST_DATA
 #error "SERVICES_TEST_DATA must name the folder with the test sounds"

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "TempDir.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -119,3 +120,91 @@ TEST(Files, FailedWriteKeepsTheOldFileAndCleansUp) {
 }
 
 }  // namespace
+
+// Only regular files are written over: a link, a folder, a FIFO or a device at the name is
+// refused with the reason, and what the link points to is untouched.
+TEST(Files, AtomicWriteReplacesOnlyRegularFiles) {
+    test::TempDir dir;
+    put(dir / "outside.txt", "precious");
+    fs::create_symlink(dir / "outside.txt", dir / "link.json");
+    fs::create_directories(dir / "folder.json");
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{dir / "link.json", "a symbolic link"}, Case{dir / "folder.json", "a directory"},
+          Case{dir / "pipe.json", "a FIFO"}, Case{"/dev/null", "a device"}}) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        const std::string_view text = "{}";
+        EXPECT_FALSE(eng::writeFileAtomically(
+            c.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+            &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(contentOf(eng::readRegularFile(dir / "outside.txt", 100, error)), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"folder.json", "link.json", "outside.txt", "pipe.json"}))
+        << "no temporary left";
+}
+
+// Reading says what stands under a name and never opens a FIFO or a device for reading.
+TEST(Files, ReadsOnlyRegularFilesWithinTheirLimit) {
+    test::TempDir dir;
+    put(dir / "assets/small.txt", "0123456789");
+    fs::create_directories(dir / "assets/folder.png");
+    ASSERT_EQ(::mkfifo((dir / "assets/pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "assets/zero.png");
+    struct Case {
+        std::string path;
+        std::uint64_t limit;
+        const char* error;  // "" reads
+    };
+    for (const Case& c : {Case{dir / "assets/small.txt", 10, ""},
+                          Case{dir / "assets/small.txt", 9, "over the limit"},
+                          Case{dir / "assets/folder.png", 100, "a directory"},
+                          Case{dir / "assets/pipe.png", 100, "a FIFO"},
+                          Case{dir / "assets/zero.png", 100, "a device"},
+                          Case{dir / "assets/none.png", 100, "No such file"}}) {
+        SCOPED_TRACE(c.path + " " + c.error);
+        std::string error;
+        const auto bytes = eng::readRegularFile(c.path, c.limit, error);
+        EXPECT_EQ(bytes.has_value(), *c.error == '\0');
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // locate() finds what is there, whatever it is, and looks nowhere but the asset folders
+    // and the writable directory.
+    Files files(dir / "w", {dir / "assets"});
+    put(dir / "w/poster.png", "p");
+    EXPECT_EQ(files.locate("folder.png"), dir / "assets/folder.png");
+    EXPECT_EQ(files.locate("poster.png"), dir / "w/poster.png");
+    EXPECT_EQ(files.locate("small.txt"), dir / "assets/small.txt");
+    EXPECT_EQ(files.locate("CMakeCache.txt"), "");
+    EXPECT_EQ(files.locate("../assets/small.txt"), "");
+    EXPECT_FALSE(files.readFile("pipe.png").has_value());
+}
+
+// The listing stays inside the data folder: a writable directory that is a link, or a link
+// inside it, is not followed.
+TEST(Files, ListingFollowsNoLinks) {
+    test::TempDir dir;
+    put(dir / "elsewhere/secret.txt", "s");
+    put(dir / "data/files/own.txt", "o");
+    fs::create_symlink(dir / "elsewhere/secret.txt", dir / "data/files/link.txt");
+    fs::create_symlink(dir / "elsewhere", dir / "data/files/dir-link");
+    std::vector<std::string> names;
+    for (const auto& f : Files(dir / "data/files").listWritable()) names.push_back(f.name);
+    EXPECT_EQ(names, std::vector<std::string>{"own.txt"});
+
+    fs::create_symlink(dir / "elsewhere", dir / "data/linked");
+    EXPECT_TRUE(Files(dir / "data/linked").listWritable().empty());
+}

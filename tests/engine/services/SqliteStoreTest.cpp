@@ -2,6 +2,7 @@
 // or unusable file, concurrent writers, and a writer process killed at random moments.
 #include "engine/services/SqliteStore.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,13 +15,14 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
 
 #include "StoreCrashPattern.hpp"
-#include "TempDir.hpp"
 #include "engine/base/Log.hpp"
+#include "support/TempDir.hpp"
 
 extern char** environ;
 
@@ -161,7 +163,8 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
              {
                  auto s = SqliteStore::open(p);
                  for (int i = 0; i < 200; ++i)
-                     s->setString("k" + std::to_string(i), std::string(500, 'z'));
+                     s->setString(std::string("k").append(std::to_string(i)),
+                                  std::string(500, 'z'));
              }
              std::filesystem::resize_file(p, 5000);
          }},
@@ -198,11 +201,159 @@ TEST(SqliteStore, UnusableLocationKeepsValuesInMemoryForTheRun) {
     std::filesystem::create_directories(dir / "store.db");  // a folder where the file should be
     LogCapture log;
     auto store = SqliteStore::open(dir / "store.db");
-    EXPECT_FALSE(store->isPersistent());
-    EXPECT_FALSE(log.lines().empty());
+    EXPECT_EQ(store->mode(), SqliteStore::Mode::Memory);
+    EXPECT_EQ(log.lines().size(), 1u);
     store->setBool("isSound", true);
     EXPECT_TRUE(store->getBool("isSound"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "store.db")) << "nothing was moved aside";
+}
+
+// Runs `check` as a user who cannot write the folder: in a child that gives up root when the
+// tests run as root (root writes anywhere), else here. `check` returns what went wrong, "" for
+// nothing.
+std::string asUnprivilegedUser(const std::function<std::string()>& check) {
+    if (::geteuid() != 0) return check();
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string failed = "cannot drop root";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+            failed = check();
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], failed.data(), failed.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string failed;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        failed.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "the child died: " + std::to_string(status);
+    return failed;
+}
+
+// A store that can be read but not written keeps the player's values for the run: one log
+// line when it opens, one per write, and the file as it was.
+TEST(SqliteStore, AFileThatCannotBeWrittenKeepsItsValuesForTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> block;
+        std::function<void(const std::string& dir)> unblock;
+        bool unprivileged = false;  // root writes anywhere: the check runs as another user
+    };
+    namespace fs = std::filesystem;
+    const Case cases[] = {
+        {"a folder in the way of the journal",
+         [](const std::string& d) { fs::create_directory(d + "/store.db-wal"); },
+         [](const std::string& d) { fs::remove(d + "/store.db-wal"); }},
+        {"a folder in the way of the shared memory",
+         [](const std::string& d) { fs::create_directory(d + "/store.db-shm"); },
+         [](const std::string& d) { fs::remove(d + "/store.db-shm"); }},
+        {"a read-only folder and file",
+         [](const std::string& d) {
+             fs::permissions(d + "/store.db", fs::perms(0444));
+             fs::permissions(d, fs::perms(0555));
+         },
+         [](const std::string& d) {
+             fs::permissions(d, fs::perms(0755));
+             fs::permissions(d + "/store.db", fs::perms(0644));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir / "store.db";
+        {
+            auto store = SqliteStore::open(path);
+            store->setBool("isSound", false);
+            store->setBool("isFirstTime", true);
+            store->setInt("getPosterTurnIndex", 4);
+        }
+        c.block(dir.path());
+        const auto check = [&]() -> std::string {
+            LogCapture log;
+            auto store = SqliteStore::open(path);
+            if (store->mode() != SqliteStore::Mode::ReadOnly) return "not opened read-only";
+            if (store->getInt("getPosterTurnIndex") != 4 || !store->contains("isSound") ||
+                store->getBool("isSound"))
+                return "the values were not kept";
+            if (log.lines().size() != 1) return "not one line on opening";
+            store->setBool("isSound", true);
+            if (!store->getBool("isSound")) return "a write does not hold for the run";
+            if (log.lines().size() != 2) return "not one line for the write";
+            if (log.lines()[1].find("isSound") == std::string::npos) return log.lines()[1];
+            return {};
+        };
+        const std::string failed = c.unprivileged ? asUnprivilegedUser(check) : check();
+        EXPECT_EQ(failed, "");
+        c.unblock(dir.path());
+        auto store = SqliteStore::open(path);
+        EXPECT_TRUE(store->isPersistent());
+        EXPECT_FALSE(store->getBool("isSound")) << "the file was changed";
+        EXPECT_EQ(store->getInt("getPosterTurnIndex"), 4);
+        EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1")) << "a good file was moved";
+    }
+}
+
+// Another process holds the write lock: the store still opens with its values, a write
+// returns at once (the old 2 s wait stalled the frame), reads see it, one log line says it
+// waits, and it reaches the file once the lock is released.
+TEST(SqliteStore, ALockHeldByAnotherProcessStallsNoWrite) {
+    test::TempDir dir;
+    const std::string path = dir / "store.db";
+    SqliteStore::open(path)->setInt("getPosterTurnIndex", 4);
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The other process: takes the write lock, says so, holds it until told.
+        sqlite3* db = nullptr;
+        char c = 'x';
+        if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            c = 'L';
+        [[maybe_unused]] ssize_t n = ::write(fromChild[1], &c, 1);
+        n = ::read(toChild[0], &c, 1);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L') << "the other process did not get the lock";
+
+    LogCapture log;
+    auto store = SqliteStore::open(path);
+    EXPECT_TRUE(store->isPersistent());
+    EXPECT_EQ(store->getInt("getPosterTurnIndex"), 4);
+    EXPECT_TRUE(log.lines().empty());
+    const auto start = std::chrono::steady_clock::now();
+    store->setBool("isSound", false);
+    store->setInt("getPosterTurnIndex", 5);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(1000)) << "a write waited for the lock";
+    EXPECT_TRUE(store->contains("isSound"));
+    EXPECT_EQ(store->getInt("getPosterTurnIndex"), 5);
+    EXPECT_EQ(store->entries().size(), 2u);
+    ASSERT_EQ(log.lines().size(), 2u);  // one per write
+    EXPECT_NE(log.lines()[0].find("locked by another process"), std::string::npos)
+        << log.lines()[0];
+    EXPECT_EQ(store->unsavedWrites(), 2u);
+
+    [[maybe_unused]] const ssize_t n = ::write(toChild[1], "g", 1);
+    ::waitpid(pid, nullptr, 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+    EXPECT_TRUE(store->waitUntilSaved(std::chrono::seconds(20)));
+    auto again = SqliteStore::open(path);
+    EXPECT_TRUE(again->contains("isSound"));
+    EXPECT_EQ(again->getInt("getPosterTurnIndex"), 5);
+    EXPECT_EQ(log.lines().size(), 2u) << "saving in the background logs nothing";
 }
 
 // The host's reward callback may write from its own thread while the game writes.
@@ -213,7 +364,9 @@ TEST(SqliteStore, ConcurrentWritersLoseNothing) {
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([&, t] {
             for (int i = 0; i < 50; ++i) {
-                store->setInt("t" + std::to_string(t) + "-" + std::to_string(i), i);
+                std::string key = "t";  // appended: "t" + ... trips g++ 12's -Wrestrict at -O3
+                key += std::to_string(t) + "-" + std::to_string(i);
+                store->setInt(key, i);
                 (void)store->getInt("t0-0");
             }
         });
@@ -275,13 +428,30 @@ TEST(SqliteStore, KilledWriterLeavesEveryKeyAtItsOldOrNewValue) {
     const auto start = std::chrono::steady_clock::now();
     int kills = 0, midRound = 0, lastRound = 0;
 
-    while (kills < 300 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    // 300 kills or 15 s, whichever comes first; a loaded machine (sanitizers on two cores)
+    // goes on past 15 s until it has the 100 kills the checks below need.
+    const auto goOn = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return kills < 300 && (elapsed < std::chrono::seconds(15) ||
+                               (kills < 100 && elapsed < std::chrono::seconds(120)));
+    };
+    while (goOn()) {
         const auto [pid, out] = spawnWriter(db);
         ASSERT_GT(pid, 0) << "cannot start " << STORE_CRASH_WRITER;
-        // One kill in eight lands while the writer is still opening (or recovering) the store.
-        if (rng() % 8 != 0) {
+        // One kill in eight lands while the writer is still opening (or recovering) the store;
+        // one in eight only after a round was finished, so that rounds finish however slow the
+        // machine is (a loaded one may need longer than the random delay for a whole round).
+        const unsigned when = rng() % 8;
+        if (when != 0) {
             pollfd p{out, POLLIN, 0};
             ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never got ready";
+        }
+        if (when == 1) {
+            for (char c = 0; c != '.';) {
+                pollfd p{out, POLLIN, 0};
+                ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never finished a round";
+                ASSERT_EQ(::read(out, &c, 1), 1);
+            }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
         ::kill(pid, SIGKILL);

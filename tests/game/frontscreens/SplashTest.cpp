@@ -3,8 +3,8 @@
 
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/scene/Node.hpp"
-#include "engine/services/KeyValueStore.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/KeyValueStore.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"
 #include "engine/ui/ProgressBar.hpp"

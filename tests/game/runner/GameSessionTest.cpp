@@ -15,6 +15,7 @@
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
+#include "engine/services/SqliteStore.hpp"
 #include "game/app/AdmobHelper.hpp"
 
 namespace {
@@ -55,6 +56,16 @@ TEST(GameSession, OnlyAddressesOnThisMachineAreFetched) {
         {"ftp://127.0.0.1/x", false},
         {"file:///etc/passwd", false},
         {"127.0.0.1", false},
+        // What follows the host must be a port and nothing else.
+        {"http://[::1]evil/", false},
+        {"http://[::1]:8080/feed", true},
+        {"http://127.0.0.1:80abc/", false},
+        {"http://localhost:99999/", false},
+        {"http://localhost.:80/", false},
+        {"http://user@localhost/", false},
+        {"http://:pw@127.0.0.1/", false},
+        {"http://127.0.0.1 .example.com/", false},
+        {"HTTP://LOCALHOST/x", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -167,6 +178,36 @@ TEST(GameSession, TheWindowGetsItsHttpResponses) {
     ASSERT_NE(poster, nullptr);
     EXPECT_TRUE(poster->isVisible());
     EXPECT_EQ(feed->requestsServed(), 2);  // the feed and turn 1's image
+}
+
+// A data folder whose store can be read but not written: headless stops (status 3 in main)
+// naming the folder; the window plays on with the player's values and says so once.
+TEST(GameSession, AnUnwritableDataFolderStopsHeadlessAndTheWindowPlaysOn) {
+    const fs::path data =
+        fs::temp_directory_path() / ("session-unwritable-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    eng::SqliteStore::open((data / "store.db").string())->setBool("isSound", false);
+    fs::create_directory(data / "store.db-wal");
+
+    std::string error;
+    EXPECT_FALSE(app::GameSession::create(headless(data), error));
+    EXPECT_NE(error.find("cannot use the data folder " + data.string()), std::string::npos)
+        << error;
+
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    app::SessionConfig window = headless(data);
+    window.window = true;
+    error.clear();
+    auto session = app::GameSession::create(window, error);
+    ::unsetenv("SDL_VIDEODRIVER");
+    if (!session && error.find("window") != std::string::npos)
+        GTEST_SKIP() << "no SDL dummy video driver: " << error;
+    ASSERT_TRUE(session) << error;
+    EXPECT_TRUE(session->store().contains("isSound"));
+    EXPECT_FALSE(session->store().getBool("isSound"));
+    session.reset();
+    fs::remove_all(data);
 }
 
 }  // namespace

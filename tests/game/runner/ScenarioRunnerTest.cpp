@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "apps/ExitStatus.hpp"
 #include "apps/ScenarioRunner.hpp"
 #include "apps/Session.hpp"
 #include "apps/StateDump.hpp"
@@ -120,7 +121,7 @@ public:
         return true;
     }
     bool isLaunched() const override { return m_launched; }
-    void runFrames(int n) override { m_runtime.runFrames(n); }
+    void runFrames(std::int64_t n) override { m_runtime.runFrames(static_cast<int>(n)); }
     void runSeconds(double s) override { m_runtime.runSeconds(s); }
     bool isClosed() const override { return false; }
     void setOnline(bool on) override { online = on; }
@@ -390,6 +391,51 @@ TEST(ScenarioRunner, DumpsHaveTheFormatsShapeAndRepeat) {
     for (const char* member : {"audio", "messageboxes", "log", "effectsVolume"}) {
         EXPECT_TRUE(d.HasMember(member)) << member;
     }
+}
+
+// A frame grab or dump that cannot be written stops the run with status 2 and the reason;
+// what stands in the way is not replaced.
+TEST(ScenarioRunner, AnOutputThatCannotBeWrittenIsStatusTwo) {
+    struct Case {
+        const char* script;
+        const char* endDump;  // --dump, relative to the writable directory; "" none
+        const char* said;
+    };
+    const Case cases[] = {
+        {"frames 1\ndump taken.json\nexpect scene Never\n", "",
+         "t.scn:2: dump taken.json: cannot write"},
+        {"frames 1\nshot taken.json\nexpect scene Never\n", "",
+         "t.scn:2: shot taken.json: cannot write"},
+        {"frames 1\n", "taken.json", "cannot write the state dump"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        FakeSession session;
+        fs::create_directories(session.writableDir() + "taken.json/inside");
+        const Ran r =
+            run(session, c.script, *c.endDump ? session.writableDir() + c.endDump : std::string());
+        EXPECT_EQ(r.outcome.exitCode, app::kExitUsage);
+        EXPECT_NE(r.report.find(c.said), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find("a directory"), std::string::npos) << r.report;
+        EXPECT_TRUE(fs::is_directory(session.writableDir() + "taken.json/inside"));
+    }
+}
+
+// Text that is not UTF-8 (a key name written by anyone) keeps the dump valid JSON.
+TEST(ScenarioRunner, InvalidUtf8IsEscapedInTheDump) {
+    FakeSession session;
+    session.store().setString("bad\xff\xfekey", "cut \xc3");
+    session.recorded.log = {{0, "net", "\xed\xa0\x80 surrogate, \xc3\xa9 fine"}};
+    const Ran r = run(session, "frames 1\ndump d.json\n");
+    ASSERT_EQ(r.outcome.exitCode, 0) << r.report;
+    const std::string text = readFile(session.writableDir() + "d.json");
+    rapidjson::Document d;
+    d.Parse<rapidjson::kParseValidateEncodingFlag>(text.c_str());
+    ASSERT_FALSE(d.HasParseError()) << d.GetParseError();
+    ASSERT_TRUE(d["keys"].HasMember("bad\\xFF\\xFEkey")) << text;
+    EXPECT_EQ(std::string(d["keys"]["bad\\xFF\\xFEkey"].GetString()), "cut \\xC3");
+    EXPECT_EQ(std::string(d["log"][0]["text"].GetString()),
+              "\\xED\\xA0\\x80 surrogate, \xc3\xa9 fine");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 // The scenario script parser: every line form of the format, points, comparisons, free-text
 // arguments with spaces, comments, and the errors that stop a script before it runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <functional>
 
@@ -44,6 +49,9 @@ TEST(ScenarioScript, ParsesEveryLineForm) {
         {"launch", Op::Launch, nullptr},
         {"wait 1.25", Op::Wait, [](const ScriptCommand& c) { EXPECT_DOUBLE_EQ(c.seconds, 1.25); }},
         {"frames 12", Op::Frames, [](const ScriptCommand& c) { EXPECT_EQ(c.count, 12); }},
+        {"frames 5184000", Op::Frames,
+         [](const ScriptCommand& c) { EXPECT_EQ(c.count, app::kMaxFrames); }},
+        {"wait 86400", Op::Wait, [](const ScriptCommand& c) { EXPECT_EQ(c.seconds, 86400); }},
         {"tap 10 20.5", Op::Tap,
          [](const ScriptCommand& c) {
              EXPECT_EQ(c.from.kind, ScriptPoint::Kind::View);
@@ -196,6 +204,16 @@ TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
         {"expect key a", 1, "NAME VALUE"},
         {"expect var RingIndex <x", 1, "wants a number"},
         {"shot", 1, "file name"},
+        // Past a virtual day, or past what a 32-bit count holds.
+        {"wait 86400.5", 1, "from 0 to 86400"},
+        {"wait 1e9", 1, "from 0 to 86400"},
+        {"frames 5184001", 1, "from 0 to 5184000"},
+        {"frames 99999999999999999999", 1, "from 0 to 5184000"},
+        {"drag 1 2 3 4 5184001", 1, "from 1 to 5184000"},
+        // A script writes inside --shots only.
+        {"shot /tmp/x.png", 1, "inside --shots"},
+        {"dump ../x.json", 1, "inside --shots"},
+        {"dump a/../../x.json", 1, "inside --shots"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -206,11 +224,36 @@ TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
     }
 }
 
-TEST(ScenarioScript, AMissingFileIsAnErrorAtLineZero) {
-    const auto r = app::loadScript("/nonexistent/dir/x.scn");
-    EXPECT_FALSE(r.script);
-    EXPECT_EQ(r.errorLine, 0);
-    EXPECT_NE(r.error.find("cannot read"), std::string::npos);
+// What is not a readable script file is an error at line 0 that says what it is; a FIFO or
+// a device is not read at all (it would block or never end).
+TEST(ScenarioScript, OnlyARegularFileOfAtMost16MbIsAScript) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("script-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.scn");
+    ASSERT_EQ(::mkfifo((dir / "pipe.scn").c_str(), 0644), 0);
+    {
+        std::ofstream big(dir / "big.scn");
+        big << "wait 1\n";
+        big.seekp(static_cast<std::streamoff>(app::kMaxScriptBytes));
+        big << "\n";
+    }
+    struct Case {
+        std::string path;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{"/nonexistent/dir/x.scn", "No such file"},
+          Case{(dir / "folder.scn").string(), "a directory"},
+          Case{(dir / "pipe.scn").string(), "a FIFO"}, Case{"/dev/zero", "a device"},
+          Case{(dir / "big.scn").string(), "over the limit"}}) {
+        SCOPED_TRACE(c.path);
+        const auto r = app::loadScript(c.path);
+        EXPECT_FALSE(r.script);
+        EXPECT_EQ(r.errorLine, 0);
+        EXPECT_NE(r.error.find("cannot read " + c.path + ": "), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

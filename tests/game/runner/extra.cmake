@@ -6,3 +6,8 @@ if(TARGET game_runner_tests)
   target_compile_definitions(game_runner_tests PRIVATE
     MAKEOVER_SOURCE_ASSETS="${CMAKE_SOURCE_DIR}/assets")
 endif()
+# The executable's own bad-input table runs the built program.
+if(TARGET game_runner_tests)
+  add_dependencies(game_runner_tests makeover)
+  target_compile_definitions(game_runner_tests PRIVATE MAKEOVER_EXE="$<TARGET_FILE:makeover>")
+endif()

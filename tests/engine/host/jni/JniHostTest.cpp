@@ -28,7 +28,7 @@ using eng::JniHost;
 using eng::NativeCallbacks;
 
 constexpr const char* kActivity = MAKEOVER_APP_ACTIVITY_CLASS;
-constexpr const char* kConnectivity = "com/quillorn/lunavale/Connectivity";
+constexpr const char* kConnectivity = MAKEOVER_CONNECTIVITY_CLASS;
 
 JavaVM* sharedVm() {
     static JavaVM* vm = [] {

@@ -1,0 +1,291 @@
+// The makeover executable under bad input, one row per case: the command line, what is set up
+// around it (links, folders, a broken data or asset folder, a signal), the exit status, the
+// line on standard error and what must hold afterwards.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "apps/ExitStatus.hpp"
+#include "engine/base/Log.hpp"
+#include "engine/services/SqliteStore.hpp"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// What one run is given and what it must show.
+struct Row {
+    const char* name;
+    // Makes what the run needs in `dir` and returns its arguments.
+    std::function<std::vector<std::string>(const fs::path& dir)> setUp;
+    int status;              // exit status, or -SIGNAL for a run ended by that signal
+    const char* stderrText;  // a text standard error must hold ("" for none)
+    // What must hold afterwards ("" when it does): files untouched, folders removed.
+    std::function<std::string(const fs::path& dir)> after = [](const fs::path&) { return ""; };
+    // Sent once the run has made its temporary data folder (0 for none).
+    int signal = 0;
+    bool noDisplay = false;  // the run sees no display variable and no SDL video driver
+};
+
+struct Result {
+    int status = 0;
+    std::string stderrText;
+};
+
+std::vector<std::string> environment(bool noDisplay, const fs::path& tmp) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view var(*e);
+        if (var.starts_with("TMPDIR=")) continue;
+        if (noDisplay && (var.starts_with("DISPLAY=") || var.starts_with("WAYLAND_DISPLAY=") ||
+                          var.starts_with("SDL_VIDEODRIVER=")))
+            continue;
+        env.emplace_back(var);
+    }
+    env.push_back("TMPDIR=" + tmp.string());
+    if (noDisplay) {
+        // SDL's video drivers keep what they load until exit; the window test ignores that too.
+        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+        for (std::string& e : env) {
+            if (e.starts_with("ASAN_OPTIONS=")) {
+                asan = e + ":detect_leaks=0";
+                e.clear();
+            }
+        }
+        std::erase(env, std::string());
+        env.push_back(asan);
+    }
+    return env;
+}
+
+bool hasRunFolder(const fs::path& tmp) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(tmp, ec)) {
+        if (e.path().filename().string().starts_with("makeover-run-")) return true;
+    }
+    return false;
+}
+
+// Runs the executable in `dir` with its own TMPDIR (dir/tmp); stops it after a minute.
+Result runMakeover(const Row& row, const fs::path& dir) {
+    const std::vector<std::string> args = row.setUp(dir);
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    std::vector<std::string> all = {MAKEOVER_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment(row.noDisplay, tmp);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string errPath = (dir / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Started from the case's own folder, which may hold files that must not be picked up.
+    posix_spawn_file_actions_addchdir_np(&actions, (dir / "cwd").c_str());
+    pid_t pid = -1;
+    fs::create_directories(dir / "cwd");
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1000, "cannot start " MAKEOVER_EXE};
+
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = row.signal == 0;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return {-2000, "still running after a minute: " + readText(errPath)};
+        }
+        if (!signalled && hasRunFolder(tmp)) {
+            // Once the folder exists the run is in its script.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(pid, row.signal);
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    r.stderrText = readText(errPath);
+    return r;
+}
+
+std::vector<std::string> headless(const fs::path& dir, const std::string& script,
+                                  std::vector<std::string> more = {}) {
+    writeText(dir / "run.scn", script);
+    std::vector<std::string> args = {"--headless", "--script", (dir / "run.scn").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// A data folder whose store holds a muted player.
+fs::path mutedPlayer(const fs::path& dir) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    eng::SqliteStore::open((data / "store.db").string())->setBool("isSound", false);
+    return data;
+}
+
+std::string untouched(const fs::path& file, const std::string& content) {
+    return readText(file) == content ? "" : file.string() + " was changed";
+}
+
+const Row kRows[] = {
+    {"a link at the dump's name or its old temporary name is never written through",
+     [](const fs::path& d) {
+         writeText(d / "victim.txt", "precious");
+         fs::create_symlink(d / "victim.txt", d / "out.json");
+         fs::create_symlink(d / "victim.txt", d / "out.json.tmp");
+         return headless(d, "frames 1\n", {"--dump", (d / "out.json").string()});
+     },
+     app::kExitUsage, "cannot write the state dump",
+     [](const fs::path& d) {
+         if (!fs::is_symlink(d / "out.json")) return std::string("the link was replaced");
+         return untouched(d / "victim.txt", "precious");
+     }},
+    {"a dump to a device is refused, and the device stays",
+     [](const fs::path& d) {
+         return headless(d, "frames 1\n", {"--dump", "/dev/full"});
+     },
+     app::kExitUsage, "a device",
+     [](const fs::path&) {
+         return fs::is_character_file("/dev/full") ? "" : "/dev/full was replaced";
+     }},
+    {"a shot named outside --shots",
+     [](const fs::path& d) {
+         return headless(d, "shot ../escaped.png\n", {"--shots", (d / "shots").string()});
+     },
+     app::kExitUsage, "inside --shots",
+     [](const fs::path& d) { return fs::exists(d / "escaped.png") ? "it was written" : ""; }},
+    {"a dump line that cannot be written",
+     [](const fs::path& d) {
+         fs::create_directories(d / "shots/taken.json/inside");
+         return headless(d, "frames 1\ndump taken.json\n", {"--shots", (d / "shots").string()});
+     },
+     app::kExitUsage, "run.scn:2: dump taken.json: cannot write"},
+    {"a data folder whose store cannot be written: values kept, but headless stops",
+     [](const fs::path& d) {
+         const fs::path data = mutedPlayer(d);
+         fs::create_directory(data / "store.db-wal");
+         return headless(d, "frames 1\n", {"--data", data.string()});
+     },
+     app::kExitCannotStart, "cannot use the data folder",
+     [](const fs::path& d) {
+         fs::remove(d / "data/store.db-wal");
+         return eng::SqliteStore::open((d / "data/store.db").string())->contains("isSound")
+                    ? ""
+                    : "the muted player's setting was lost";
+     }},
+    {"a folder where the store should be",
+     [](const fs::path& d) {
+         fs::create_directories(d / "data/store.db");
+         return headless(d, "frames 1\n", {"--data", (d / "data").string()});
+     },
+     app::kExitCannotStart, "cannot use the data folder"},
+    {"a wait past a virtual day", [](const fs::path& d) { return headless(d, "wait 1e9\n"); },
+     app::kExitUsage, "run.scn:1: wait wants seconds from 0 to 86400"},
+    {"a folder as the script",
+     [](const fs::path& d) {
+         fs::create_directories(d / "folder.scn");
+         return std::vector<std::string>{"--headless", "--script", (d / "folder.scn").string()};
+     },
+     app::kExitUsage, "a directory"},
+    {"a device as the script",
+     [](const fs::path&) {
+         return std::vector<std::string>{"--headless", "--script", "/dev/zero"};
+     },
+     app::kExitUsage, "a device"},
+    {"an asset folder that does not exist",
+     [](const fs::path& d) {
+         return headless(d, "frames 1\n", {"--assets", (d / "none").string()});
+     },
+     app::kExitCannotStart, "does not exist"},
+    {"an asset folder without the game's images",
+     [](const fs::path& d) {
+         fs::create_directories(d / "empty");
+         return headless(d, "frames 1\n", {"--assets", (d / "empty").string()});
+     },
+     app::kExitCannotStart, "lacks the game's images"},
+    {"an image missing from the assets is not taken from the current folder",
+     [](const fs::path& d) {
+         fs::create_directories(d / "assets");
+         for (const auto& e : fs::directory_iterator(MAKEOVER_SOURCE_ASSETS)) {
+             if (e.path().filename() != "play_btn1.png")
+                 fs::create_symlink(e.path(), d / "assets" / e.path().filename());
+         }
+         fs::create_directories(d / "cwd");
+         fs::copy_file(fs::path(MAKEOVER_SOURCE_ASSETS) / "play_btn1.png", d / "cwd/play_btn1.png");
+         return headless(d, "wait 1\nexpect log \"play_btn1.png\" is not in the asset folders\n",
+                         {"--assets", (d / "assets").string()});
+     },
+     app::kExitOk, ""},
+    {"the window with no display",
+     [](const fs::path&) { return std::vector<std::string>{"--window"}; }, app::kExitCannotStart,
+     "no display", [](const fs::path&) { return ""; }, 0, true},
+    {"a feed address with something after the IPv6 host",
+     [](const fs::path& d) {
+         return headless(d, "frames 1\n", {"--feed-url", "http://[::1]evil/"});
+     },
+     app::kExitUsage, "--feed-url must be an http address on this machine"},
+    {"SIGTERM removes the temporary data folder",
+     [](const fs::path& d) { return headless(d, "wait 3600\n"); }, -SIGTERM, "",
+     [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; },
+     SIGTERM},
+    {"SIGINT removes the temporary data folder",
+     [](const fs::path& d) { return headless(d, "wait 3600\n"); }, -SIGINT, "",
+     [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; },
+     SIGINT},
+};
+
+TEST(Executable, BadInputGetsItsStatusAndReason) {
+    const fs::path root =
+        fs::temp_directory_path() / ("makeover-exe-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const eng::LogSink previous = eng::setLogSink([](std::string_view, std::string_view) {});
+    int n = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = root / std::to_string(++n);
+        fs::create_directories(dir);
+        const Result r = runMakeover(row, dir);
+        EXPECT_EQ(r.status, row.status) << r.stderrText;
+        EXPECT_NE(r.stderrText.find(row.stderrText), std::string::npos) << r.stderrText;
+        EXPECT_EQ(row.after(dir), "");
+    }
+    eng::setLogSink(previous);
+    fs::remove_all(root);
+}
+
+}  // namespace
