@@ -105,7 +105,7 @@ void Dressup::addCategoryButtons() {
         addLock(wardrobe(c).lock, badge);
     }
     // Whole pixels for the start, so the column enters from one clean edge at every size.
-    const float startX = static_cast<float>(static_cast<int>(-150.f * scaleX));
+    const auto startX = static_cast<float>(static_cast<int>(-150.f * scaleX));
     for (int k = 0; k < kCategoryCount; ++k) {
         const float y = 735.f * scaleY - static_cast<float>(k) * 125.f * scaleMin;
         categoryButtons[k]->setPosition(startX, y);
