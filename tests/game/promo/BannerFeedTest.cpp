@@ -62,7 +62,7 @@ TEST(BannerFeed, MalformedFeedsGiveNoTurnAndSayWhy) {
         {"trailing garbage", feedWith("[]") + "x", "not JSON"},
         {"NUL before garbage", feedWith("[]") + std::string(1, '\0') + "x", "NUL"},
         {"invalid UTF-8", "{\"banner1\":[{\"bannerportrait\":\"http://h/\xff.png\"}]}", "not JSON"},
-        {"an array at the root", "[" + std::string(kPoster) + "]", "not a JSON object"},
+        {"an array at the root", std::string("[").append(kPoster).append("]"), "not a JSON object"},
         {"a string at the root", R"("banner1")", "not a JSON object"},
         {"no member for the turn", feedWith("[]", "banner2"), "no \"banner1\""},
         {"an object where the array belongs", feedWith(kPoster), "not an array"},
