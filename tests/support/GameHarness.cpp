@@ -155,7 +155,7 @@ bool GameHarness::logged(std::string_view text) const {
 std::vector<std::string> GameHarness::logLines(std::string_view tag) const {
     std::vector<std::string> lines;
     for (const auto& record : m_services->bundle->platform().logRecords()) {
-        if (record.tag == tag) lines.push_back(record.text);
+        if (tag.empty() || record.tag == tag) lines.push_back(record.text);
     }
     return lines;
 }

@@ -77,7 +77,7 @@ public:
     [[nodiscard]] std::string music() const;
     [[nodiscard]] float effectsVolume() const;
     [[nodiscard]] bool logged(std::string_view text) const;
-    // The texts of the recorded log lines with this tag, in order.
+    // The texts of the recorded log lines with this tag (any tag when empty), in order.
     [[nodiscard]] std::vector<std::string> logLines(std::string_view tag) const;
     [[nodiscard]] int messageBoxes(std::string_view titlePart) const;
     [[nodiscard]] const std::string& dataDir() const { return m_dataDir; }
