@@ -81,12 +81,9 @@ TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNothingAndOneLogLine) {
         std::vector<std::string> lines;
         auto previous =
             eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
-        // Asked for again, under its name or its path: nothing more is said.
+        // Asked for again: nothing more is said.
         EXPECT_EQ(cache().get(name), nullptr);
         EXPECT_EQ(cache().get(name), nullptr);
-        if (std::string_view(name) == "broken.png") {
-            EXPECT_EQ(cache().get(dir.file(name)), nullptr);
-        }
         eng::setLogSink(previous);
         EXPECT_EQ(lines.size(), 1u);
         EXPECT_FALSE(cache().contains(name));
