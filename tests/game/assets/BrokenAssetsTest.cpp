@@ -202,9 +202,9 @@ TEST(BrokenAssets, EachFileMissingCutOrForeignOnTheScreensThatUseIt) {
         for (const auto& [file, entry] : assets::manifest()) {
             if (entry.kind != "image" && entry.kind != "sound" && entry.kind != "particle")
                 continue;
-            const auto uses = [&entry](const std::string& screen) {
-                return std::find(entry.screens.begin(), entry.screens.end(), screen) !=
-                       entry.screens.end();
+            const std::vector<std::string>& screens = entry.screens;
+            const auto uses = [&screens](const std::string& screen) {
+                return std::find(screens.begin(), screens.end(), screen) != screens.end();
             };
             if (!uses(route.screen) &&
                 std::none_of(route.alsoCovers.begin(), route.alsoCovers.end(), uses))

@@ -23,6 +23,9 @@ using namespace promo_test;
 using test::GameHarness;
 using Reply = test::LoopbackHttpServer::Reply;
 
+// A megabyte past the body limit.
+constexpr std::size_t kOverLimit = eng::HttpLimits{}.maxBodyBytes + (1u << 20);
+
 // What a returning player has before the launch: turn 2 was shown, closed and cached, and an
 // older feed file is there. A failure may change none of it.
 constexpr const char* kOldFeed = R"({"banner2":[{"bannerportrait":"http://127.0.0.1/old.png"}]})";
@@ -107,7 +110,6 @@ TEST(PosterFailure, TheFaultMatrix) {
     };
     const std::string refusedUrl =
         "http://127.0.0.1:" + std::to_string(test::LoopbackHttpServer::closedPort());
-    const std::size_t overLimit = eng::HttpLimits{}.maxBodyBytes + (1u << 20);
 
     struct Network {
         std::string name;
@@ -152,16 +154,16 @@ TEST(PosterFailure, TheFaultMatrix) {
          {"Response code: 0", "Response failed", "Error buffer: "},
          0.3},
         {"a body over the limit without a length",
-         [overLimit](FeedServer& f, test::GameOptions&, const std::string& path) {
-             f.server.route(path, [overLimit](const std::string&) {
-                 return Reply{200, std::string(overLimit, '['), {}, 0, false};
+         [](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(path, [](const std::string&) {
+                 return Reply{200, std::string(kOverLimit, '['), {}, 0, false};
              });
          },
          {"Response failed", "larger than"}},
         {"a body over the limit, announced",
-         [overLimit](FeedServer& f, test::GameOptions&, const std::string& path) {
-             f.server.route(path, [overLimit](const std::string&) {
-                 return Reply{200, std::string(overLimit, ' '), {}};
+         [](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(path, [](const std::string&) {
+                 return Reply{200, std::string(kOverLimit, ' '), {}};
              });
          },
          {"Response failed", "larger than"}},
