@@ -59,6 +59,8 @@ std::optional<double> numberOf(const pugi::xml_node& value) {
 }
 
 bool knownBlendFactor(double v) {
+    // Outside int's range the conversion below would be undefined; no GL factor is that large.
+    if (!(v >= 0 && v <= 0xffff)) return false;
     switch (static_cast<int>(v)) {
         case static_cast<int>(gl::ZERO):
         case static_cast<int>(gl::ONE):
@@ -202,6 +204,7 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
 
     ParticleDescription d;
     bool sawMaxParticles = false;
+    double askedParticles = 0;  // a count over the cap, said once the description is read
     double blendSrc = gl::ONE, blendDst = gl::ONE_MINUS_SRC_ALPHA;
     for (pugi::xml_node key = dict.child("key"); key; key = key.next_sibling("key")) {
         const std::string_view name = trim(key.child_value());
@@ -235,10 +238,7 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
             // Editors write fractional counts (1486.3); the system holds whole particles.
             d.maxParticles = static_cast<int>(
                 std::clamp(std::floor(v), 0.0, static_cast<double>(kMaxParticlesCap)));
-            if (v > kMaxParticlesCap) {
-                logf(kTag, "%s asks for %.0f particles; capped at %d", what.c_str(), v,
-                     kMaxParticlesCap);
-            }
+            if (v > kMaxParticlesCap) askedParticles = v;
             sawMaxParticles = true;
         } else if (name == "emitterType") {
             d.mode = std::lround(v) == 1 ? EmitterMode::Radius : EmitterMode::Gravity;
@@ -256,6 +256,11 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
     if (!sawMaxParticles) {
         logf(kTag, "cannot read particle description %s: no maxParticles", what.c_str());
         return std::nullopt;
+    }
+    // Said only once the description is read: a refused one gets one line, its refusal.
+    if (askedParticles > 0) {
+        logf(kTag, "%s asks for %.0f particles; capped at %d", what.c_str(), askedParticles,
+             kMaxParticlesCap);
     }
     if (knownBlendFactor(blendSrc) && knownBlendFactor(blendDst)) {
         d.blend = {static_cast<std::uint32_t>(blendSrc), static_cast<std::uint32_t>(blendDst)};

@@ -1,28 +1,66 @@
 #include "engine/render/TextureCache.hpp"
 
+#include <sys/stat.h>
+
 #include "engine/base/Log.hpp"
 
 namespace eng {
+namespace {
+
+TextureCache::Failure failureAt(std::string path) {
+    TextureCache::Failure f;
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        f.size = static_cast<std::int64_t>(st.st_size);
+        f.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    }
+    f.path = std::move(path);
+    return f;
+}
+
+}  // namespace
 
 Texture* TextureCache::get(std::string_view name) {
     const std::string key(name);
     if (auto it = m_textures.find(key); it != m_textures.end()) return it->second.get();
-    const std::string path = m_resolver ? m_resolver(name) : key;
-    if (path.empty()) {
+    std::string path = m_resolver ? m_resolver(name) : key;
+    // A screen may ask for one image many times: a broken one is said once, and tried again
+    // only when what stands under its name has changed (a file written since, a new search
+    // path).
+    Failure now = failureAt(std::move(path));
+    if (const auto it = m_failures.find(key); it != m_failures.end() && it->second == now) {
+        return nullptr;
+    }
+    // The same broken file asked for under another name (its full path, say) was said too.
+    if (!now.path.empty()) {
+        for (const auto& [other, failure] : m_failures) {
+            if (failure == now) {
+                m_failures[key] = now;
+                return nullptr;
+            }
+        }
+    }
+    if (now.path.empty()) {
         logf("textures", "image \"%s\" is not in the asset folders or the writable directory",
              key.c_str());
+        m_failures[key] = std::move(now);
         return nullptr;
     }
     // Image logs the one line that says why a file cannot be used.
-    auto image = Image::loadFile(path);
-    if (!image) return nullptr;
-    Texture* texture = Texture::create(std::move(*image), key);
-    if (!texture) return nullptr;
+    auto image = Image::loadFile(now.path);
+    Texture* texture = image ? Texture::create(std::move(*image), key) : nullptr;
+    if (!texture) {
+        m_failures[key] = std::move(now);
+        return nullptr;
+    }
+    m_failures.erase(key);
     m_textures.emplace(key, texture);
     return texture;
 }
 
 void TextureCache::put(std::string_view name, Texture* texture) {
+    m_failures.erase(std::string(name));
     m_textures[std::string(name)] = texture;
 }
 
@@ -44,7 +82,10 @@ void TextureCache::purgeUnused() {
     }
 }
 
-void TextureCache::clear() { m_textures.clear(); }
+void TextureCache::clear() {
+    m_textures.clear();
+    m_failures.clear();
+}
 
 std::size_t TextureCache::bytes() const {
     std::size_t total = 0;

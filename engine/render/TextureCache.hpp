@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ public:
     // default resolver returns the name unchanged.
     using Resolver = std::function<std::string(std::string_view name)>;
 
-    // The cached texture for `name`, decoding it on first use; nullptr (and a log line) when
-    // the file is missing or does not decode. The cache keeps its own reference.
+    // The cached texture for `name`, decoding it on first use; nullptr when the file is missing
+    // or does not decode, with one log line the first time (again only once the file under the
+    // name has changed). The cache keeps its own reference.
     [[nodiscard]] Texture* get(std::string_view name);
     // Caches `texture` under `name` (e.g. an image built from downloaded bytes).
     void put(std::string_view name, Texture* texture);
@@ -33,8 +35,18 @@ public:
     [[nodiscard]] std::size_t bytes() const;
     void setResolver(Resolver r) { m_resolver = std::move(r); }
 
+    // What stood under a name that could not be used: its path (empty when none was found),
+    // size and modification time (-1 when absent).
+    struct Failure {
+        std::string path;
+        std::int64_t size = -1;
+        std::int64_t modified = -1;
+        bool operator==(const Failure&) const = default;
+    };
+
 private:
     std::unordered_map<std::string, RefPtr<Texture>> m_textures;
+    std::unordered_map<std::string, Failure> m_failures;
     Resolver m_resolver;
 };
 

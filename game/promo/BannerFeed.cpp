@@ -53,6 +53,10 @@ bool isWebAddress(std::string_view address) {
     });
 }
 
+PosterSource posterSource(const BannerTurn& turn, std::string_view previousLink, bool savedBefore) {
+    return savedBefore && previousLink == turn.link ? PosterSource::Cache : PosterSource::Download;
+}
+
 BannerRead readBannerTurn(std::string_view feed, int turn, bool landscape) {
     BannerRead read;
     // A NUL would end RapidJSON's view of the text early and let trailing bytes through.

@@ -30,6 +30,15 @@ struct BannerRead {
 // turn and the problem.
 [[nodiscard]] BannerRead readBannerTurn(std::string_view feed, int turn, bool landscape);
 
+// Where the poster of a turn comes from once the feed offered it.
+enum class PosterSource { Cache, Download };
+
+// The cached file may stand for the turn's poster only when the feed still links the turn to
+// the game it linked to before (`previousLink`, the stored link) and that poster was closed,
+// and so saved, before (`savedBefore`); anything else downloads it.
+[[nodiscard]] PosterSource posterSource(const BannerTurn& turn, std::string_view previousLink,
+                                        bool savedBefore);
+
 // An http or https address with a host and without blanks or control characters: the only
 // kind the poster fetches or opens.
 [[nodiscard]] bool isWebAddress(std::string_view address);

@@ -197,7 +197,8 @@ void RingAlert::loadDataWithRapidJson(const eng::HttpResponse& /*response*/) {
     const std::string linkKey = keys::webPosterGameLink(turn);
     const std::string previous = store().getString(linkKey);
     store().setString(linkKey, webPosterGameLink);
-    if (previous == webPosterGameLink && store().getBool(keys::webPosterLoadedInCache(turn)) &&
+    if (posterSource(*read.turn, previous, store().getBool(keys::webPosterLoadedInCache(turn))) ==
+            PosterSource::Cache &&
         showCachedPoster(turn)) {
         return;
     }

@@ -152,6 +152,14 @@ bool GameHarness::logged(std::string_view text) const {
     return m_services->bundle->platform().logContains(text);
 }
 
+std::vector<std::string> GameHarness::logLines(std::string_view tag) const {
+    std::vector<std::string> lines;
+    for (const auto& record : m_services->bundle->platform().logRecords()) {
+        if (tag.empty() || record.tag == tag) lines.push_back(record.text);
+    }
+    return lines;
+}
+
 int GameHarness::messageBoxes(std::string_view titlePart) const {
     int n = 0;
     for (const auto& box : m_services->bundle->platform().messageBoxes()) {

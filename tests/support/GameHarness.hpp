@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/Math.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] std::string music() const;
     [[nodiscard]] float effectsVolume() const;
     [[nodiscard]] bool logged(std::string_view text) const;
+    // The texts of the recorded log lines with this tag (any tag when empty), in order.
+    [[nodiscard]] std::vector<std::string> logLines(std::string_view tag) const;
     [[nodiscard]] int messageBoxes(std::string_view titlePart) const;
     [[nodiscard]] const std::string& dataDir() const { return m_dataDir; }
 

@@ -183,6 +183,15 @@ void LoopbackHttpServer::serve(int fd) {
     if (reply.announceLength)
         out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "\r\n";
+    if (reply.resetAfter) {
+        // A zero linger time makes close() send RST instead of FIN.
+        if (sendAll(fd, out))
+            sendAll(fd, std::string_view(reply.body).substr(0, *reply.resetAfter));
+        const linger abort{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(fd);
+        return;
+    }
     if (sendAll(fd, out)) sendAll(fd, reply.body);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);

@@ -1,14 +1,15 @@
 // A small HTTP/1.1 server on 127.0.0.1 (ephemeral port) for tests: fixed or computed replies per
 // path, optional delays (a stalling server), bodies with or without an announced length, and a
 // count of requests per path. One thread per connection; every connection is closed after its
-// reply. Stopping (the destructor) wakes delayed replies and joins every thread.
-// Depends on POSIX sockets only.
+// reply (or reset mid-body, when asked). Stopping (the destructor) wakes delayed replies and joins
+// every thread. Depends on POSIX sockets only.
 #pragma once
 
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,9 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         double delaySeconds = 0;     // wait before sending anything (a stall if long)
         bool announceLength = true;  // false: no Content-Length, the body ends at close
+        // When set, only this many bytes of the body go out and the connection is then reset
+        // (RST), as a server or a middlebox that dies mid-transfer does.
+        std::optional<std::size_t> resetAfter{};
     };
     using Handler = std::function<Reply(const std::string& path)>;
 

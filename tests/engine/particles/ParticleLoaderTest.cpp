@@ -152,6 +152,11 @@ TEST(ParticleDescriptionParse, ReadsNumbersHoweverTheyAreWritten) {
          "<key>maxParticles</key><integer>5</integer>"
          "<key>blendFuncSource</key><integer>9999</integer>",
          [](auto& d) { EXPECT_EQ(d.blend, eng::kBlendPremultiplied); }},
+        {"blend factors beyond any integer fall back",
+         "<key>maxParticles</key><integer>5</integer>"
+         "<key>blendFuncSource</key><real>7.7e93</real>"
+         "<key>blendFuncDestination</key><real>-3e12</real>",
+         [](auto& d) { EXPECT_EQ(d.blend, eng::kBlendPremultiplied); }},
         {"position type",
          "<key>maxParticles</key><integer>5</integer>"
          "<key>positionType</key><integer>2</integer>",
@@ -198,6 +203,8 @@ TEST(ParticleDescriptionParse, RefusesBrokenDescriptionsWithOneLogLine) {
         {"not finite", plist("<key>maxParticles</key><real>5</real>"
                              "<key>angle</key><real>nan</real>")},
         {"unterminated value", plist("<key>maxParticles</key><real>5")},
+        {"too many particles, then a bad number", plist("<key>maxParticles</key><real>1e9</real>"
+                                                        "<key>speed</key><string>fast</string>")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

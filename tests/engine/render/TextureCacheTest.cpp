@@ -81,11 +81,29 @@ TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNothingAndOneLogLine) {
         std::vector<std::string> lines;
         auto previous =
             eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+        // Asked for again: nothing more is said.
+        EXPECT_EQ(cache().get(name), nullptr);
         EXPECT_EQ(cache().get(name), nullptr);
         eng::setLogSink(previous);
         EXPECT_EQ(lines.size(), 1u);
         EXPECT_FALSE(cache().contains(name));
     }
+}
+
+TEST_F(TextureCacheTest, ABrokenFileIsTriedAgainOnceItHasChanged) {
+    std::vector<std::string> lines;
+    auto previous =
+        eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+    EXPECT_EQ(cache().get("later.png"), nullptr);  // not there yet
+    Image image(4, 4);
+    image.fill(eng::px::pack(255, 1, 2, 3));
+    ASSERT_TRUE(image.savePng(dir.file("later.png")));
+    EXPECT_NE(cache().get("later.png"), nullptr);
+    EXPECT_EQ(cache().get("broken.png"), nullptr);
+    std::ofstream(dir.file("broken.png")) << "still not an image, but a longer text";
+    EXPECT_EQ(cache().get("broken.png"), nullptr);
+    eng::setLogSink(previous);
+    EXPECT_EQ(lines.size(), 3u);  // one per state of the files
 }
 
 }  // namespace

@@ -10,3 +10,14 @@ if(TARGET engine_services_tests)
     STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>"
     SERVICES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 endif()
+
+# The file crash test's writer: the game's own files, written as the game writes them.
+add_executable(file_crash_writer ${CMAKE_CURRENT_LIST_DIR}/helpers/FileCrashWriter.cpp)
+target_include_directories(file_crash_writer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(file_crash_writer PRIVATE engine)
+makeover_warnings(file_crash_writer)
+if(TARGET engine_services_tests)
+  add_dependencies(engine_services_tests file_crash_writer)
+  target_compile_definitions(engine_services_tests PRIVATE
+    FILE_CRASH_WRITER="$<TARGET_FILE:file_crash_writer>")
+endif()

@@ -1,7 +1,7 @@
 // Bad input from the network, against real servers on 127.0.0.1: every failure of the feed or
-// of the image ends the poster with a log line, leaves the title usable and touches no key or
-// file it should not; every file of the JSON test suite served as the feed does the same; and
-// a response that comes after the title screen has gone is dropped.
+// of the image, a response that comes after the title screen has gone among them, ends the
+// poster with its log lines, leaves the title usable and touches no key or file it should not;
+// every file of the JSON test suite served as the feed does the same.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -28,126 +28,295 @@ using namespace promo_test;
 using test::GameHarness;
 using Reply = test::LoopbackHttpServer::Reply;
 
-constexpr std::size_t k100MB = 100u << 20;
+// A megabyte past the body limit.
+constexpr std::size_t kOverLimit = eng::HttpLimits{}.maxBodyBytes + (1u << 20);
 
-// The keys and files a pass without a poster may leave: the feed file, and the turn's link
-// once the feed has been read.
-void expectNothingButTheLink(const GameHarness& game, bool linkStored) {
+// What a returning player has before the launch: turn 2 was shown, closed and cached, and an
+// older feed file is there. A failure may change none of it.
+constexpr const char* kOldFeed = R"({"banner2":[{"bannerportrait":"http://127.0.0.1/old.png"}]})";
+constexpr const char* kOldLink2 = "https://play.example/store/apps/details?id=old2";
+
+void seedEarlierVisit(GameHarness& game, const std::string& oldPoster) {
+    game.store().setBool("isFirstTime", true);
+    game.store().setBool("isSound", true);
+    game.store().setInt("getPosterTurnIndex", 1);
+    game.store().setString("webPosterGameLink2", kOldLink2);
+    game.store().setBool("isWebPosterLoadedInCache2", true);
+    std::filesystem::create_directories(writable(game, ""));
+    std::ofstream(writable(game, "bannerFile.json"), std::ios::binary) << kOldFeed;
+    std::ofstream(writable(game, "webPoster2.png"), std::ios::binary) << oldPoster;
+}
+
+// How far a failed pass got, which decides what it may have written: nothing; the feed file
+// (the feed came but does not offer turn 1); the feed file and turn 1's link (the feed was read,
+// the image failed).
+enum class Reached { Nothing, FeedStored, FeedRead };
+
+void expectOnlyWhatWasReached(const GameHarness& game, Reached reached,
+                              const std::optional<std::string>& servedFeed,
+                              const std::string& oldPoster) {
     EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 1);
-    EXPECT_EQ(game.store().contains("webPosterGameLink1"), linkStored);
+    EXPECT_EQ(game.store().getString("webPosterGameLink2"), kOldLink2);
+    EXPECT_TRUE(game.store().getBool("isWebPosterLoadedInCache2"));
+    EXPECT_EQ(readFile(writable(game, "webPoster2.png")), oldPoster);
+    EXPECT_EQ(game.store().contains("webPosterGameLink1"), reached == Reached::FeedRead);
+    if (reached == Reached::FeedRead) {
+        EXPECT_EQ(game.store().getString("webPosterGameLink1"), FeedServer::link(1));
+    }
+    const std::optional<std::string> feedFile = readFile(writable(game, "bannerFile.json"));
+    if (reached == Reached::Nothing) {
+        EXPECT_EQ(feedFile, kOldFeed);
+    } else {
+        EXPECT_EQ(feedFile, servedFeed);
+    }
     for (int turn = 1; turn <= 5; ++turn) {
         const std::string n = std::to_string(turn);
-        EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache" + n));
-        if (turn > 1) {
+        if (turn != 2) {
+            EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache" + n));
+            EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster" + n + ".png")));
+        }
+        if (turn > 2) {
             EXPECT_FALSE(game.store().contains("webPosterGameLink" + n));
         }
-        EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster" + n + ".png")));
+    }
+    // Only the files named above: no temporary left from a write that did not happen.
+    for (const auto& entry : std::filesystem::directory_iterator(writable(game, ""))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "bannerFile.json" || name == "webPoster2.png") << name;
     }
 }
 
-TEST(PosterFailure, EachEndsThePosterAndLeavesTheTitleUsable) {
-    struct Case {
-        const char* name;
-        std::function<void(FeedServer&, test::GameOptions&)> setUp;
-        const char* log;          // the line that says what happened
-        bool linkStored;          // the feed was read before the failure
-        double totalTimeout = 0;  // seconds a request may take, when not the default
+// Every way the feed or the poster image can fail, against a server on 127.0.0.1 that
+// misbehaves on purpose. Each case: no poster, the lines that say what happened, the title
+// unlocked as without a poster, and no key or file changed beyond what the pass had reached.
+// The network's faults hit the feed and the image alike, so each is a row for both; the
+// faults of content are rows of their own.
+TEST(PosterFailure, TheFaultMatrix) {
+    enum class Target { Feed, Image };
+    struct Fault {
+        std::string name;
+        Target target;
+        // Sets the fault up on the server (`path` is the target's) or in the options.
+        std::function<void(FeedServer&, test::GameOptions&, const std::string& path)> setUp;
+        std::vector<std::string> logs;  // parts of the RingAlert lines it must leave
+        Reached reached = Reached::Nothing;
+        double totalTimeout = 0;   // seconds a request may take, when not the default
+        bool titleLeaves = false;  // the title goes while the request is held back
     };
-    const auto feedReply = [](Reply r) {
-        return [r](FeedServer& f, test::GameOptions&) { f.server.route(FeedServer::kFeedPath, r); };
-    };
-    const auto imageReply = [](Reply r) {
-        return
-            [r](FeedServer& f, test::GameOptions&) { f.server.route(FeedServer::imagePath(1), r); };
-    };
-    const auto redirectTo = [](std::string target) {
-        return [target](FeedServer& f, test::GameOptions&) {
-            f.server.route(FeedServer::imagePath(1), Reply{302, "", {{"Location", target}}});
+    const auto reply = [](Reply r) {
+        return [r](FeedServer& f, test::GameOptions&, const std::string& path) {
+            f.server.route(path, r);
         };
     };
+    // The target's good body: the feed, or turn 1's image.
     const std::string png = pngOf(700, 960, 0xff102031u);
-    const Case cases[] = {
-        {"feed 404", feedReply({404, "not here", {}}), "Response failed", false},
-        {"feed 500", feedReply({500, "oops", {}}), "Response code: 500", false},
-        {"connection refused",
-         [](FeedServer&, test::GameOptions& o) {
-             o.feedUrl =
-                 "http://127.0.0.1:" + std::to_string(test::LoopbackHttpServer::closedPort()) +
-                 "/feed";
-         },
-         "Response failed", false},
-        {"a server that stalls",
-         [](FeedServer& f, test::GameOptions&) {
-             f.server.route(FeedServer::kFeedPath, Reply{200, f.feed, {}, 5.0});
-         },
-         "Response failed", false, 0.3},
-        {"a body cut mid-way",
-         [](FeedServer& f, test::GameOptions&) {
-             f.server.route(
-                 FeedServer::kFeedPath,
-                 Reply{200, f.feed.substr(0, 40), {{"Content-Length", "4000"}}, 0, false});
-         },
-         "Response failed", false},
-        {"a 100 MB feed, announced",
-         [](FeedServer& f, test::GameOptions&) {
-             f.server.route(FeedServer::kFeedPath, [](const std::string&) {
-                 return Reply{200, std::string(k100MB, ' '), {}};
-             });
-         },
-         "larger than", false},
-        {"a 100 MB feed, unannounced",
-         [](FeedServer& f, test::GameOptions&) {
-             f.server.route(FeedServer::kFeedPath, [](const std::string&) {
-                 return Reply{200, std::string(k100MB, '['), {}, 0, false};
-             });
-         },
-         "larger than", false},
-        {"malformed JSON", feedReply({200, R"({"banner1":[{"bannerportrait":)", {}}), "not JSON",
-         false},
-        {"no member for the turn", feedReply({200, R"({"banner2":[]})", {}}), "no \"banner1\"",
-         false},
-        {"a number where a string belongs",
-         feedReply({200, R"({"banner1":[{"bannerportrait":12,"ituneslink":"https://x"}]})", {}}),
-         "not a string", false},
-        {"an object where an array belongs",
-         feedReply(
-             {200, R"({"banner1":{"bannerportrait":"http://127.0.0.1/x","ituneslink":"l"}})", {}}),
-         "not an array", false},
-        {"nesting 100,000 deep",
-         feedReply({200,
-                    R"({"banner1":[)" + std::string(100000, '[') + std::string(100000, ']') + "]}",
-                    {}}),
-         "not an object", false},
-        {"image 404", imageReply({404, "gone", {}}), "Response code: 404", true},
-        {"a corrupt PNG", imageReply({200, png.substr(0, 30) + std::string(500, 'x'), {}}),
-         "not a usable PNG", true},
-        {"a 200 with an HTML body",
-         imageReply({200, "<html><body>Sign in</body></html>", {{"Content-Type", "text/html"}}}),
-         "not a usable PNG", true},
-        {"an image too large", imageReply({200, pngOf(3000, 16, 0xffffffffu), {}}),
-         "not a usable PNG", true},
-        {"a redirect to a file", redirectTo("file:///etc/passwd"), "Response failed", true},
-        {"a redirect to another scheme", redirectTo("ftp://127.0.0.1/poster.png"),
-         "Response failed", true},
+    const auto body = [png](const FeedServer& f, const std::string& path) {
+        return path == FeedServer::kFeedPath ? f.feed : png;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::string refusedUrl =
+        "http://127.0.0.1:" + std::to_string(test::LoopbackHttpServer::closedPort());
+
+    struct Network {
+        std::string name;
+        std::function<void(FeedServer&, test::GameOptions&, const std::string& path)> setUp;
+        std::vector<std::string> logs;
+        double totalTimeout = 0;
+        bool titleLeaves = false;
+    };
+    const Network network[] = {
+        {"404", reply({404, "not here", {}}), {"Response code: 404", "Response failed"}},
+        {"500", reply({500, "oops", {}}), {"Response code: 500", "Response failed"}},
+        {"connection refused",
+         [refusedUrl](FeedServer& f, test::GameOptions& o, const std::string& path) {
+             if (path == FeedServer::kFeedPath) {
+                 o.feedUrl = refusedUrl + path;
+             } else {
+                 std::string feed = f.feed;
+                 const std::string image = f.server.url(path);
+                 feed.replace(feed.find(image), image.size(), refusedUrl + path);
+                 f.setFeed(feed);
+             }
+         },
+         {"Response code: 0", "Response failed", "Couldn't connect to server"}},
+        {"reset mid-body",
+         [body](FeedServer& f, test::GameOptions&, const std::string& path) {
+             Reply r{200, body(f, path), {}};
+             r.resetAfter = 40;
+             f.server.route(path, r);
+         },
+         {"Response code: 200", "Response failed", "Error buffer: "}},
+        {"a body cut short of its length",
+         [body](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(
+                 path,
+                 Reply{200, body(f, path).substr(0, 40), {{"Content-Length", "4000"}}, 0, false});
+         },
+         {"Response failed", "Error buffer: "}},
+        {"a stall longer than the time-out",
+         [body](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(path, Reply{200, body(f, path), {}, 5.0});
+         },
+         {"Response code: 0", "Response failed", "Error buffer: "},
+         0.3},
+        {"a body over the limit without a length",
+         [](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(path, [](const std::string&) {
+                 return Reply{200, std::string(kOverLimit, '['), {}, 0, false};
+             });
+         },
+         {"Response failed", "larger than"}},
+        {"a body over the limit, announced",
+         [](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(path, [](const std::string&) {
+                 return Reply{200, std::string(kOverLimit, ' '), {}};
+             });
+         },
+         {"Response failed", "larger than"}},
+        {"a redirect loop",
+         [](FeedServer& f, test::GameOptions&, const std::string& path) {
+             f.server.route(path, Reply{302, "", {{"Location", f.server.url(path)}}});
+         },
+         {"Response code: 302", "Response failed", "Error buffer: Maximum"}},
+        {"a redirect to a file address",
+         reply({302, "", {{"Location", "file:///etc/passwd"}}}),
+         {"Response code: 302", "Response failed", "Error buffer: "}},
+        {"a redirect to another scheme",
+         reply({302, "", {{"Location", "ftp://127.0.0.1/x"}}}),
+         {"Response code: 302", "Response failed", "Error buffer: "}},
+        {"a response after the title was left",
+         [](FeedServer&, test::GameOptions&, const std::string&) {},
+         {"the title screen went before the poster came: dropped"},
+         0,
+         true},
+    };
+    std::vector<Fault> faults;
+    for (const Network& n : network) {
+        faults.push_back({n.name + ", feed", Target::Feed, n.setUp, n.logs, Reached::Nothing,
+                          n.totalTimeout, n.titleLeaves});
+        faults.push_back({n.name + ", image", Target::Image, n.setUp, n.logs, Reached::FeedRead,
+                          n.totalTimeout, n.titleLeaves});
+    }
+    const auto feedBody = [](std::string text) {
+        return [text](FeedServer& f, test::GameOptions&, const std::string&) { f.setFeed(text); };
+    };
+    const Fault content[] = {
+        {"a 200 with an HTML body, feed",
+         Target::Feed,
+         feedBody("<html><body>Sign in</body></html>"),
+         {"no poster: the feed is not JSON"},
+         Reached::FeedStored},
+        {"a 200 with an HTML body, image",
+         Target::Image,
+         reply({200, "<html><body>Sign in</body></html>", {{"Content-Type", "text/html"}}}),
+         {"not a usable PNG or JPEG"},
+         Reached::FeedRead},
+        {"malformed JSON",
+         Target::Feed,
+         feedBody(R"({"banner1":[{"bannerportrait":)"),
+         {"not JSON"},
+         Reached::FeedStored},
+        {"no member for the turn",
+         Target::Feed,
+         feedBody(R"({"banner2":[]})"),
+         {"no \"banner1\""},
+         Reached::FeedStored},
+        {"a number where a string belongs",
+         Target::Feed,
+         feedBody(R"({"banner1":[{"bannerportrait":12,"ituneslink":"https://x"}]})"),
+         {"not a string"},
+         Reached::FeedStored},
+        {"an object where an array belongs",
+         Target::Feed,
+         feedBody(R"({"banner1":{"bannerportrait":"http://127.0.0.1/x","ituneslink":"l"}})"),
+         {"not an array"},
+         Reached::FeedStored},
+        {"nesting 100,000 deep",
+         Target::Feed,
+         feedBody(R"({"banner1":[)" + std::string(100000, '[') + std::string(100000, ']') + "]}"),
+         {"not an object"},
+         Reached::FeedStored},
+        {"an image address that is a file",
+         Target::Feed,
+         feedBody(R"({"banner1":[{"bannerportrait":"file:///etc/passwd","ituneslink":"l"}]})"),
+         {"not an http(s) address"},
+         Reached::FeedStored},
+        {"a corrupt PNG",
+         Target::Image,
+         reply({200, png.substr(0, 30) + std::string(500, 'x'), {}}),
+         {"not a usable PNG"},
+         Reached::FeedRead},
+        {"an image too large",
+         Target::Image,
+         reply({200, pngOf(3000, 16, 0xffffffffu), {}}),
+         {"not a usable PNG"},
+         Reached::FeedRead},
+    };
+    faults.insert(faults.end(), std::begin(content), std::end(content));
+
+    const std::string oldPoster = pngOf(350, 480, 0xff204060u);
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
         FeedServer feed;
+        const std::string path =
+            f.target == Target::Feed ? FeedServer::kFeedPath : FeedServer::imagePath(1);
         test::GameOptions options = feed.options();
-        c.setUp(feed, options);
+        f.setUp(feed, options, path);
+        std::optional<Gate> gate;
+        if (f.titleLeaves) {
+            gate.emplace();
+            feed.server.route(path, gate->hold(Reply{200, body(feed, path), {}}));
+        }
         GameHarness game(options);
-        if (c.totalTimeout > 0) {
+        seedEarlierVisit(game, oldPoster);
+        if (f.totalTimeout > 0) {
             eng::HttpLimits limits;
-            limits.totalTimeout = c.totalTimeout;
+            limits.totalTimeout = f.totalTimeout;
             eng::Stage::instance().http().setLimits(limits);
         }
-        game.launch();
-        game.frames(6);
+        if (f.titleLeaves) {
+            respondAsTheyCome();
+            game.launch();
+            game.wait(0.2);
+            // Responses come as they come here, so wait (in real time, on a loaded machine too)
+            // until the held request has reached the server: the feed's, or the image's once
+            // the feed was read.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (feed.server.hits(path) == 0 && std::chrono::steady_clock::now() < deadline) {
+                game.frames(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_EQ(feed.server.hits(path), 1);
+            ASSERT_NE(game.node("poster"), nullptr);
+            game::ScreenManager::onLevelSelect();
+            game.wait(1.0);
+            ASSERT_EQ(game.screen(), "LevelSelect");
+            gate->open();
+            eng::Stage::instance().http().waitForAll();
+            game.frames(3);
+            EXPECT_EQ(feed.server.hits(path), 1);
+        } else {
+            game.launch();
+            game.frames(6);
+        }
         EXPECT_EQ(game.node("poster"), nullptr);
         EXPECT_EQ(AlertIndex, 0);
-        EXPECT_TRUE(game.logged(c.log));
         EXPECT_EQ(isWebPosterLoaded, 3);
-        expectNothingButTheLink(game, c.linkStored);
+        const std::vector<std::string> lines = game.logLines("RingAlert");
+        std::string said;
+        for (const std::string& line : lines) said += line + " | ";
+        RecordProperty(f.name, said);
+        for (const std::string& part : f.logs) {
+            EXPECT_TRUE(std::any_of(
+                lines.begin(), lines.end(),
+                [&](const std::string& l) { return l.find(part) != std::string::npos; }))
+                << "no line with \"" << part << "\" in: " << said;
+        }
+        expectOnlyWhatWasReached(game, f.reached, feed.feed, oldPoster);
+        if (f.titleLeaves) {
+            EXPECT_EQ(RingIndex, 0);
+            EXPECT_EQ(game.screen(), "LevelSelect");
+            continue;
+        }
         auto* title = game.screenAs<game::Splash>();
         ASSERT_NE(title, nullptr);
         EXPECT_FALSE(title->overlayHolds());
@@ -156,6 +325,17 @@ TEST(PosterFailure, EachEndsThePosterAndLeavesTheTitleUsable) {
         game.tap("playButton");
         game.wait(1.2);
         EXPECT_EQ(game.screen(), "LevelSelect");
+    }
+}
+
+// No turn's link, flag or cache file, and the turn still 1 (a fresh launch that found no poster).
+void expectNoPosterKeys(const GameHarness& game) {
+    EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 1);
+    for (int turn = 1; turn <= 5; ++turn) {
+        const std::string n = std::to_string(turn);
+        EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache" + n));
+        EXPECT_FALSE(game.store().contains("webPosterGameLink" + n));
+        EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster" + n + ".png")));
     }
 }
 
@@ -188,54 +368,10 @@ TEST(PosterFailure, EveryFileOfTheJsonTestSuiteAsTheFeed) {
         EXPECT_EQ(RingIndex, 0);  // set to 20 and taken by the title's poll
         EXPECT_TRUE(game.logged("no poster: "));
         EXPECT_EQ(readFile(writable(game, "bannerFile.json")), body);
-        expectNothingButTheLink(game, false);
+        expectNoPosterKeys(game);
         auto* title = game.screenAs<game::Splash>();
         ASSERT_NE(title, nullptr);
         EXPECT_FALSE(title->overlayHolds());
-    }
-}
-
-// The title leaves (here the navigator is asked directly: while the poster waits the title is
-// held) before an answer comes; the answers that come afterwards are dropped, whatever they
-// say, without touching keys or files.
-TEST(PosterFailure, AResponseAfterTheTitleHasGoneIsDropped) {
-    for (const bool holdTheFeed : {true, false}) {
-        SCOPED_TRACE(holdTheFeed ? "the feed" : "the image");
-        Gate gate;
-        FeedServer feed;
-        const std::string path = holdTheFeed ? FeedServer::kFeedPath : FeedServer::imagePath(1);
-        const Reply reply =
-            holdTheFeed ? Reply{200, feed.feed, {}} : Reply{200, pngOf(700, 960, 0xff102031u), {}};
-        feed.server.route(path, gate.hold(reply));
-        GameHarness game(feed.options());
-        respondAsTheyCome();
-        game.launch();
-        game.wait(0.2);
-        // Responses come as they come here, so wait (in real time, on a loaded machine too)
-        // until the held request has reached the server: the feed's, or the image's once the
-        // feed was read.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (feed.server.hits(path) == 0 && std::chrono::steady_clock::now() < deadline) {
-            game.frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_EQ(feed.server.hits(path), 1);
-        ASSERT_NE(game.node("poster"), nullptr);
-        game::ScreenManager::onLevelSelect();
-        game.wait(1.0);
-        ASSERT_EQ(game.screen(), "LevelSelect");
-        EXPECT_EQ(game.node("poster"), nullptr);
-        EXPECT_TRUE(game.logged("the title screen went before the poster came"));
-        EXPECT_EQ(AlertIndex, 0);
-        gate.open();
-        eng::Stage::instance().http().waitForAll();
-        game.frames(3);
-        EXPECT_EQ(feed.server.hits(path), 1);
-        EXPECT_EQ(std::filesystem::exists(writable(game, "bannerFile.json")), !holdTheFeed);
-        expectNothingButTheLink(game, !holdTheFeed);
-        EXPECT_EQ(isWebPosterLoaded, 3);
-        EXPECT_EQ(RingIndex, 0);
-        EXPECT_EQ(game.screen(), "LevelSelect");
     }
 }
 
