@@ -4,11 +4,8 @@
 // every file of the JSON test suite served as the feed does the same.
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include <chrono>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
