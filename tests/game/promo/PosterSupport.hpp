@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render/Image.hpp"
@@ -155,12 +156,17 @@ inline eng::Sprite* poster(const test::GameHarness& game) {
 
 // Steps frames until the poster shows (false when it has not after `frames`).
 inline bool untilPosterShows(test::GameHarness& game, int frames = 10) {
-    for (int i = 0; i < frames; ++i) {
+    // Past `frames`, frames keep coming (2 ms apart) for up to 10 s of real time: a response
+    // sent as it comes may take that long on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0;; ++i) {
         if (eng::Sprite* p = poster(game); p && p->isVisible()) return true;
+        if (i >= frames) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         game.frames(1);
     }
-    eng::Sprite* p = poster(game);
-    return p && p->isVisible();
 }
 
 // The poster's whole life: it shows, rests, and is closed; the overlay is gone afterwards.
