@@ -147,7 +147,11 @@ bool GameSession::openRuntime(std::string& error) {
     wc.collectStats = m_config.stats;
     m_window = eng::WindowRuntime::open(wc);
     if (!m_window) {
+#if MAKEOVER_WINDOW
         error = "cannot open the window (is a display available?)";
+#else
+        error = "this build has no window: run it --headless";
+#endif
         return false;
     }
 #if MAKEOVER_WINDOW
