@@ -10,6 +10,9 @@
 #ifndef MAKEOVER_HOST_FRAME_H
 #define MAKEOVER_HOST_FRAME_H
 
+/* Plain C for the host's glue, so C++'s spellings do not apply.
+ * NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using,modernize-redundant-void-arg) */
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -82,5 +85,7 @@ typedef struct MakeoverFrameApi {
 #ifdef __cplusplus
 }
 #endif
+
+/* NOLINTEND(modernize-deprecated-headers,modernize-use-using,modernize-redundant-void-arg) */
 
 #endif /* MAKEOVER_HOST_FRAME_H */
