@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
         written = written && std::fwrite(row, 4, kWidth, out) == static_cast<std::size_t>(kWidth);
     }
     written = std::fclose(out) == 0 && written;
-    dlclose(library);
+    // The library stays loaded, as in the app's process: the game's process-wide objects live
+    // in its data until the end.
     return written ? 0 : fail("cannot write the frame");
 }
