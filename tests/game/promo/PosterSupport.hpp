@@ -157,6 +157,10 @@ inline eng::Sprite* poster(const test::GameHarness& game) {
 inline bool untilPosterShows(test::GameHarness& game, int frames = 10) {
     for (int i = 0; i < frames; ++i) {
         if (eng::Sprite* p = poster(game); p && p->isVisible()) return true;
+        // A request the last frame sent (the image after the feed) is answered before the next
+        // one, however slow the machine: with responses taken as they come, ten frames are
+        // only a few milliseconds of wall time (under emulation, not enough for the server).
+        eng::Stage::instance().http().waitForAll();
         game.frames(1);
     }
     eng::Sprite* p = poster(game);
