@@ -1,7 +1,9 @@
 // Wiring a run: runtime, services, host and application.
 #include "apps/GameSession.hpp"
 
+#if MAKEOVER_WINDOW
 #include <SDL.h>
+#endif
 #include <curl/curl.h>
 #include <cstdlib>
 
@@ -145,9 +147,14 @@ bool GameSession::openRuntime(std::string& error) {
     wc.collectStats = m_config.stats;
     m_window = eng::WindowRuntime::open(wc);
     if (!m_window) {
+#if MAKEOVER_WINDOW
         error = "cannot open the window (is a display available?)";
+#else
+        error = "this build has no window: run it --headless";
+#endif
         return false;
     }
+#if MAKEOVER_WINDOW
     // With no display SDL settles for its invisible drivers, and the game would run unseen
     // until killed. Those are for whoever asks for them by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -159,6 +166,7 @@ bool GameSession::openRuntime(std::string& error) {
         error = "no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)";
         return false;
     }
+#endif
     return true;
 }
 
@@ -241,7 +249,11 @@ void GameSession::keepHttpOnThisMachine() {
 
 void GameSession::wireWindow() {
     eng::Stage& stage = eng::Stage::instance();
+#if MAKEOVER_WINDOW
     std::unique_ptr<eng::AudioEngine> device = eng::SdlAudio::open(m_services->files());
+#else
+    std::unique_ptr<eng::AudioEngine> device;
+#endif
     if (!device) eng::logLine("audio", "no sound device: playing silent");
     m_windowAudio = std::make_unique<RecordingAudio>(std::move(device), &stageTime);
     eng::Services services = stage.services();

@@ -2,7 +2,6 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
-pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
@@ -11,22 +10,44 @@ find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 find_package(RapidJSON REQUIRED)
 find_package(pugixml REQUIRED)
-find_package(SDL2 REQUIRED)
 find_package(Threads REQUIRED)
 
 add_library(makeover_deps INTERFACE)
 target_link_libraries(makeover_deps INTERFACE
-  PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::SDL2_MIXER
+  PkgConfig::PIXMAN PkgConfig::TURBOJPEG
   PNG::PNG JPEG::JPEG TIFF::TIFF ZLIB::ZLIB SQLite::SQLite3 CURL::libcurl
-  pugixml::pugixml SDL2::SDL2 Threads::Threads)
+  pugixml::pugixml Threads::Threads)
 target_include_directories(makeover_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
+
+# The window and its sound: only the desktop window runtime and its audio engine use SDL; the
+# phone's library never does.
+add_library(makeover_window_deps INTERFACE)
+if(MAKEOVER_WINDOW)
+  pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+  find_package(SDL2 REQUIRED)
+  target_link_libraries(makeover_window_deps INTERFACE PkgConfig::SDL2_MIXER SDL2::SDL2)
+endif()
 
 # The JDK's JNI, for the real host bridge and its test. Debian's default JDK path; no globbing.
 if(NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/java-17-openjdk-amd64)
   set(ENV{JAVA_HOME} /usr/lib/jvm/java-17-openjdk-amd64)
 endif()
-find_package(JNI COMPONENTS JVM)
-set(MAKEOVER_HAVE_JNI ${JNI_FOUND})
-if(JNI_FOUND)
-  find_package(Java COMPONENTS Development)
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(JNI COMPONENTS JVM)
+  set(MAKEOVER_HAVE_JNI ${JNI_FOUND})
+  if(JNI_FOUND)
+    find_package(Java COMPONENTS Development)
+  endif()
+else()
+  # A cross build takes only jni.h from the build machine's JDK (its jni_md.h is the same for
+  # every 64-bit Linux): the library needs the header, and the VM is the phone's. The JNI
+  # host test would need a VM of the target's kind running under the emulator: not built.
+  find_path(MAKEOVER_JNI_INCLUDE_DIR jni.h PATHS $ENV{JAVA_HOME}/include
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(MAKEOVER_JNI_INCLUDE_DIR AND NOT TARGET JNI::JNI)
+    add_library(JNI::JNI INTERFACE IMPORTED)
+    set_target_properties(JNI::JNI PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+      "${MAKEOVER_JNI_INCLUDE_DIR};${MAKEOVER_JNI_INCLUDE_DIR}/linux")
+  endif()
+  set(MAKEOVER_HAVE_JNI OFF)
 endif()

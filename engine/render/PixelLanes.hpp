@@ -2,9 +2,11 @@
 // 0xAARRGGBB word on a little-endian machine), one or two to a value, and the handful of
 // operations the particle span loop builds on: bilinear sampling, rounded channel products,
 // saturated sums. Every operation works lane by lane (or pixel by pixel), so a value holding
-// two pixels is two pixels' work at once. Two implementations give bit-identical results: SSE2
-// (every x86-64) and portable C++ (anything else), so a test can hold one against the other.
-// Internal to engine/render. Depends on the standard library and, on x86, <emmintrin.h>.
+// two pixels is two pixels' work at once. Three implementations give bit-identical results:
+// SSE2 (every x86-64), NEON (every arm64, in PixelLanesNeon.hpp) and portable C++ (anything
+// else, or any machine built with MAKEOVER_PORTABLE_LANES), so a test can hold each against
+// the portable one. `best` is the one the build picked.
+// Internal to engine/render. Depends on the standard library and <emmintrin.h> or <arm_neon.h>.
 #pragma once
 
 #include <bit>
@@ -192,7 +194,20 @@ inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_
 }
 
 }  // namespace sse2
+#endif
+
+}  // namespace eng::lanes
+
+#include "engine/render/PixelLanesNeon.hpp"
+
+namespace eng::lanes {
+
+#if defined(MAKEOVER_PORTABLE_LANES) && MAKEOVER_PORTABLE_LANES
+namespace best = portable;
+#elif defined(__SSE2__)
 namespace best = sse2;
+#elif defined(__ARM_NEON)
+namespace best = neon;
 #else
 namespace best = portable;
 #endif

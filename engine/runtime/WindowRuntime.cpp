@@ -1,6 +1,7 @@
 // The SDL2 window runtime. Stage drawing is switched off and done here after each frame, so
-// that update and draw can be timed apart; the composed frame goes through the stage's present
-// hook into a streaming texture scaled onto the window.
+// that update and draw can be timed apart; the frame is composed the way a phone's host gets
+// it (HostFrame: one RGBA 8888 buffer handed over, here the locked streaming texture) and the
+// texture is scaled onto the window.
 #include "engine/runtime/WindowRuntime.hpp"
 
 #include <SDL.h>
@@ -13,7 +14,7 @@
 #include <unordered_map>
 
 #include "engine/base/Log.hpp"
-#include "engine/render/Image.hpp"
+#include "engine/host/HostFrame.hpp"
 #include "engine/runtime/BitmapFont.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
@@ -76,7 +77,10 @@ struct WindowRuntime::Impl {
                view.y < static_cast<float>(gameH);
     }
     void advanceVideo(double dt);
-    void render(const Image* frame);
+    // Composes the stage's frame into the texture; false (the texture keeps its last frame)
+    // when it cannot be had.
+    bool composeFrame();
+    void render();
     void fill(float x, float y, float w, float h, SDL_Color c);
     void text(std::string_view s, float x, float y, float pixel, SDL_Color c);
 };
@@ -223,10 +227,17 @@ void WindowRuntime::Impl::text(std::string_view s, float x, float y, float pixel
     });
 }
 
-void WindowRuntime::Impl::render(const Image* frame) {
-    if (frame && !frame->empty() && frame->width() == gameW && frame->height() == gameH) {
-        SDL_UpdateTexture(texture, nullptr, frame->pixels(), gameW * 4);
-    }
+bool WindowRuntime::Impl::composeFrame() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    const MakeoverPixelBuffer buffer{pixels, gameW, gameH, pitch / 4, MAKEOVER_FORMAT_RGBA_8888};
+    const bool composed = HostFrame::compose(&buffer) == MAKEOVER_OK;
+    SDL_UnlockTexture(texture);
+    return composed;
+}
+
+void WindowRuntime::Impl::render() {
     const float w = static_cast<float>(gameW) * scale;
     const float h = static_cast<float>(gameH) * scale;
     const float bh = static_cast<float>(bannerH) * scale;
@@ -334,7 +345,8 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         logf("window", "cannot create a renderer: %s", SDL_GetError());
         return nullptr;
     }
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+    // Bytes R, G, B, A in memory, the phone's window buffer format.
+    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGBA32,
                                       SDL_TEXTUREACCESS_STREAMING, impl->gameW, impl->gameH);
     if (!impl->texture) {
         logf("window", "cannot create the frame texture: %s", SDL_GetError());
@@ -382,10 +394,10 @@ bool WindowRuntime::runFrame() {
     stage.frame(dt);
     const double update = timer.lap();
     const bool ran = stage.frameCount() != before;
-    if (ran) stage.drawNow();
+    if (ran) (void)im.composeFrame();
     const double draw = timer.lap();
     if (ran && im.config.collectStats) im.stats.add({update, draw, update + draw});
-    im.render(ran ? &stage.frameImage() : nullptr);
+    im.render();
 
     // Pace to the frame interval when the renderer does not wait for the display.
     if (!im.vsync) {

@@ -1,7 +1,8 @@
 // The window runtime: drives the Stage in an SDL2 window with measured (clamped) frame times.
 // The game keeps its pixel size (the visible size); the window is that size scaled down to fit
 // the display, with a strip under the game for the host's banner, which the game never
-// covers. The composed frame is uploaded into a streaming ARGB8888 texture. Mouse and touch
+// covers. Each frame is composed into a streaming RGBA 8888 texture through the host frame
+// interface (HostFrame), as a phone's host composes into its window buffer. Mouse and touch
 // arrive as touches, Escape, Backspace and the Android back key as the back key; losing focus
 // or being minimised sends the application to the background, coming back brings it forward.
 //

@@ -49,4 +49,8 @@ if(MAKEOVER_HAVE_JNI AND TARGET engine_jni AND Java_JAVAC_EXECUTABLE)
   add_dependencies(engine_host_jni_tests engine_host_java)
   makeover_warnings(engine_host_jni_tests)
   gtest_discover_tests(engine_host_jni_tests DISCOVERY_TIMEOUT 60)
+elseif(CMAKE_CROSSCOMPILING)
+  add_test(NAME JniHostTest.skipped
+           COMMAND sh -c "echo 'skipped: no Java VM of the target machine to run under the emulator'; exit 77")
+  set_tests_properties(JniHostTest.skipped PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,12 +1,13 @@
 // Particle batches: the renderer draws a BatchCommand with a span loop of its own; here each
 // batch is held against the same items drawn one by one as textured quads (the general
 // compositing path) over a table of blend pairs, rotations, sizes, tints, textures, clips and
-// colour masks. Also: a banded frame of batches against one thread, and the SSE2 pixel lanes
-// the loop runs on against their portable twin.
+// colour masks. Also: a banded frame of batches against one thread, and the SSE2 and NEON pixel
+// lanes the loop runs on against their portable twin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -263,10 +264,33 @@ TEST(ParticleBatch, BandedFrameEqualsOneThread) {
     EXPECT_TRUE(testsupport::imagesMatch(banded, single, 0, 0, "banded-batch"));
 }
 
-#if defined(__SSE2__)
-TEST(ParticleBatch, Sse2LanesEqualPortableLanes) {
-    // Pairs of pixels through every operation, and bilinear samples one and two at a time.
-    namespace fast = eng::lanes::sse2;
+// A lane set's operations as one value, so that one test body holds each set the machine has
+// against the portable one.
+template <class Px>
+struct LaneOps {
+    Px (*splat)(std::uint32_t);
+    Px (*unpack)(std::uint32_t);
+    Px (*unpack2)(std::uint64_t);
+    std::uint32_t (*pack)(Px);
+    std::uint64_t (*pack2)(Px);
+    Px (*alphaOf)(Px);
+    Px (*withAlpha)(Px, Px);
+    Px (*complement)(Px);
+    Px (*mul)(Px, Px);
+    Px (*addSaturate)(Px, Px);
+    Px (*bilinear)(const std::uint32_t*, std::ptrdiff_t, int, int);
+    Px (*bilinear2)(const std::uint32_t*, int, int, const std::uint32_t*, int, int, std::ptrdiff_t);
+};
+#define MAKEOVER_LANE_OPS(ns)                                                           \
+    LaneOps<ns::Px> {                                                                   \
+        &ns::splat, &ns::unpack, &ns::unpack2, &ns::pack, &ns::pack2, &ns::alphaOf,     \
+            &ns::withAlpha, &ns::complement, &ns::mul, &ns::addSaturate, &ns::bilinear, \
+            &ns::bilinear2                                                              \
+    }
+
+// Pairs of pixels through every operation, and bilinear samples one and two at a time.
+template <class Px>
+void expectLanesEqualPortable(const LaneOps<Px>& fast) {
     namespace plain = eng::lanes::portable;
     std::uint32_t seed = 12345;
     auto next = [&seed] {
@@ -282,30 +306,47 @@ TEST(ParticleBatch, Sse2LanesEqualPortableLanes) {
         const std::uint64_t a = two(premultiplied(), premultiplied()), b = two(word(), word());
         const std::uint32_t k = next() & 0xffu;
         SCOPED_TRACE(testing::Message() << std::hex << a << " " << b << " " << k);
-        const fast::Px fa = fast::unpack2(a), fb = fast::unpack2(b);
+        const Px fa = fast.unpack2(a), fb = fast.unpack2(b);
         const plain::Px pa = plain::unpack2(a), pb = plain::unpack2(b);
-        ASSERT_EQ(fast::pack2(fa), plain::pack2(pa));
-        ASSERT_EQ(fast::pack(fast::unpack(static_cast<std::uint32_t>(a))),
+        ASSERT_EQ(fast.pack2(fa), plain::pack2(pa));
+        ASSERT_EQ(fast.pack(fast.unpack(static_cast<std::uint32_t>(a))),
                   plain::pack(plain::unpack(static_cast<std::uint32_t>(a))));
-        ASSERT_EQ(fast::pack2(fast::mul(fa, fb)), plain::pack2(plain::mul(pa, pb)));
-        ASSERT_EQ(fast::pack2(fast::mul(fa, fast::splat(k))),
+        ASSERT_EQ(fast.pack2(fast.mul(fa, fb)), plain::pack2(plain::mul(pa, pb)));
+        ASSERT_EQ(fast.pack2(fast.mul(fa, fast.splat(k))),
                   plain::pack2(plain::mul(pa, plain::splat(k))));
-        ASSERT_EQ(fast::pack2(fast::addSaturate(fa, fb)), plain::pack2(plain::addSaturate(pa, pb)));
-        ASSERT_EQ(fast::pack2(fast::withAlpha(fb, fast::alphaOf(fa))),
+        ASSERT_EQ(fast.pack2(fast.addSaturate(fa, fb)), plain::pack2(plain::addSaturate(pa, pb)));
+        ASSERT_EQ(fast.pack2(fast.withAlpha(fb, fast.alphaOf(fa))),
                   plain::pack2(plain::withAlpha(pb, plain::alphaOf(pa))));
-        ASSERT_EQ(fast::pack2(fast::complement(fa)), plain::pack2(plain::complement(pa)));
+        ASSERT_EQ(fast.pack2(fast.complement(fa)), plain::pack2(plain::complement(pa)));
         // Two 2 × 2 neighbourhoods, rows of two texels `stride` apart.
         const std::uint32_t texels[8] = {premultiplied(), premultiplied(), premultiplied(),
                                          premultiplied(), premultiplied(), premultiplied(),
                                          premultiplied(), premultiplied()};
         const int wx = static_cast<int>(next() % 129), wy = static_cast<int>(next() % 129);
         const int wx2 = static_cast<int>(next() % 129), wy2 = static_cast<int>(next() % 129);
-        ASSERT_EQ(fast::pack(fast::bilinear(texels, 4, wx, wy)),
+        ASSERT_EQ(fast.pack(fast.bilinear(texels, 4, wx, wy)),
                   plain::pack(plain::bilinear(texels, 4, wx, wy)));
-        ASSERT_EQ(fast::pack2(fast::bilinear2(texels, wx, wy, texels + 2, wx2, wy2, 4)),
+        ASSERT_EQ(fast.pack2(fast.bilinear2(texels, wx, wy, texels + 2, wx2, wy2, 4)),
                   plain::pack2(plain::bilinear2(texels, wx, wy, texels + 2, wx2, wy2, 4)));
     }
-    // The rounding of a channel product is px::mul255's, exactly.
+}
+
+#if defined(__SSE2__)
+TEST(ParticleBatch, Sse2LanesEqualPortableLanes) {
+    expectLanesEqualPortable(MAKEOVER_LANE_OPS(eng::lanes::sse2));
+}
+#endif
+
+#if defined(__ARM_NEON)
+TEST(ParticleBatch, NeonLanesEqualPortableLanes) {
+    expectLanesEqualPortable(MAKEOVER_LANE_OPS(eng::lanes::neon));
+}
+#endif
+
+TEST(ParticleBatch, PortableLanesRoundAsPixelProducts) {
+    // The rounding of a channel product is px::mul255's, exactly; the other sets follow from
+    // the tests above. (A build with MAKEOVER_PORTABLE_LANES draws every frame on these.)
+    namespace plain = eng::lanes::portable;
     for (std::uint32_t x = 0; x < 256; ++x) {
         for (std::uint32_t y = 0; y < 256; y += 5) {
             ASSERT_EQ(plain::pack(plain::mul(plain::splat(x), plain::splat(y))) & 0xffu,
@@ -313,6 +354,5 @@ TEST(ParticleBatch, Sse2LanesEqualPortableLanes) {
         }
     }
 }
-#endif
 
 }  // namespace

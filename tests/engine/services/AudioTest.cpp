@@ -33,11 +33,13 @@ std::unique_ptr<AudioEngine> openHeadless(const eng::Files&) {
     return std::make_unique<HeadlessAudio>();
 }
 
+#if MAKEOVER_WINDOW
 std::unique_ptr<AudioEngine> openSdl(const eng::Files& files) {
     // Never a real device from a test, whatever the caller's environment says.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     return SdlAudio::open(files);
 }
+#endif
 
 class AudioBackendTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -96,9 +98,13 @@ TEST_P(AudioBackendTest, VolumesAreClampedToTheUnitRange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, AudioBackendTest,
-                         ::testing::Values(Backend{"headless", &openHeadless},
-                                           Backend{"sdl", &openSdl}),
+const Backend kBackends[] = {
+    {"headless", &openHeadless},
+#if MAKEOVER_WINDOW
+    {"sdl", &openSdl},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Backends, AudioBackendTest, ::testing::ValuesIn(kBackends),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Sound off is effects volume 0, never skipped calls: the record still shows every one.
@@ -150,6 +156,7 @@ TEST(HeadlessAudio, PausedMusicIsNeitherPlayingNorStopped) {
     EXPECT_STREQ(HeadlessAudio::name(audio.musicState()), "paused");
 }
 
+#if MAKEOVER_WINDOW
 class SdlAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -207,5 +214,9 @@ TEST_F(SdlAudioTest, MissingOrBrokenFilesAreLoggedOnceAndSkipped) {
         EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     }
 }
+
+#else
+TEST(SdlAudio, Skipped) { GTEST_SKIP() << "this build has no SDL (MAKEOVER_WINDOW=OFF)"; }
+#endif
 
 }  // namespace

@@ -4,10 +4,11 @@ target_include_directories(store_crash_writer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(store_crash_writer PRIVATE engine)
 makeover_warnings(store_crash_writer)
 
+makeover_runnable(store_crash_writer store_crash_writer_exe)
 if(TARGET engine_services_tests)
   add_dependencies(engine_services_tests store_crash_writer)
   target_compile_definitions(engine_services_tests PRIVATE
-    STORE_CRASH_WRITER="$<TARGET_FILE:store_crash_writer>"
+    STORE_CRASH_WRITER="${store_crash_writer_exe}"
     SERVICES_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 endif()
 

@@ -2,8 +2,10 @@
 // manifest describes the files on disk, images decode (with the engine's decoder once it has
 // one), sounds decode with SDL2_mixer, particle descriptions parse and name a texture that is
 // shipped, and the demo banner feed is a feed the poster overlay can read.
+#if MAKEOVER_WINDOW
 #include <SDL.h>
 #include <SDL_mixer.h>
+#endif
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -137,6 +139,8 @@ TEST(AssetImages, DecodeWithLibpngAndAreNotBlank) {
 
 // --- sounds ----------------------------------------------------------------------------------
 
+#if MAKEOVER_WINDOW
+
 class AssetSounds : public ::testing::Test {
 protected:
     static constexpr int kRate = 22050;
@@ -201,6 +205,12 @@ TEST_F(AssetSounds, MusicLoadsAsAStream) {
     ASSERT_NE(music, nullptr) << Mix_GetError();
     Mix_FreeMusic(music);
 }
+
+#else
+TEST(AssetSounds, Skipped) {
+    GTEST_SKIP() << "this build has no SDL2_mixer to decode them with (MAKEOVER_WINDOW=OFF)";
+}
+#endif
 
 // --- particles -------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "engine/services/KeyValueStore.hpp"
 #include "game/app/GameState.hpp"
 #include "support/GameHarness.hpp"
+#include "support/TempDir.hpp"
 
 namespace {
 
@@ -37,8 +38,10 @@ TEST(Launch, OrientationFollowsTheVisibleSize) {
 
 TEST(Launch, FirstRunKeysAreWrittenOnceAndNeverAgain) {
     // Two launches on one device: the second harness reopens the first one's data folder.
-    const std::string data = ::testing::TempDir() + "makeover-first-run";
-    std::filesystem::remove_all(data);
+    // A folder of its own: a fixed name is shared with every other run of the suite on the
+    // machine (the other builds, other checkouts) and one run would reset another's store.
+    const test::TempDir folder("makeover-first-run");
+    const std::string data = folder.path();
     {
         GameOptions options;
         options.dataDir = data;
@@ -62,7 +65,6 @@ TEST(Launch, FirstRunKeysAreWrittenOnceAndNeverAgain) {
         EXPECT_EQ(second.store().getInt("getPosterTurnIndex"), 4);
         EXPECT_TRUE(second.store().getBool("V4VC_PlayVideo2"));
     }
-    std::filesystem::remove_all(data);
 }
 
 TEST(Launch, BackgroundAndForegroundFollowTheSoundSetting) {

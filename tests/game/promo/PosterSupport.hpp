@@ -161,6 +161,10 @@ inline bool untilPosterShows(test::GameHarness& game, int frames = 10) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int i = 0;; ++i) {
         if (eng::Sprite* p = poster(game); p && p->isVisible()) return true;
+        // A request the last frame sent (the image after the feed) is answered before the next
+        // one, however slow the machine: with responses taken as they come, ten frames are
+        // only a few milliseconds of wall time (under emulation, not enough for the server).
+        eng::Stage::instance().http().waitForAll();
         if (i >= frames) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

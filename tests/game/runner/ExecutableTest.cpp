@@ -253,7 +253,8 @@ const Row kRows[] = {
      app::kExitOk, ""},
     {"the window with no display",
      [](const fs::path&) { return std::vector<std::string>{"--window"}; }, app::kExitCannotStart,
-     "no display", [](const fs::path&) { return ""; }, 0, true},
+     MAKEOVER_WINDOW ? "no display" : "this build has no window",
+     [](const fs::path&) { return ""; }, 0, true},
     {"a feed address with something after the IPv6 host",
      [](const fs::path& d) {
          return headless(d, "frames 1\n", {"--feed-url", "http://[::1]evil/"});

@@ -9,5 +9,6 @@ endif()
 # The executable's own bad-input table runs the built program.
 if(TARGET game_runner_tests)
   add_dependencies(game_runner_tests makeover)
-  target_compile_definitions(game_runner_tests PRIVATE MAKEOVER_EXE="$<TARGET_FILE:makeover>")
+  makeover_runnable(makeover runner_exe)
+  target_compile_definitions(game_runner_tests PRIVATE MAKEOVER_EXE="${runner_exe}")
 endif()

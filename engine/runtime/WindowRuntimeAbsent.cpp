@@ -1,0 +1,34 @@
+// The window runtime of a build without SDL (MAKEOVER_WINDOW off: the arm64 build, whose
+// library has no window): open() says so and gives nothing, so every caller takes its
+// no-display path. The members exist only so that the same programs link.
+#include "engine/base/Log.hpp"
+#include "engine/runtime/WindowRuntime.hpp"
+
+namespace eng {
+
+struct WindowRuntime::Impl {
+    FrameStats stats;
+};
+
+std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& /*config*/) {
+    logLine("window", "this build has no window (built without SDL)");
+    return nullptr;
+}
+
+WindowRuntime::WindowRuntime(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+WindowRuntime::~WindowRuntime() = default;
+Stage& WindowRuntime::stage() const { return Stage::instance(); }
+bool WindowRuntime::runFrame() { return false; }
+void WindowRuntime::run() {}
+bool WindowRuntime::isOpen() const { return false; }
+float WindowRuntime::scale() const { return 1.f; }
+void WindowRuntime::setBannerShown(bool /*shown*/) {}
+bool WindowRuntime::isBannerShown() const { return false; }
+void WindowRuntime::playVideo(std::string /*title*/, double /*seconds*/,
+                              std::function<void(bool)> /*done*/) {}
+bool WindowRuntime::isPlayingVideo() const { return false; }
+void WindowRuntime::showNotice(std::string /*text*/, double /*seconds*/) {}
+void WindowRuntime::setFunctionKeyHandler(std::function<void(int)> /*handler*/) {}
+const FrameStats& WindowRuntime::stats() const { return m_impl->stats; }
+
+}  // namespace eng

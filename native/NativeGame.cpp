@@ -1,0 +1,187 @@
+#include "native/NativeGame.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/base/Log.hpp"
+#include "engine/host/HostFrame.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/host/jni/JniHost.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
+#include "engine/scene/Application.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/HttpClient.hpp"
+#include "engine/services/Platform.hpp"
+#include "game/Game.hpp"
+#include "game/app/GameState.hpp"
+#include "game/app/ScreenManager.hpp"
+
+namespace native {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTag = "native";
+// A game frame larger than this on a side is a mistake of the host, not a screen.
+constexpr std::int32_t kMaxSide = 8192;
+
+struct Running {
+    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<eng::JniHost> jniHost;
+    eng::Size size;
+};
+
+std::unique_ptr<Running>& running() {
+    static std::unique_ptr<Running> r;
+    return r;
+}
+
+// Why the configuration cannot start a game, or "".
+std::string configProblem(const MakeoverGameConfig* c) {
+    if (!c) return "no configuration";
+    if (!c->assetsDir || !*c->assetsDir) return "no asset folder";
+    if (!c->dataDir || !*c->dataDir) return "no data folder";
+    if (c->width <= 0 || c->height <= 0 || c->width > kMaxSide || c->height > kMaxSide)
+        return "a frame size of " + std::to_string(c->width) + "x" + std::to_string(c->height);
+    return {};
+}
+
+std::string folderProblem(const MakeoverGameConfig& c) {
+    std::error_code ec;
+    // The title cannot be shown without its background: a folder without it is not the game's.
+    if (!fs::is_regular_file(fs::path(c.assetsDir) / "bg.png", ec))
+        return std::string("the asset folder ") + c.assetsDir + " lacks the game's images";
+    fs::create_directories(c.dataDir, ec);
+    if (!fs::is_directory(c.dataDir, ec))
+        return std::string("cannot use the data folder ") + c.dataDir;
+    return {};
+}
+
+std::int32_t step(double seconds) {
+    if (!running()) return MAKEOVER_NOT_STARTED;
+    return eng::HostFrame::step(seconds);
+}
+
+std::int32_t compose(const MakeoverPixelBuffer* target) {
+    if (!running()) return MAKEOVER_NOT_STARTED;
+    return eng::HostFrame::compose(target);
+}
+
+// Input and foreground changes before a start (or after a stop) have no game to reach.
+void touch(std::int32_t phase, std::int32_t id, float x, float y) {
+    if (running()) eng::HostFrame::touch(phase, id, x, y);
+}
+void back() {
+    if (running()) eng::HostFrame::back();
+}
+void pause() {
+    if (running()) eng::HostFrame::pause();
+}
+void resume() {
+    if (running()) eng::HostFrame::resume();
+}
+
+}  // namespace
+
+std::int32_t NativeGame::start(const MakeoverGameConfig* config) {
+    if (running()) {
+        eng::logLine(kTag, "start refused: the game is already running");
+        return MAKEOVER_BAD_ARGUMENT;
+    }
+    if (const std::string problem = configProblem(config); !problem.empty()) {
+        eng::logf(kTag, "start refused: %s", problem.c_str());
+        return MAKEOVER_BAD_ARGUMENT;
+    }
+    if (const std::string problem = folderProblem(*config); !problem.empty()) {
+        eng::logf(kTag, "cannot start: %s", problem.c_str());
+        return MAKEOVER_START_FAILED;
+    }
+
+    auto r = std::make_unique<Running>();
+    r->size = {static_cast<float>(config->width), static_cast<float>(config->height)};
+    eng::Stage& stage = eng::Stage::instance();
+    stage.reset(r->size);
+    // Frames are drawn when the host asks for one, not in every step.
+    stage.setDrawingEnabled(false);
+    game::resetProcessVariables();
+    game::ScreenManager::clearScreens();
+    eng::NativeCallbacks::clear();
+
+    eng::HeadlessServicesConfig sc;
+    sc.dataDir = config->dataDir;
+    sc.assetPaths = {config->assetsDir};
+    sc.seed = config->seed != 0 ? config->seed
+                                : static_cast<std::uint32_t>(
+                                      std::chrono::steady_clock::now().time_since_epoch().count());
+    sc.echoLog = true;
+    r->services = std::make_unique<eng::HeadlessServices>(sc);
+    // A phone keeps no record of its log, and never holds a frame for the network: responses
+    // are taken as they come.
+    r->services->platform().setRecording(false);
+    stage.setBeforeQueueHook({});
+    r->services->http().setHoldResponses(false);
+    if (config->loopbackOnly) r->services->http().setLoopbackOnly(true);
+    // The host's own thread reaches the game's callbacks through the main-thread queue.
+    eng::NativeCallbacks::setHostThreadDispatcher(
+        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
+    if (JavaVM* vm = eng::JniHost::loadedVm()) {
+        r->jniHost = std::make_unique<eng::JniHost>(vm);
+        eng::Services services = stage.services();
+        services.host = r->jniHost.get();
+        stage.setServices(services);
+    } else {
+        eng::logLine(kTag, "no Java VM loaded the library: the desktop host stands in");
+    }
+
+    game::nativeEntry();
+    eng::Application* application = eng::Application::instance();
+    running() = std::move(r);
+    if (!application) {
+        eng::logLine(kTag, "cannot start: the game made no application");
+        stop();
+        return MAKEOVER_START_FAILED;
+    }
+    stage.setApplication(application);
+    (void)application->contextAttributes();
+    if (!application->didFinishLaunching()) {
+        eng::logLine(kTag, "cannot start: the game did not launch");
+        stop();
+        return MAKEOVER_START_FAILED;
+    }
+    return MAKEOVER_OK;
+}
+
+void NativeGame::stop() {
+    std::unique_ptr<Running>& r = running();
+    if (!r) return;
+    game::shutdownApplication();
+    eng::Stage& stage = eng::Stage::instance();
+    stage.setApplication(nullptr);
+    // The scenes go before the services they might call.
+    stage.reset(r->size);
+    r->services.reset();
+    r->jniHost.reset();
+    eng::NativeCallbacks::clear();
+    r.reset();
+}
+
+bool NativeGame::isRunning() { return running() != nullptr; }
+
+const MakeoverFrameApi& NativeGame::api() {
+    static const MakeoverFrameApi table = {
+        MAKEOVER_FRAME_API_VERSION,
+        &NativeGame::start,
+        &step,
+        &compose,
+        &touch,
+        &back,
+        &pause,
+        &resume,
+        &NativeGame::stop,
+    };
+    return table;
+}
+
+}  // namespace native
