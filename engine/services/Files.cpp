@@ -72,10 +72,20 @@ void syncDirectoryOf(const std::string& path) {
     ::close(fd);
 }
 
+// Folders are kept absolute: the paths the service hands out (writablePathFor, locate) are then
+// absolute too, and read back as paths, not as names to look up again (a relative data folder
+// given on the command line otherwise made every file written there unreadable).
+std::string absoluteFolder(std::string folder) {
+    if (folder.empty() || folder.front() == '/') return folder;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(folder, ec);
+    return ec ? folder : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
 Files::Files(std::string writableDir, std::vector<std::string> searchPaths)
-    : m_writable(withSlash(std::move(writableDir))) {
+    : m_writable(withSlash(absoluteFolder(std::move(writableDir)))) {
     std::error_code ec;
     fs::create_directories(m_writable, ec);
     if (ec)
@@ -91,7 +101,7 @@ void Files::setSearchPaths(std::vector<std::string> paths) {
 
 void Files::addSearchPath(std::string path) {
     if (path.empty()) return;
-    m_search.push_back(withSlash(std::move(path)));
+    m_search.push_back(withSlash(absoluteFolder(std::move(path))));
 }
 
 bool Files::isSafeRelativeName(std::string_view name) {

@@ -23,7 +23,8 @@ public:
         std::uint64_t bytes = 0;
     };
 
-    // `writableDir` is created when missing (a failure is logged; writes then fail).
+    // `writableDir` is created when missing (a failure is logged; writes then fail). Relative
+    // folders (this one and the search paths) are made absolute against the current folder.
     explicit Files(std::string writableDir, std::vector<std::string> searchPaths = {});
 
     // The app's data folder; always ends with '/'.

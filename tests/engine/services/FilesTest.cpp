@@ -33,6 +33,24 @@ TEST(Files, WritableDirectoryIsCreatedAndEndsWithASeparator) {
     EXPECT_EQ(Files(dir / "x/").writablePath(), dir / "x/");
 }
 
+// A data folder given relative to where the program was started (`--data run/data`): what is
+// written there reads back, and names still resolve in relative asset folders.
+TEST(Files, RelativeFoldersAreHeldAbsolute) {
+    test::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    put("assets/pic.png", "art");
+    Files files("run/data/files", {"assets"});
+    fs::current_path(before);  // later reads must not depend on it
+    EXPECT_EQ(files.writablePath(), dir / "run/data/files/");
+    ASSERT_EQ(files.searchPaths().size(), 1u);
+    EXPECT_EQ(files.searchPaths()[0], dir / "assets/");
+    const std::string path = files.writablePathFor("bannerFile.json");
+    ASSERT_TRUE(files.writeFileAtomically(path, "{}"));
+    EXPECT_EQ(contentOf(files.readFile(path)), "{}");
+    EXPECT_EQ(contentOf(files.readFile("pic.png")), "art");
+}
+
 TEST(Files, SearchPathsAreTriedInOrder) {
     test::TempDir dir;
     put(dir / "first/both.png", "first");
