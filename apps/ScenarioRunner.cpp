@@ -66,12 +66,8 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
     switch (p.kind) {
         case ScriptPoint::Kind::View:
             return eng::Vec2{static_cast<float>(p.x), static_cast<float>(p.y)};
-        case ScriptPoint::Kind::Design: {
-            // Placed as the screens place a design point: (x·scaleX, y·scaleY), y up.
-            const double sx = static_cast<double>(size.width) / game::kDesignSize.width;
-            const double sy = static_cast<double>(size.height) / game::kDesignSize.height;
-            return stage.sceneToView({static_cast<float>(p.x * sx), static_cast<float>(p.y * sy)});
-        }
+        case ScriptPoint::Kind::Design:
+            return designToView(p.x, p.y, size);
         case ScriptPoint::Kind::Node: {
             eng::Node* node = findNode(p.node);
             if (!node) return std::nullopt;
@@ -81,6 +77,13 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
         }
     }
     return std::nullopt;
+}
+
+eng::Vec2 ScenarioRunner::designToView(double x, double y, eng::Size visible) {
+    const double sx = static_cast<double>(visible.width) / game::kDesignSize.width;
+    const double sy = static_cast<double>(visible.height) / game::kDesignSize.height;
+    const eng::Vec2 scene{static_cast<float>(x * sx), static_cast<float>(y * sy)};
+    return {scene.x, visible.height - scene.y};
 }
 
 std::string ScenarioRunner::outputPath(const std::string& name) const {

@@ -41,6 +41,9 @@ public:
 
     // The view point of `p` now, or nullopt when it names a node the scene lacks.
     [[nodiscard]] std::optional<eng::Vec2> resolve(const ScriptPoint& p) const;
+    // The view point of the design point (x, y) on a view of `visible` pixels, placed as the
+    // screens place a design point: (x·scaleX, y·scaleY), y up.
+    [[nodiscard]] static eng::Vec2 designToView(double x, double y, eng::Size visible);
     // The first node called `name` in the scene the player is on (a visible one preferred).
     [[nodiscard]] static eng::Node* findNode(const std::string& name);
 

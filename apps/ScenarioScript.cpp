@@ -447,6 +447,13 @@ ScriptResult parseScript(std::string_view text) {
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNumber;
+        if (lineNumber == 1 && raw.starts_with("#!")) {
+            const auto words = split(raw.substr(2));
+            // Flags only: a "#!/path" interpreter line is an ordinary comment.
+            if (!words.empty() && words.front().text.starts_with("--")) {
+                for (const Word& w : words) script.flags.emplace_back(w.text);
+            }
+        }
         const std::string_view line = trim(stripComment(raw));
         if (line.empty()) continue;
 

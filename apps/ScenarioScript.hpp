@@ -100,6 +100,9 @@ struct ScriptCommand {
 
 struct Script {
     std::vector<ScriptCommand> commands;
+    // The words of a first line "#! --flag ...": command-line flags the script wants (a
+    // recorded session's seed and size); the command line overrides them.
+    std::vector<std::string> flags;
     bool hasLaunch = false;  // without one, the application starts before the first line
 };
 
