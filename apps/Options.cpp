@@ -151,8 +151,8 @@ std::string checkScriptFlags(std::span<const std::string_view> flags) {
     for (std::size_t i = 0; i < flags.size(); ++i) {
         const std::string_view word = flags[i];
         const std::string_view name = word.substr(0, word.find('='));
-        const bool valued = std::find(std::begin(kValued), std::end(kValued), name) !=
-                            std::end(kValued);
+        const bool valued =
+            std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
         if (!valued && word != "--demo-feed") {
             return "the #! line may only hold --seed, --size, --demo-feed and --feed-url (not '" +
                    std::string(word) + "')";

@@ -24,6 +24,7 @@ struct RunnerConfig {
     std::string scriptName;  // for messages: "demo.scn"
     std::string shotsDir;    // relative `shot` and `dump` names; empty: the current folder
     std::string dumpFile;    // written when the script ends (also on a failed check); "" none
+    std::string scriptDir;   // relative `expect shot` references are read from here
 };
 
 struct RunOutcome {
@@ -49,6 +50,8 @@ public:
 
     // Where a `shot` or `dump` name goes: inside the shots folder.
     [[nodiscard]] std::string outputPath(const std::string& name) const;
+    // Where an `expect shot` reference is read: beside the script, unless absolute.
+    [[nodiscard]] std::string referencePath(const std::string& name) const;
     [[nodiscard]] Session& session() const { return m_session; }
 
 private:

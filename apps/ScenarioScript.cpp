@@ -374,6 +374,21 @@ std::string LineParser::parseExpect() {
         }
         return {};
     }
+    if (what == "shot") {
+        c.op = Op::ExpectShot;
+        if (size() < 3) return "expect shot wants a reference image (and a tolerance)";
+        std::size_t end = size();
+        if (size() >= 4) {
+            if (const auto tolerance = parseInt(word(size() - 1))) {
+                if (*tolerance < 0 || *tolerance > 255) return "a tolerance is from 0 to 255";
+                c.count = *tolerance;
+                end = size() - 1;
+            }
+        }
+        c.value = std::string(end == size() ? rest(2) : span(2, end));
+        if (c.value.find('\0') != std::string::npos) return "a file name cannot hold a NUL";
+        return {};
+    }
     if (what == "log" || what == "nolog") {
         c.op = what == "log" ? Op::ExpectLog : Op::ExpectNoLog;
         if (size() < 3) return "expect " + std::string(what) + " wants a text";

@@ -328,13 +328,13 @@ void SessionRecorder::handleSignals() {
     g_activeFd = m_fd;
     g_active.store(this);
     for (std::size_t i = 0; i < kSignalCount; ++i) {
-        struct sigaction previous{};
+        struct sigaction previous {};
         sigaction(kSignals[i], nullptr, &previous);
         // A stop request someone already handles (SDL turns SIGTERM and SIGINT into a quit
         // event: the window closes and the recording ends the ordinary way) is left to them.
         const bool crash = kSignals[i] != SIGTERM && kSignals[i] != SIGINT && kSignals[i] != SIGHUP;
         if (!crash && previous.sa_handler != SIG_DFL) continue;
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = &SessionRecorder::onSignal;
         sigemptyset(&action.sa_mask);
         sigaction(kSignals[i], &action, &g_previous[i]);
@@ -377,9 +377,8 @@ std::string SessionRecorder::pointText(eng::Vec2 view, eng::Size visible) {
     for (int decimals = 0; decimals <= 6; ++decimals) {
         const std::string tx = fixed(x, decimals);
         const std::string ty = fixed(y, decimals);
-        const eng::Vec2 back = ScenarioRunner::designToView(std::strtod(tx.c_str(), nullptr),
-                                                            std::strtod(ty.c_str(), nullptr),
-                                                            visible);
+        const eng::Vec2 back = ScenarioRunner::designToView(
+            std::strtod(tx.c_str(), nullptr), std::strtod(ty.c_str(), nullptr), visible);
         if (back.x == view.x && back.y == view.y) return "@" + tx + "," + ty;
     }
     // View pixels, read back as the parser does (a double, then the float).

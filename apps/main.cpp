@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
 
     int status = app::kExitOk;
     if (script) {
-        app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile};
+        app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile,
+                             fs::path(o.script).parent_path().string()};
         app::ScenarioRunner runner(*session, rc, std::cerr);
         status = runner.run(*script).exitCode;
         if (window && !o.exitWhenDone && !session->isClosed()) session->play();

@@ -159,9 +159,8 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (mouseDown) {
                 mouseDown = false;
-                queueTouch(
-                    TouchPhase::Ended, 0,
-                    toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                queueTouch(TouchPhase::Ended, 0,
+                           toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             }
             break;
         case SDL_FINGERDOWN:
@@ -401,8 +400,8 @@ bool WindowRuntime::runFrame() {
     // Pace to the frame interval when the renderer does not wait for the display; a fixed step
     // never runs ahead of the wall clock on a display faster than it.
     if (!im.vsync || im.config.fixedDt > 0) {
-        const auto target = std::chrono::duration<double>(
-            std::max(stage.frameInterval(), im.config.fixedDt));
+        const auto target =
+            std::chrono::duration<double>(std::max(stage.frameInterval(), im.config.fixedDt));
         const auto spent = std::chrono::steady_clock::now() - start;
         if (spent < target) std::this_thread::sleep_for(target - spent);
     }
