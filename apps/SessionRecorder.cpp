@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "apps/ScenarioRunner.hpp"
 #include "apps/ScenarioScript.hpp"
@@ -98,7 +100,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::create(const std::string& path
                           S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     if (fd < 0) {
         error = errno == EEXIST ? path + " exists (a recording never writes over a file)"
-                                : path + ": " + std::strerror(errno);
+                                : path + ": " + std::generic_category().message(errno);
         return nullptr;
     }
     std::unique_ptr<SessionRecorder> recorder(new SessionRecorder(fd, path));
@@ -121,8 +123,9 @@ void SessionRecorder::line(const std::string& text) {
     const std::string whole = text + "\n";
     if (!writeAll(m_fd, whole.data(), whole.size())) {
         m_failed = true;
+        const std::string reason = std::generic_category().message(errno);
         eng::logf("record", "cannot write %s (%s): the recording stops here", m_path.c_str(),
-                  std::strerror(errno));
+                  reason.c_str());
     }
 }
 
@@ -349,8 +352,10 @@ void SessionRecorder::onSignal(int sig) {
         char buf[64];
         const std::uint64_t now = r->m_frameNow.load(std::memory_order_relaxed);
         if (now > tail.frame) {
-            std::memcpy(buf, "frames ", 7);
-            std::size_t n = 7 + decimal(now - tail.frame, buf + 7);
+            constexpr char kFrames[] = "frames ";
+            constexpr std::size_t kFramesLength = sizeof kFrames - 1;
+            std::copy_n(kFrames, kFramesLength, buf);
+            std::size_t n = kFramesLength + decimal(now - tail.frame, buf + kFramesLength);
             buf[n++] = '\n';
             writeAll(g_activeFd, buf, n);
         }
@@ -379,7 +384,8 @@ std::string SessionRecorder::pointText(eng::Vec2 view, eng::Size visible) {
         const std::string ty = fixed(y, decimals);
         const eng::Vec2 back = ScenarioRunner::designToView(
             std::strtod(tx.c_str(), nullptr), std::strtod(ty.c_str(), nullptr), visible);
-        if (back.x == view.x && back.y == view.y) return "@" + tx + "," + ty;
+        if (back.x == view.x && back.y == view.y)
+            return std::string("@").append(tx).append(",").append(ty);
     }
     // View pixels, read back as the parser does (a double, then the float).
     for (const int digits : {9, 17}) {
