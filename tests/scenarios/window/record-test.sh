@@ -113,7 +113,11 @@ pause 0.3
 kill -SEGV "$pid"
 wait "$pid"
 status=$?
-[ "$status" -eq $((128 + 11)) ] || fail "the crashed session exited with status $status"
+# Killed by the signal, or, under the sanitizers, reported by theirs (the recorder hands the
+# signal on to the handler that was there before it).
+if [ "$status" -ne $((128 + 11)) ] && ! grep -q "AddressSanitizer:DEADLYSIGNAL" "$work/crash.err"; then
+    fail "the crashed session exited with status $status"
+fi
 tail -n 1 "$work/crash.play" | grep -q "^# end of the session: signal 11" ||
     fail "crash.play does not end with the signal"
 grep -q "^move @320,704" "$work/crash.play" || fail "crash.play lost the touch under way"
