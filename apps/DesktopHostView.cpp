@@ -44,6 +44,7 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
                 m_window.showNotice("Video closed early: no reward");
                 return;
             }
+            if (m_onReward) m_onReward();
             if (!m_host.reportRewardWatched()) eng::logLine("host", "no reward handler installed");
         });
     } else if (m == "loadAdmob") {

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
 
     // Acts on the calls made since the last pump; call between frames.
     void pump();
+    // Told of each reward the host reports to the game, just before it does.
+    void setRewardObserver(std::function<void()> observer) { m_onReward = std::move(observer); }
 
 private:
     void act(const eng::DesktopHost::Call& call);
@@ -52,6 +55,7 @@ private:
     VideoLengths m_lengths;
     std::vector<eng::DesktopHost::Call> m_pending;
     std::vector<pid_t> m_children;
+    std::function<void()> m_onReward;
 };
 
 }  // namespace app

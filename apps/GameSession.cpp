@@ -16,6 +16,7 @@
 
 #include "apps/DesktopHostView.hpp"
 #include "apps/RecordingAudio.hpp"
+#include "apps/SessionRecorder.hpp"
 #include "apps/SignalCleanup.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
@@ -145,6 +146,7 @@ bool GameSession::openRuntime(std::string& error) {
     eng::WindowConfig wc;
     wc.visibleSize = size;
     wc.collectStats = m_config.stats;
+    if (m_config.fixedStep) wc.fixedDt = eng::HeadlessConfig{}.dt;
     m_window = eng::WindowRuntime::open(wc);
     if (!m_window) {
 #if MAKEOVER_WINDOW
@@ -260,9 +262,12 @@ void GameSession::wireWindow() {
     services.audio = m_windowAudio.get();
     stage.setServices(services);
     // A live window never waits for the network inside a frame, and takes each response as it
-    // comes (held responses would only be handed over by the hook just removed).
-    stage.setBeforeQueueHook({});
-    m_services->http().setHoldResponses(false);
+    // comes (held responses would only be handed over by the hook just removed). A recorded
+    // one keeps the headless hand-over: each response arrives on the frame it does in a replay.
+    if (!m_config.fixedStep) {
+        stage.setBeforeQueueHook({});
+        m_services->http().setHoldResponses(false);
+    }
     m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
                                                    m_services->files().writablePath());
     m_services->platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
@@ -275,6 +280,7 @@ void GameSession::wireWindow() {
         eng::DesktopHost& host = m_services->host();
         host.setOnline(!host.online());
         eng::logf("host", "connectivity switched %s", host.online() ? "on" : "off");
+        if (m_recorder) m_recorder->online(host.online(), eng::Stage::instance().frameCount());
         m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
     });
 }
@@ -309,6 +315,7 @@ bool GameSession::launch() {
     stage.setApplication(application);
     (void)application->contextAttributes();
     m_launched = application->didFinishLaunching();
+    if (m_launched && m_recorder) m_recorder->launch(stage.frameCount());
     return m_launched;
 }
 
@@ -335,7 +342,9 @@ void GameSession::runFrames(std::int64_t n) {
     for (std::int64_t i = 0; i < n && !stage.hasEnded(); ++i) {
         if (m_window) {
             m_hostView->pump();
-            if (!m_window->runFrame()) return;
+            const bool open = m_window->runFrame();
+            if (m_recorder) m_recorder->frameRan(stage.frameCount());
+            if (!open) return;
         } else {
             headlessFrame();
         }
@@ -363,6 +372,33 @@ void GameSession::runSeconds(double seconds) {
         if (m_window->isPlayingVideo()) continue;
         waited += stage.isLoopStopped() ? wall : stage.time() - before;
     }
+}
+
+void GameSession::record(SessionRecorder& recorder) {
+    if (!m_window) return;
+    m_recorder = &recorder;
+    recorder.keys(m_services->store().entries());
+    recorder.online(m_services->host().online(), 0);
+    m_window->setInputObserver([this](const eng::WindowInput& in) {
+        const eng::Stage& stage = eng::Stage::instance();
+        const std::uint64_t frame = stage.frameCount();
+        switch (in.kind) {
+            case eng::WindowInput::Kind::Touch:
+                m_recorder->touch(in.phase, in.id, in.view, stage.visibleSize(), frame);
+                break;
+            case eng::WindowInput::Kind::Back:
+                m_recorder->back(frame);
+                break;
+            case eng::WindowInput::Kind::Background:
+                m_recorder->background(frame);
+                break;
+            case eng::WindowInput::Kind::Foreground:
+                m_recorder->foreground(frame);
+                break;
+        }
+    });
+    m_hostView->setRewardObserver(
+        [this] { m_recorder->reward(eng::Stage::instance().frameCount()); });
 }
 
 bool GameSession::isClosed() const { return m_window && !m_window->isOpen(); }

@@ -27,6 +27,7 @@ namespace app {
 
 class DesktopHostView;
 class RecordingAudio;
+class SessionRecorder;
 
 struct SessionConfig {
     bool window = false;
@@ -40,6 +41,9 @@ struct SessionConfig {
     bool stats = false;
     bool echoLog = false;  // log lines also go to standard error
     bool record = true;    // keep the log and message-box record (scripts, dumps)
+    // Window: the game's clock steps 1/60 s a frame and HTTP responses are handed over as
+    // headless runs hand them over, so a recorded session replays frame for frame.
+    bool fixedStep = false;
 };
 
 class GameSession final : public Session {
@@ -67,6 +71,10 @@ public:
     [[nodiscard]] std::string writableDir() const override;
     [[nodiscard]] RunRecords records() const override;
 
+    // Window, before launch: writes the keys and connectivity to `recorder`, then every input,
+    // trip to the background, reward and connectivity switch as it happens. `recorder` must
+    // outlive the session's play.
+    void record(SessionRecorder& recorder);
     // Window: plays until the window closes or the game ends.
     void play();
     // The frame-time summary (update, draw, total percentiles and peak memory).
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<RecordingAudio> m_windowAudio;  // real sound with a record beside it
     std::unique_ptr<DesktopHostView> m_hostView;
     std::unique_ptr<eng::FrameStats> m_stats;
+    SessionRecorder* m_recorder = nullptr;
 };
 
 }  // namespace app

@@ -1,8 +1,10 @@
 // Command-line parsing for the makeover executable.
 #include "apps/Options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace app {
@@ -55,6 +57,7 @@ const std::vector<Valued>& valued() {
         {"--feed-url", text(&Options::feedUrl)},
         {"--dump", text(&Options::dumpFile)},
         {"--shots", text(&Options::shotsDir)},
+        {"--record", text(&Options::recordFile)},
         {"--size",
          [](Options& o, std::string_view v) -> std::string {
              const auto size = parseSize(v);
@@ -133,10 +136,30 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
     if (options.mode == Options::Mode::Headless && options.script.empty() && !options.help) {
         return {std::nullopt, "--headless needs --script FILE"};
     }
+    if (!options.recordFile.empty() &&
+        (options.mode == Options::Mode::Headless || !options.script.empty())) {
+        return {std::nullopt, "--record records a session played in the window, without --script"};
+    }
     if (options.exitWhenDone && options.script.empty()) {
         return {std::nullopt, "--exit-when-done needs --script FILE"};
     }
     return {options, {}};
+}
+
+std::string checkScriptFlags(std::span<const std::string_view> flags) {
+    constexpr std::string_view kValued[] = {"--seed", "--size", "--feed-url"};
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        const std::string_view word = flags[i];
+        const std::string_view name = word.substr(0, word.find('='));
+        const bool valued =
+            std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+        if (!valued && word != "--demo-feed") {
+            return "the #! line may only hold --seed, --size, --demo-feed and --feed-url (not '" +
+                   std::string(word) + "')";
+        }
+        if (valued && name.size() == word.size()) ++i;  // the value is the next word
+    }
+    return {};
 }
 
 std::string usageText() {
@@ -160,6 +183,8 @@ scenario script without one.
   --offline             the host reports no connection
   --dump FILE.json      write the state dump when the script ends (also when it fails)
   --shots DIR           folder for relative `shot` and `dump` names (default: current folder)
+  --record FILE         window: write the session as a scenario script to FILE, a new file
+                        (the game then steps 1/60 s a frame, so the script replays exactly)
   --stats               print update, draw and total frame-time percentiles and peak memory
   --exit-when-done      window: close once the script has run, with the script's status
   --verbose             headless: also print every log line on standard error (the window

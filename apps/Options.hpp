@@ -27,6 +27,7 @@ struct Options {
     bool offline = false;
     std::string dumpFile;       // state dump written when the script ends
     std::string shotsDir;       // where relative `shot` and `dump` names go; empty: current folder
+    std::string recordFile;     // window: the session is recorded here as a script
     bool stats = false;         // frame-time percentiles and peak memory at the end
     bool demoFeed = false;      // serve assets/demo-feed on a loopback port for the run
     bool exitWhenDone = false;  // window: close when the script has run (exit status of the script)
@@ -41,6 +42,10 @@ struct OptionsResult {
 
 // Parses the arguments after the program name. `--name value` and `--name=value` both work.
 [[nodiscard]] OptionsResult parseOptions(std::span<const std::string_view> args);
+
+// Whether `flags`, a script's `#!` line, names only what a replay takes from its script
+// (--seed, --size, --demo-feed, --feed-url); an error text, or "" when it does.
+[[nodiscard]] std::string checkScriptFlags(std::span<const std::string_view> flags);
 
 // The --help text.
 [[nodiscard]] std::string usageText();

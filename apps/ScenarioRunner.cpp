@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "apps/ExitStatus.hpp"
+#include "apps/FrameCompare.hpp"
 #include "apps/Session.hpp"
 #include "apps/StateDump.hpp"
 #include "engine/base/Assert.hpp"
@@ -66,12 +67,8 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
     switch (p.kind) {
         case ScriptPoint::Kind::View:
             return eng::Vec2{static_cast<float>(p.x), static_cast<float>(p.y)};
-        case ScriptPoint::Kind::Design: {
-            // Placed as the screens place a design point: (x·scaleX, y·scaleY), y up.
-            const double sx = static_cast<double>(size.width) / game::kDesignSize.width;
-            const double sy = static_cast<double>(size.height) / game::kDesignSize.height;
-            return stage.sceneToView({static_cast<float>(p.x * sx), static_cast<float>(p.y * sy)});
-        }
+        case ScriptPoint::Kind::Design:
+            return designToView(p.x, p.y, size);
         case ScriptPoint::Kind::Node: {
             eng::Node* node = findNode(p.node);
             if (!node) return std::nullopt;
@@ -81,6 +78,18 @@ std::optional<eng::Vec2> ScenarioRunner::resolve(const ScriptPoint& p) const {
         }
     }
     return std::nullopt;
+}
+
+eng::Vec2 ScenarioRunner::designToView(double x, double y, eng::Size visible) {
+    const double sx = static_cast<double>(visible.width) / game::kDesignSize.width;
+    const double sy = static_cast<double>(visible.height) / game::kDesignSize.height;
+    const eng::Vec2 scene{static_cast<float>(x * sx), static_cast<float>(y * sy)};
+    return {scene.x, visible.height - scene.y};
+}
+
+std::string ScenarioRunner::referencePath(const std::string& name) const {
+    if (fs::path(name).is_absolute() || m_config.scriptDir.empty()) return name;
+    return (fs::path(m_config.scriptDir) / name).string();
 }
 
 std::string ScenarioRunner::outputPath(const std::string& name) const {
@@ -369,6 +378,56 @@ RunOutcome expectLog(ScenarioRunner& r, const ScriptCommand& cmd) {
                          any ? "the line \"" + it->tag + ": " + it->text + "\"" : "no such line"});
 }
 
+// Frames are compared as a `shot` writes them (through PNG), so a grab kept as a reference
+// matches the frame it was taken from exactly.
+constexpr int kMaxShotSide = 8192;
+constexpr std::uint64_t kMaxReferenceBytes = 256u << 20;
+
+RunOutcome expectShot(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const std::string path = r.referencePath(cmd.value);
+    std::string error;
+    const auto bytes = eng::readRegularFile(path, kMaxReferenceBytes, error);
+    const std::optional<eng::Image> reference =
+        bytes ? eng::Image::decode(*bytes, path, kMaxShotSide) : std::nullopt;
+    if (!reference) {
+        return {kExitUsage, cmd.line,
+                cmd.source + ": cannot read the reference " + path + ": " +
+                    (bytes ? "not a PNG or JPEG image" : error)};
+    }
+    eng::Stage& stage = eng::Stage::instance();
+    stage.drawNow();
+    const std::vector<std::uint8_t> png = stage.frameImage().encodePng();
+    const std::optional<eng::Image> frame =
+        png.empty() ? std::nullopt : eng::Image::decode(png, "the frame", kMaxShotSide);
+    if (!frame) return {kExitUsage, cmd.line, cmd.source + ": the frame does not encode"};
+    const int tolerance = static_cast<int>(cmd.count);
+    const FrameDifference d = compareFrames(*frame, *reference, tolerance);
+    if (!d.sameSize) {
+        return {kExitCheckFailed, cmd.line,
+                cmd.source + ": found a " + std::to_string(frame->width()) + "x" +
+                    std::to_string(frame->height()) + " frame, the reference is " +
+                    std::to_string(reference->width()) + "x" + std::to_string(reference->height())};
+    }
+    if (d.pixels == 0) return ok();
+    // The frame and where it differs, beside the frame grabs, for a look.
+    const std::string stem = fs::path(cmd.value).stem().string();
+    const std::string framePath = r.outputPath(stem + "-actual.png");
+    const std::string diffPath = r.outputPath(stem + "-diff.png");
+    makeParent(framePath);
+    const std::vector<std::uint8_t> diffPng =
+        differenceImage(*frame, *reference, tolerance).encodePng();
+    std::string message = cmd.source + ": found " + std::to_string(d.pixels) +
+                          " pixels differing by more than " + std::to_string(tolerance) +
+                          " (largest difference " + std::to_string(d.largest) + ")";
+    if (eng::writeFileAtomically(framePath, png, &error) &&
+        eng::writeFileAtomically(diffPath, diffPng, &error)) {
+        message += "; the frame is " + framePath + ", the difference " + diffPath;
+    } else {
+        message += "; cannot write the difference image: " + error;
+    }
+    return {kExitCheckFailed, cmd.line, message};
+}
+
 struct CommandRow {
     Op op;
     Command run;
@@ -406,6 +465,7 @@ constexpr CommandRow kCommands[] = {
     {Op::ExpectMessageBox, expectMessageBox},
     {Op::ExpectLog, expectLog},
     {Op::ExpectNoLog, expectLog},
+    {Op::ExpectShot, expectShot},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ struct RunnerConfig {
     std::string scriptName;  // for messages: "demo.scn"
     std::string shotsDir;    // relative `shot` and `dump` names; empty: the current folder
     std::string dumpFile;    // written when the script ends (also on a failed check); "" none
+    std::string scriptDir;   // relative `expect shot` references are read from here
 };
 
 struct RunOutcome {
@@ -41,11 +42,16 @@ public:
 
     // The view point of `p` now, or nullopt when it names a node the scene lacks.
     [[nodiscard]] std::optional<eng::Vec2> resolve(const ScriptPoint& p) const;
+    // The view point of the design point (x, y) on a view of `visible` pixels, placed as the
+    // screens place a design point: (x·scaleX, y·scaleY), y up.
+    [[nodiscard]] static eng::Vec2 designToView(double x, double y, eng::Size visible);
     // The first node called `name` in the scene the player is on (a visible one preferred).
     [[nodiscard]] static eng::Node* findNode(const std::string& name);
 
     // Where a `shot` or `dump` name goes: inside the shots folder.
     [[nodiscard]] std::string outputPath(const std::string& name) const;
+    // Where an `expect shot` reference is read: beside the script, unless absolute.
+    [[nodiscard]] std::string referencePath(const std::string& name) const;
     [[nodiscard]] Session& session() const { return m_session; }
 
 private:

@@ -374,6 +374,21 @@ std::string LineParser::parseExpect() {
         }
         return {};
     }
+    if (what == "shot") {
+        c.op = Op::ExpectShot;
+        if (size() < 3) return "expect shot wants a reference image (and a tolerance)";
+        std::size_t end = size();
+        if (size() >= 4) {
+            if (const auto tolerance = parseInt(word(size() - 1))) {
+                if (*tolerance < 0 || *tolerance > 255) return "a tolerance is from 0 to 255";
+                c.count = *tolerance;
+                end = size() - 1;
+            }
+        }
+        c.value = std::string(end == size() ? rest(2) : span(2, end));
+        if (c.value.find('\0') != std::string::npos) return "a file name cannot hold a NUL";
+        return {};
+    }
     if (what == "log" || what == "nolog") {
         c.op = what == "log" ? Op::ExpectLog : Op::ExpectNoLog;
         if (size() < 3) return "expect " + std::string(what) + " wants a text";
@@ -447,6 +462,13 @@ ScriptResult parseScript(std::string_view text) {
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNumber;
+        if (lineNumber == 1 && raw.starts_with("#!")) {
+            const auto words = split(raw.substr(2));
+            // Flags only: a "#!/path" interpreter line is an ordinary comment.
+            if (!words.empty() && words.front().text.starts_with("--")) {
+                for (const Word& w : words) script.flags.emplace_back(w.text);
+            }
+        }
         const std::string_view line = trim(stripComment(raw));
         if (line.empty()) continue;
 

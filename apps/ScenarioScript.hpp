@@ -79,6 +79,7 @@ enum class Op {
     ExpectMessageBox,
     ExpectLog,
     ExpectNoLog,
+    ExpectShot,
 };
 
 struct ScriptCommand {
@@ -89,17 +90,21 @@ struct ScriptCommand {
     Op op = Op::Wait;
     std::string name;      // key, variable, node, file, method, call, scene, text, ...
     std::string property;  // ExpectNode: visible, opacity, tag, x, y, rotation, scale, ...
-    std::string value;     // SetKey value; Shot/Dump file (relative, no ".."); ExpectMusic state
+    // SetKey value; Shot/Dump file (relative, no ".."); ExpectMusic state; ExpectShot reference
+    std::string value;
     ValueType valueType = ValueType::String;  // SetKey
     bool flag = false;                        // Online: on; ExpectFile: exists
     double seconds = 0;                       // Wait
-    std::int64_t count = 0;                   // Frames; Drag moves
+    std::int64_t count = 0;                   // Frames; Drag moves; ExpectShot tolerance
     ScriptPoint from, to;                     // Tap/Down/Move/Up use `from`; Drag both
     Expectation expected;                     // the checks' value or count
 };
 
 struct Script {
     std::vector<ScriptCommand> commands;
+    // The words of a first line "#! --flag ...": command-line flags the script wants (a
+    // recorded session's seed and size); the command line overrides them.
+    std::vector<std::string> flags;
     bool hasLaunch = false;  // without one, the application starts before the first line
 };
 

@@ -16,8 +16,11 @@
 #include "apps/Options.hpp"
 #include "apps/ScenarioRunner.hpp"
 #include "apps/ScenarioScript.hpp"
+#include "apps/SessionRecorder.hpp"
 #include "apps/SignalCleanup.hpp"
+#include "apps/StateDump.hpp"
 #include "apps/UserFolders.hpp"
+#include "engine/scene/Stage.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -44,13 +47,22 @@ int fail(const std::string& message, int code) {
     return code;
 }
 
+// The `#!` line of a recording: what its replay needs from the command line.
+std::string recordedFlags(const app::Options& o, std::uint32_t seed) {
+    std::string flags = "--seed " + std::to_string(seed) + " --size " + std::to_string(o.width) +
+                        "x" + std::to_string(o.height);
+    if (o.demoFeed) flags += " --demo-feed";
+    if (!o.feedUrl.empty()) flags += " --feed-url " + o.feedUrl;
+    return flags;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const app::OptionsResult parsed = app::parseOptions(args);
     if (!parsed.options) return fail(parsed.error + " (see --help)", app::kExitUsage);
-    const app::Options& o = *parsed.options;
+    app::Options o = *parsed.options;
     if (o.help) {
         std::cout << app::usageText();
         return app::kExitOk;
@@ -78,6 +90,22 @@ int main(int argc, char** argv) {
             return app::kExitUsage;
         }
         script = std::move(loaded.script);
+        // The script's own flags (a recording's seed and size) come first, so that the
+        // command line overrides them.
+        if (!script->flags.empty()) {
+            std::vector<std::string_view> words(script->flags.begin(), script->flags.end());
+            if (const std::string error = app::checkScriptFlags(words); !error.empty()) {
+                std::cerr << o.script << ":1: " << error << "\n";
+                return app::kExitUsage;
+            }
+            words.insert(words.end(), args.begin(), args.end());
+            const app::OptionsResult merged = app::parseOptions(words);
+            if (!merged.options) {
+                std::cerr << o.script << ":1: " << merged.error << "\n";
+                return app::kExitUsage;
+            }
+            o = *merged.options;
+        }
     }
     if (!o.feedUrl.empty() && !app::GameSession::isLoopbackAddress(o.feedUrl)) {
         return fail(
@@ -102,7 +130,8 @@ int main(int argc, char** argv) {
     config.feedUrl = feedUrl;
     config.stats = o.stats;
     config.echoLog = window || o.verbose;
-    config.record = !window || script.has_value();
+    config.record = !window || script.has_value() || !o.recordFile.empty() || !o.dumpFile.empty();
+    config.fixedStep = !o.recordFile.empty();
     if (!o.dataDir.empty()) {
         config.dataDir = o.dataDir;
     } else if (window) {
@@ -116,12 +145,21 @@ int main(int argc, char** argv) {
     config.online = !o.offline && (window || !feedUrl.empty());
 
     std::string error;
+    // Declared first, so that it outlives the session that writes to it.
+    std::unique_ptr<app::SessionRecorder> recorder;
     std::unique_ptr<app::GameSession> session = app::GameSession::create(config, error);
     if (!session) return fail(error, app::kExitCannotStart);
+    if (!o.recordFile.empty()) {
+        recorder = app::SessionRecorder::create(o.recordFile, recordedFlags(o, config.seed), error);
+        if (!recorder) return fail("cannot record the session: " + error, app::kExitUsage);
+        recorder->handleSignals();
+        session->record(*recorder);
+    }
 
     int status = app::kExitOk;
     if (script) {
-        app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile};
+        app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile,
+                             fs::path(o.script).parent_path().string()};
         app::ScenarioRunner runner(*session, rc, std::cerr);
         status = runner.run(*script).exitCode;
         if (window && !o.exitWhenDone && !session->isClosed()) session->play();
@@ -129,6 +167,14 @@ int main(int argc, char** argv) {
         if (!session->launch())
             return fail("the application did not launch", app::kExitCannotStart);
         session->play();
+        if (recorder) {
+            recorder->finish(eng::Stage::instance().frameCount(),
+                             session->isClosed() ? "the window was closed" : "the game ended");
+        }
+        if (!o.dumpFile.empty() && !app::writeStateDump(*session, o.dumpFile, &error)) {
+            std::cerr << "cannot write the state dump " << o.dumpFile << ": " << error << "\n";
+            status = app::kExitUsage;
+        }
     }
     if (o.stats) std::cout << session->statsSummary();
     return status;

@@ -55,6 +55,7 @@ struct WindowRuntime::Impl {
     std::unordered_map<SDL_FingerID, int> fingers;
     int nextFinger = 1;
     std::function<void(int)> functionKeys;
+    std::function<void(const WindowInput&)> observer;
     FrameStats stats;
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
 
@@ -68,6 +69,13 @@ struct WindowRuntime::Impl {
     }
 
     void setBackground(unsigned reason, bool on);
+    void queueTouch(TouchPhase phase, int id, Vec2 view) {
+        Stage::instance().queueTouch(phase, id, view);
+        if (observer) observer({WindowInput::Kind::Touch, phase, id, view});
+    }
+    void tell(WindowInput::Kind kind) {
+        if (observer) observer({kind, TouchPhase::Began, 0, {}});
+    }
     void handle(const SDL_Event& e);
     [[nodiscard]] Vec2 toView(float windowX, float windowY) const {
         return {windowX / scale, windowY / scale};
@@ -89,6 +97,7 @@ void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
     const unsigned before = background;
     background = on ? (background | reason) : (background & ~reason);
     if ((before == 0) == (background == 0)) return;
+    tell(background != 0 ? WindowInput::Kind::Background : WindowInput::Kind::Foreground);
     Application* app = Application::instance();
     if (background != 0) {
         if (app)
@@ -142,21 +151,20 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
                 !inputHeld && insideGame(v)) {
                 mouseDown = true;
                 lastMouse = v;
-                stage.queueTouch(TouchPhase::Began, 0, v);
+                queueTouch(TouchPhase::Began, 0, v);
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
             lastMouse = toView(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            stage.queueTouch(TouchPhase::Moved, 0, lastMouse);
+            queueTouch(TouchPhase::Moved, 0, lastMouse);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (mouseDown) {
                 mouseDown = false;
-                stage.queueTouch(
-                    TouchPhase::Ended, 0,
-                    toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                queueTouch(TouchPhase::Ended, 0,
+                           toView(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             }
             break;
         case SDL_FINGERDOWN:
@@ -170,10 +178,10 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
             if (e.type == SDL_FINGERDOWN) {
                 if (inputHeld || !insideGame(v) || it != fingers.end()) break;
                 it = fingers.emplace(e.tfinger.fingerId, nextFinger++).first;
-                stage.queueTouch(TouchPhase::Began, it->second, v);
+                queueTouch(TouchPhase::Began, it->second, v);
             } else if (it != fingers.end()) {
                 const bool up = e.type == SDL_FINGERUP;
-                stage.queueTouch(up ? TouchPhase::Ended : TouchPhase::Moved, it->second, v);
+                queueTouch(up ? TouchPhase::Ended : TouchPhase::Moved, it->second, v);
                 if (up) fingers.erase(it);
             }
             break;
@@ -189,6 +197,7 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
                     if (v.done) v.done(false);
                 } else if (!inputHeld) {
                     stage.queueKeyRelease(KeyCode::Back);
+                    tell(WindowInput::Kind::Back);
                 }
             } else if (key >= SDLK_F1 && key <= SDLK_F12 && functionKeys) {
                 functionKeys(static_cast<int>(key - SDLK_F1) + 1);
@@ -386,12 +395,13 @@ bool WindowRuntime::runFrame() {
     im.clock += dt;
     im.noticeLeft = std::max(0.0, im.noticeLeft - dt);
     im.advanceVideo(dt);
+    const double gameDt = im.config.fixedDt > 0 ? im.config.fixedDt : dt;
 
     // Drawing is done here rather than inside the frame, so the two can be timed apart.
     stage.setDrawingEnabled(false);
     FrameTimer timer;
     const std::uint64_t before = stage.frameCount();
-    stage.frame(dt);
+    stage.frame(gameDt);
     const double update = timer.lap();
     const bool ran = stage.frameCount() != before;
     if (ran) (void)im.composeFrame();
@@ -399,9 +409,11 @@ bool WindowRuntime::runFrame() {
     if (ran && im.config.collectStats) im.stats.add({update, draw, update + draw});
     im.render();
 
-    // Pace to the frame interval when the renderer does not wait for the display.
-    if (!im.vsync) {
-        const auto target = std::chrono::duration<double>(stage.frameInterval());
+    // Pace to the frame interval when the renderer does not wait for the display; a fixed step
+    // never runs ahead of the wall clock on a display faster than it.
+    if (!im.vsync || im.config.fixedDt > 0) {
+        const auto target =
+            std::chrono::duration<double>(std::max(stage.frameInterval(), im.config.fixedDt));
         const auto spent = std::chrono::steady_clock::now() - start;
         if (spent < target) std::this_thread::sleep_for(target - spent);
     }
@@ -420,11 +432,10 @@ bool WindowRuntime::isBannerShown() const { return m_impl->bannerShown; }
 void WindowRuntime::playVideo(std::string title, double seconds, std::function<void(bool)> done) {
     m_impl->videos.push_back({std::move(title), std::max(0.1, seconds), 0.0, std::move(done)});
     // A press that was under way when the video covered the game never ends on the game.
-    if (m_impl->mouseDown)
-        Stage::instance().queueTouch(TouchPhase::Cancelled, 0, m_impl->lastMouse);
+    if (m_impl->mouseDown) m_impl->queueTouch(TouchPhase::Cancelled, 0, m_impl->lastMouse);
     m_impl->mouseDown = false;
     for (const auto& [finger, id] : m_impl->fingers) {
-        Stage::instance().queueTouch(TouchPhase::Cancelled, id, m_impl->lastMouse);
+        m_impl->queueTouch(TouchPhase::Cancelled, id, m_impl->lastMouse);
     }
     m_impl->fingers.clear();
     m_impl->setBackground(kVideo, true);
@@ -439,6 +450,10 @@ void WindowRuntime::showNotice(std::string text, double seconds) {
 
 void WindowRuntime::setFunctionKeyHandler(std::function<void(int)> handler) {
     m_impl->functionKeys = std::move(handler);
+}
+
+void WindowRuntime::setInputObserver(std::function<void(const WindowInput&)> observer) {
+    m_impl->observer = std::move(observer);
 }
 
 const FrameStats& WindowRuntime::stats() const { return m_impl->stats; }

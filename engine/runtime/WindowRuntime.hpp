@@ -30,6 +30,19 @@ struct WindowConfig {
     double maxDt = 0.1;         // a long stall never reaches timers as one huge step
     float bannerHeight = 0;     // strip under the game in game pixels; 0: 90/768 of the width
     bool collectStats = false;  // time update and draw of each frame
+    // > 0: every frame advances the game by exactly this many seconds whatever the display
+    // did, and frames are paced to at least this far apart (a recorded session replays
+    // frame for frame on the headless clock). The host's videos and notices keep wall time.
+    double fixedDt = 0;
+};
+
+// What the window handed to the game between two frames, as it happened (a recorder's view).
+struct WindowInput {
+    enum class Kind { Touch, Back, Background, Foreground };
+    Kind kind = Kind::Touch;
+    TouchPhase phase = TouchPhase::Began;  // Touch
+    int id = 0;                            // Touch: 0 the mouse, 1.. fingers
+    Vec2 view;                             // Touch: view pixels
 };
 
 class WindowRuntime {
@@ -64,6 +77,9 @@ public:
 
     // F1..F12 released (n = 1..12): runtime switches the host offers (connectivity, ...).
     void setFunctionKeyHandler(std::function<void(int n)> handler);
+    // Sees every touch and back key queued for the game and every trip to the background and
+    // back, at the moment it happens.
+    void setInputObserver(std::function<void(const WindowInput&)> observer);
 
     // Frame-time record (when the config asked for it).
     [[nodiscard]] const FrameStats& stats() const;

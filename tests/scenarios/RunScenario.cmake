@@ -1,7 +1,9 @@
 # Runs one scenario script through the headless runner in a fresh data folder and checks its
 # exit status (and, when asked, a text on standard error).
 #   cmake -DMAKEOVER=exe -DSCRIPT=file.scn -DWORK=dir [-DEXPECT_STATUS=n]
-#         [-DEXPECT_STDERR=text] [-DDUMP=name.json] [-DEXTRA_ARGS=a;b] -P RunScenario.cmake
+#         [-DEXPECT_STDERR=text] [-DDUMP=name.json] [-DEXTRA_ARGS=a;b]
+#         [-DEXPECT_SHOT=name.png] -P RunScenario.cmake
+# EXPECT_SHOT: an image the run must leave in its shots folder (a difference image).
 if(NOT DEFINED EXPECT_STATUS)
   set(EXPECT_STATUS 0)
 endif()
@@ -25,4 +27,7 @@ if(DEFINED EXPECT_STDERR)
   if(at EQUAL -1)
     message(FATAL_ERROR "${SCRIPT}: standard error lacks \"${EXPECT_STDERR}\":\n${err}")
   endif()
+endif()
+if(DEFINED EXPECT_SHOT AND NOT EXISTS ${WORK}/shots/${EXPECT_SHOT})
+  message(FATAL_ERROR "${SCRIPT}: no ${EXPECT_SHOT} in ${WORK}/shots")
 endif()

@@ -45,6 +45,9 @@ TEST(Options, RefusesWhatItCannotUse) {
     };
     const Case cases[] = {
         {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"--record", "s.play", "--script", "a"},
+         "--record records a session played in the window"},
+        {{"--headless", "--record", "s.play", "--script", "a"}, "--record records"},
         {{"--script"}, "--script needs a value"},
         {{"--headless"}, "--headless needs --script"},
         {{"--headless", "--window", "--script", "a"}, "exclude each other"},
@@ -75,6 +78,18 @@ TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
                                "--feed-url", "--offline", "--dump", "--shots", "--stats",
                                "--demo-feed", "--exit-when-done", "--verbose"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(Options, AScriptsFlagsAreOnlyWhatAReplayNeeds) {
+    using Flags = std::vector<std::string_view>;
+    EXPECT_EQ(app::checkScriptFlags(Flags{"--seed", "5", "--size=600x800", "--demo-feed"}), "");
+    EXPECT_EQ(app::checkScriptFlags(Flags{"--feed-url", "http://127.0.0.1:1/f"}), "");
+    // A value that looks like a flag is still the value of the one before it.
+    EXPECT_EQ(app::checkScriptFlags(Flags{"--seed", "--data"}), "");
+    for (const Flags& refused : {Flags{"--data", "/tmp"}, Flags{"--shots", "/"},
+                                 Flags{"--seed", "1", "--record", "x"}, Flags{"--window"}}) {
+        EXPECT_NE(app::checkScriptFlags(refused).find("may only hold"), std::string::npos);
     }
 }
 

@@ -158,7 +158,7 @@ Ran run(FakeSession& session, const std::string& text, const std::string& dump =
     const auto parsed = app::parseScript(text);
     EXPECT_TRUE(parsed.script) << parsed.error;
     std::ostringstream report;
-    app::ScenarioRunner runner(session, {"t.scn", session.writableDir(), dump}, report);
+    app::ScenarioRunner runner(session, {"t.scn", session.writableDir(), dump, {}}, report);
     Ran r{parsed.script ? runner.run(*parsed.script)
                         : app::RunOutcome{2, parsed.errorLine, parsed.error},
           report.str()};

@@ -124,6 +124,16 @@ TEST(ScenarioScript, ParsesEveryLineForm) {
         {"expect log Portrait   # the launch", Op::ExpectLog,
          [](const ScriptCommand& c) { EXPECT_EQ(c.name, "Portrait"); }},
         {"expect nolog Landscape", Op::ExpectNoLog, nullptr},
+        {"expect shot ../refs/title.png", Op::ExpectShot,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.value, "../refs/title.png");
+             EXPECT_EQ(c.count, 0);
+         }},
+        {"expect shot my title.png 3", Op::ExpectShot,
+         [](const ScriptCommand& c) {
+             EXPECT_EQ(c.value, "my title.png");
+             EXPECT_EQ(c.count, 3);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -165,6 +175,15 @@ TEST(ScenarioScript, CommentsBlankLinesAndLineNumbers) {
     EXPECT_EQ(r.script->commands[0].line, 3);
     EXPECT_EQ(r.script->commands[0].source, "key isSound true");
     EXPECT_EQ(r.script->commands[2].line, 5);
+    EXPECT_TRUE(r.script->flags.empty());
+
+    // A first line of flags is kept for the command line; an interpreter line is a comment.
+    const auto flagged = app::parseScript("#! --seed 7 --size=600x800\nlaunch\n");
+    ASSERT_TRUE(flagged.script);
+    EXPECT_EQ(flagged.script->flags, (std::vector<std::string>{"--seed", "7", "--size=600x800"}));
+    const auto shebang = app::parseScript("#!/usr/bin/env makeover\n#! --seed 7\nlaunch\n");
+    ASSERT_TRUE(shebang.script);
+    EXPECT_TRUE(shebang.script->flags.empty());
 }
 
 TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
@@ -175,6 +194,8 @@ TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
     };
     const Case cases[] = {
         {"wait 1\njump 3", 2, "unknown command 'jump'"},
+        {"expect shot", 1, "wants a reference image"},
+        {"expect shot a.png 256", 1, "a tolerance is from 0 to 255"},
         {"wait -1", 1, "wait wants seconds"},
         {"wait soon", 1, "wait wants seconds"},
         {"frames 1.5", 1, "whole number"},
