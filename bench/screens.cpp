@@ -315,8 +315,11 @@ void BM_ScreenDraw(benchmark::State& state) {
         return;
     }
     eng::Stage& stage = eng::Stage::instance();
-    stage.renderer().setParallel(mode == 4);
-    stage.drawNow();  // first use: decoded and cached before the timing
+    stage.renderer().setThreads(mode == 4 ? 4 : 1);
+    eng::Renderer::setOptimised(mode != 0);
+    // First use: decoded, cached and (drawn in two frames) resampled before the timing.
+    stage.drawNow();
+    stage.drawNow();
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -325,7 +328,8 @@ void BM_ScreenDraw(benchmark::State& state) {
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    stage.renderer().setParallel(true);
+    stage.renderer().setThreads(0);
+    eng::Renderer::setOptimised(true);
     report(state, seconds);
     const char* how = mode == 0 ? "plain, one thread" : mode == 1 ? "one thread" : "four workers";
     state.SetLabel(std::string(moment.name) + ", game draw, " + how);

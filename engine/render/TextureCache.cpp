@@ -48,7 +48,9 @@ void TextureCache::clear() { m_textures.clear(); }
 
 std::size_t TextureCache::bytes() const {
     std::size_t total = 0;
-    for (const auto& [name, texture] : m_textures) total += texture->byteSize();
+    for (const auto& [name, texture] : m_textures) {
+        total += texture->byteSize() + texture->resampledBytes();
+    }
     return total;
 }
 
