@@ -15,6 +15,7 @@
 #include "apps/DesktopHostView.hpp"
 #include "apps/RecordingAudio.hpp"
 #include "apps/SignalCleanup.hpp"
+#include "apps/StateDump.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
@@ -143,6 +144,7 @@ bool GameSession::openRuntime(std::string& error) {
     eng::WindowConfig wc;
     wc.visibleSize = size;
     wc.collectStats = m_config.stats;
+    wc.statsGroup = [] { return screenName(currentScene()); };
     m_window = eng::WindowRuntime::open(wc);
     if (!m_window) {
         error = "cannot open the window (is a display available?)";
@@ -315,7 +317,8 @@ void GameSession::headlessFrame() {
     if (stage.frameCount() == before) return;
     stage.drawNow();
     const double draw = timer.lap();
-    m_stats->add({update, draw, update + draw});
+    m_stats->add({update, draw, update + draw}, screenName(currentScene()),
+                 stage.textureCache().bytes());
 }
 
 void GameSession::runFrames(std::int64_t n) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/render/Renderer.hpp"
+
 namespace app {
 namespace {
 
@@ -61,6 +63,14 @@ const std::vector<Valued>& valued() {
              if (!size) return "wants WxH, each side 1 to 8192";
              o.width = size->first;
              o.height = size->second;
+             return {};
+         }},
+        {"--threads",
+         [](Options& o, std::string_view v) -> std::string {
+             const auto threads = parseNumber<int>(v);
+             if (!threads || *threads < 1 || *threads > eng::Renderer::kMaxThreads)
+                 return "wants a number from 1 to " + std::to_string(eng::Renderer::kMaxThreads);
+             o.threads = *threads;
              return {};
          }},
         {"--seed",
@@ -160,7 +170,9 @@ scenario script without one.
   --offline             the host reports no connection
   --dump FILE.json      write the state dump when the script ends (also when it fails)
   --shots DIR           folder for relative `shot` and `dump` names (default: current folder)
-  --stats               print update, draw and total frame-time percentiles and peak memory
+  --stats               print update, draw and total frame-time percentiles and peak memory,
+                        for the whole run and for each screen
+  --threads N           threads composing a frame (1: all on the main thread; default 4)
   --exit-when-done      window: close once the script has run, with the script's status
   --verbose             headless: also print every log line on standard error (the window
                         always does)

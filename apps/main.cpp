@@ -18,6 +18,7 @@
 #include "apps/ScenarioScript.hpp"
 #include "apps/SignalCleanup.hpp"
 #include "apps/UserFolders.hpp"
+#include "engine/render/Renderer.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         demoFeed = app::DemoFeed::start(assets / "demo-feed");
         if (demoFeed && feedUrl.empty()) feedUrl = demoFeed->feedUrl();
     }
+
+    if (o.threads > 0) eng::Renderer::setDefaultThreads(o.threads);
 
     app::SessionConfig config;
     config.window = window;

@@ -29,6 +29,8 @@ struct WindowConfig {
     double maxDt = 0.1;         // a long stall never reaches timers as one huge step
     float bannerHeight = 0;     // strip under the game in game pixels; 0: 90/768 of the width
     bool collectStats = false;  // time update and draw of each frame
+    // What the frame statistics group a frame under (the screen's class); none when empty.
+    std::function<std::string()> statsGroup;
 };
 
 class WindowRuntime {
