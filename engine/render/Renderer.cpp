@@ -100,6 +100,7 @@ struct QuadPlace {
 // and what the frame's preparation found out about it.
 struct Draw {
     const RenderCommand* command = nullptr;
+    std::size_t entry = 0;  // its index in the queue
     float globalZ = 0.f;
     PixRect clip;
     ColorMaskCommand mask;
@@ -139,6 +140,9 @@ struct Renderer::Work {
     // The previous frame, to tell an unchanged one.
     RenderQueue previous;
     std::vector<std::uint64_t> previousContent;
+    std::vector<PixRect> previousBounds;  // per entry of `previous`
+    std::vector<PixRect> bounds;          // per entry of this frame
+    std::vector<std::size_t> changed;     // entries that differ from the previous frame
     const std::uint32_t* previousTarget = nullptr;
     int previousWidth = 0, previousHeight = 0;
     std::uint32_t previousClear = 0;
@@ -605,7 +609,7 @@ bool hideCovered(std::vector<Draw>& draws, const PixRect& whole) {
 
 // Resampling once what is drawn at the same placement frame after frame (Resample.hpp).
 constexpr std::int64_t kResampleMinPixels = 64 * 64;
-constexpr std::size_t kResampleBudget = 64u << 20;  // bytes for every copy in the process
+constexpr std::size_t kResampleBudget = 48u << 20;  // bytes for every copy in the process
 constexpr std::size_t kResamplesPerTexture = 4;
 
 std::vector<TextureResamples*>& resampleRegistry() {
@@ -785,6 +789,8 @@ private:
 constexpr std::int64_t kSplitPixels = 192 * 1024;
 
 std::atomic<int> g_defaultThreads{4};
+// In the list of changed entries: the whole frame changed.
+constexpr std::size_t kWholeFrame = ~std::size_t{0};
 std::atomic<bool> g_optimised{true};
 
 bool sameAffine(const Affine& a, const Affine& b) {
@@ -829,14 +835,14 @@ bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
     return true;  // pop clip
 }
 
-// The content of every texture a queue draws, in order.
+// The content of the texture each entry of a queue draws (0: none), in order.
 void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
     out.clear();
     for (const RenderQueue::Entry& e : queue.entries()) {
         const Texture* t = nullptr;
         if (const auto* q = std::get_if<QuadCommand>(&e.command)) t = q->texture;
         if (const auto* b = std::get_if<BatchCommand>(&e.command)) t = b->texture;
-        if (t) out.push_back(t->contentId());
+        out.push_back(t ? t->contentId() : 0);
     }
 }
 
@@ -900,26 +906,63 @@ void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t cl
     run(queue, target, &clear);
 }
 
+void Renderer::changedRows(Work& work, const PixRect& whole, std::size_t entries) {
+    // Pixels outside every changed draw, before and after, come from the same draws as in
+    // the previous frame: the same values.
+    work.bounds.assign(entries, PixRect{});
+    for (const Draw& d : work.draws) work.bounds[d.entry] = d.bounds.intersect(whole);
+    const bool all = !work.changed.empty() && work.changed.front() == kWholeFrame;
+    if (!all) {
+        int y0 = whole.y1, y1 = 0;
+        for (std::size_t i : work.changed) {
+            for (const PixRect& r : {work.bounds[i], work.previousBounds[i]}) {
+                if (r.empty()) continue;
+                y0 = std::min(y0, r.y0);
+                y1 = std::max(y1, r.y1);
+            }
+        }
+        m_changedRows = y1 > y0 ? std::pair{y0, y1} : std::pair{0, 0};
+    }
+    work.previousBounds = work.bounds;
+}
+
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
     if (target.empty()) return;
     Work& work = *m_work;
     if (clear) {
         m_unchanged = false;
+        m_changedRows = {0, target.height()};
         if (m_skipUnchanged) {
             std::vector<std::uint64_t> content;
             contentIds(queue, content);
             const auto& before = work.previous.entries();
             const auto& now = queue.entries();
-            m_unchanged =
-                work.hasPrevious && work.previousTarget == target.pixels() &&
-                work.previousWidth == target.width() && work.previousHeight == target.height() &&
-                work.previousClear == *clear && content == work.previousContent &&
-                before.size() == now.size() &&
-                std::equal(before.begin(), before.end(), now.begin(),
-                           [](const RenderQueue::Entry& a, const RenderQueue::Entry& b) {
-                               return a.globalZ == b.globalZ && sameCommand(a.command, b.command);
-                           });
-            if (m_unchanged) return;
+            // Entry by entry: what differs, or the whole frame when the layout does.
+            bool everything = !work.hasPrevious || work.previousTarget != target.pixels() ||
+                              work.previousWidth != target.width() ||
+                              work.previousHeight != target.height() ||
+                              work.previousClear != *clear || before.size() != now.size();
+            work.changed.clear();
+            for (std::size_t i = 0; !everything && i < now.size(); ++i) {
+                if (before[i].globalZ == now[i].globalZ &&
+                    sameCommand(before[i].command, now[i].command) &&
+                    content[i] == work.previousContent[i]) {
+                    continue;
+                }
+                // A clip or colour mask reaches every draw after it.
+                const RenderCommand& c = now[i].command;
+                everything = std::holds_alternative<PushClipCommand>(c) ||
+                             std::holds_alternative<PopClipCommand>(c) ||
+                             std::holds_alternative<ColorMaskCommand>(c);
+                work.changed.push_back(i);
+            }
+            if (everything) work.changed.clear();
+            m_unchanged = !everything && work.changed.empty();
+            if (m_unchanged) {
+                m_changedRows = {0, 0};
+                return;
+            }
+            if (everything) work.changed.push_back(kWholeFrame);
             work.previous = queue;
             work.previousContent = std::move(content);
             work.previousTarget = target.pixels();
@@ -960,6 +1003,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
         } else {
             Draw d;
             d.command = &command;
+            d.entry = static_cast<std::size_t>(&entry - queue.entries().data());
             d.globalZ = entry.globalZ;
             d.clip = clip;
             d.mask = mask;
@@ -970,6 +1014,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
                      [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
 
     measureDraws(draws, target, optimised);
+    if (clear && m_skipUnchanged) changedRows(work, whole, queue.entries().size());
     bool clearing = clear != nullptr;
     if (optimised) {
         if (hideCovered(draws, whole)) clearing = false;

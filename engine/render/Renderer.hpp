@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
+namespace geom {
+struct PixRect;
+}
 
 class Renderer {
 public:
@@ -48,17 +52,22 @@ public:
     void setSkipUnchanged(bool on);
     // Whether the last execute with a clear left the target as it was.
     [[nodiscard]] bool lastFrameUnchanged() const { return m_unchanged; }
+    // The rows [first, second) of the target (row 0 on top) that the last execute with a
+    // clear may have changed: all of them unless unchanged frames are skipped.
+    [[nodiscard]] std::pair<int, int> lastFrameChangedRows() const { return m_changedRows; }
 
     // Buffers reused from one execute to the next (defined in Renderer.cpp).
     struct Work;
 
 private:
     void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear);
+    void changedRows(Work& work, const geom::PixRect& whole, std::size_t entries);
 
     std::unique_ptr<Work> m_work;
     int m_threads = 0;
     bool m_skipUnchanged = false;
     bool m_unchanged = false;
+    std::pair<int, int> m_changedRows{0, 0};
 };
 
 }  // namespace eng

@@ -69,6 +69,7 @@ struct WindowRuntime::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool vsync = false;
+    bool software = false;  // the software renderer: the window's image keeps what it shows
     float scale = 1.f;
     int gameW = 0, gameH = 0, bannerH = 0;
     bool open = true;
@@ -117,7 +118,8 @@ struct WindowRuntime::Impl {
     }
     // Whether anything on the window differs from what was presented last.
     [[nodiscard]] bool needsPresent(bool newFrame) const;
-    void render(const Image* frame);
+    // Presents the window; `frame` (the rows `rows` of it changed) is uploaded first.
+    void render(const Image* frame, std::pair<int, int> rows);
     void fill(float x, float y, float w, float h, SDL_Color c);
     void text(std::string_view s, float x, float y, float pixel, SDL_Color c);
 };
@@ -276,9 +278,23 @@ bool WindowRuntime::Impl::needsPresent(bool newFrame) const {
            (bannerShown ? bannerPulse() : -1) != shownPulse;
 }
 
-void WindowRuntime::Impl::render(const Image* frame) {
+void WindowRuntime::Impl::render(const Image* frame, std::pair<int, int> rows) {
+    SDL_Rect changed{0, 0, 0, 0};
     if (frame && !frame->empty() && frame->width() == gameW && frame->height() == gameH) {
-        SDL_UpdateTexture(texture, nullptr, frame->pixels(), gameW * 4);
+        const int y0 = std::clamp(rows.first, 0, gameH), y1 = std::clamp(rows.second, y0, gameH);
+        changed = {0, y0, gameW, y1 - y0};
+        if (changed.h > 0) {
+            SDL_UpdateTexture(texture, &changed,
+                              frame->pixels() + static_cast<std::ptrdiff_t>(y0) * gameW, gameW * 4);
+        }
+    }
+    // Only the game's frame changed, under nothing: on the software renderer the window's
+    // image still shows the rest, so only the changed rows are copied.
+    const bool noticeShown = noticeLeft > 0 && !notice.empty();
+    if (software && scale == 1.f && !needsPresent(false) && !noticeShown) {
+        if (changed.h > 0) SDL_RenderCopy(renderer, texture, &changed, &changed);
+        SDL_RenderPresent(renderer);
+        return;
     }
     dirty = false;
     shownPulse = bannerShown ? bannerPulse() : -1;
@@ -393,6 +409,7 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         impl->vsync = true;
     } else {
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+        impl->software = true;
     }
     if (!impl->renderer) {
         logf("window", "cannot create a renderer: %s", SDL_GetError());
@@ -464,7 +481,10 @@ bool WindowRuntime::runFrame() {
                      stage.textureCache().bytes());
     }
     const bool newFrame = ran && !stage.renderer().lastFrameUnchanged();
-    if (im.needsPresent(newFrame)) im.render(newFrame ? &stage.frameImage() : nullptr);
+    if (im.needsPresent(newFrame)) {
+        im.render(newFrame ? &stage.frameImage() : nullptr,
+                  stage.renderer().lastFrameChangedRows());
+    }
 
     // Pace to the frame interval when the renderer does not wait for the display.
     if (!im.vsync) {

@@ -1,9 +1,10 @@
 // What the compositor learns of a texture when its pixels arrive (opaque, one colour), and
-// the frames it leaves as they are when asked to: the same commands onto the same target,
-// with the same texture content.
+// the frames it leaves as they are when asked to (the same commands onto the same target,
+// with the same texture content) and the rows a changed one may differ in.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/base/Ref.hpp"
 #include "engine/render/Image.hpp"
@@ -79,14 +80,15 @@ TEST(RendererReuse, LeavesOnlyAFrameWhoseCommandsAndTexturesAreTheSame) {
         std::uint32_t clear;
         bool writeTexture;
         bool unchanged;
+        std::pair<int, int> rows;  // that may have changed
     };
     const Step steps[] = {
-        {"first frame", 4, 0xff000000u, false, false},
-        {"the same again", 4, 0xff000000u, false, true},
-        {"moved", 5, 0xff000000u, false, false},
-        {"another clear", 5, 0xff0000ffu, false, false},
-        {"the texture drawn into", 5, 0xff0000ffu, true, false},
-        {"then left alone", 5, 0xff0000ffu, false, true},
+        {"first frame", 4, 0xff000000u, false, false, {0, 64}},
+        {"the same again", 4, 0xff000000u, false, true, {0, 0}},
+        {"moved", 5, 0xff000000u, false, false, {44, 60}},
+        {"another clear", 5, 0xff0000ffu, false, false, {0, 64}},
+        {"the texture drawn into", 5, 0xff0000ffu, true, false, {44, 60}},
+        {"then left alone", 5, 0xff0000ffu, false, true, {0, 0}},
     };
     std::uint32_t colour = 0xff204060u;
     for (const Step& s : steps) {
@@ -97,6 +99,7 @@ TEST(RendererReuse, LeavesOnlyAFrameWhoseCommandsAndTexturesAreTheSame) {
         }
         renderer.execute(queueWith(s.x), target, s.clear);
         EXPECT_EQ(renderer.lastFrameUnchanged(), s.unchanged);
+        EXPECT_EQ(renderer.lastFrameChangedRows(), s.rows);
         // Skipped or not, the target shows the last commands.
         EXPECT_EQ(target.pixel(static_cast<int>(s.x) + 2, 64 - 10), colour);
         EXPECT_EQ(target.pixel(40, 10), s.clear);
