@@ -710,7 +710,9 @@ void bandEdges(const std::vector<Draw>& draws, const PixRect& whole, bool cleari
 }
 
 // Threads kept for the bands of large frames, woken per frame (no thread is created or
-// joined per frame), waiting on a condition variable in between.
+// joined per frame), waiting on a condition variable in between. The bands are claimed one at
+// a time by whoever is free, the calling thread included, so a worker the system is slow to
+// wake delays nothing: its bands are drawn by the others.
 class BandPool {
 public:
     static BandPool& instance() {
@@ -728,59 +730,69 @@ public:
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
 
-    // job(band) for every band in [0, count); band 0 on the calling thread. A call made while
-    // another runs (another thread's renderer) runs its bands one after the other.
-    void run(int count, const std::function<void(int)>& job) {
+    // job(band) for every band in [0, bands), on the calling thread and up to `helpers` workers.
+    // A call made while another runs (another thread's renderer) runs its bands itself.
+    void run(int bands, int helpers, const std::function<void(int)>& job) {
         std::unique_lock busy(m_busy, std::try_to_lock);
-        if (!busy.owns_lock() || count <= 1) {
-            for (int band = 0; band < count; ++band) job(band);
+        if (!busy.owns_lock() || bands <= 1 || helpers <= 0) {
+            for (int band = 0; band < bands; ++band) job(band);
             return;
         }
         {
             std::lock_guard lock(m_mutex);
-            while (static_cast<int>(m_threads.size()) < count - 1) {
-                const int index = static_cast<int>(m_threads.size()) + 1;
-                // A new worker starts from the generation before this job's, whenever it
-                // gets to run.
-                m_threads.emplace_back([this, index, start = m_generation] { work(index, start); });
+            while (static_cast<int>(m_threads.size()) < helpers) {
+                m_threads.emplace_back([this] { work(); });
             }
             m_job = &job;
-            m_count = count;
-            m_pending = count - 1;
+            m_bands = bands;
+            m_next = 0;
+            m_done = 0;
             ++m_generation;
         }
         m_wake.notify_all();
-        job(0);
+        drawBands();
         std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_finished.wait(lock, [this] { return m_done == m_bands; });
         m_job = nullptr;
     }
 
 private:
     BandPool() = default;
 
-    void work(int index, std::uint64_t seen) {
+    // Claims and draws bands until none is left.
+    void drawBands() {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-            if (m_stop) return;
-            seen = m_generation;
-            if (index >= m_count) continue;
+        while (m_job && m_next < m_bands) {
+            const int band = m_next++;
             const std::function<void(int)>* job = m_job;
             lock.unlock();
-            (*job)(index);
+            (*job)(band);
             lock.lock();
-            if (--m_pending == 0) m_done.notify_one();
+            if (++m_done == m_bands) m_finished.notify_one();
+        }
+    }
+
+    void work() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+                if (m_stop) return;
+                seen = m_generation;
+            }
+            drawBands();
         }
     }
 
     std::mutex m_busy;
     std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
+    std::condition_variable m_wake, m_finished;
     std::vector<std::thread> m_threads;
     const std::function<void(int)>* m_job = nullptr;
-    int m_count = 0;
-    int m_pending = 0;
+    int m_bands = 0;
+    int m_next = 0;
+    int m_done = 0;
     std::uint64_t m_generation = 0;
     bool m_stop = false;
 };
@@ -1033,7 +1045,9 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
         if (!d.hidden) pixels += area(d.bounds);
     }
     const int threads = std::min(m_threads > 0 ? m_threads : defaultThreads(), height / 16);
-    const int bandCount = threads > 1 && pixels >= kSplitPixels ? threads : 1;
+    // Two bands a thread, so that the last to finish has less left to draw alone.
+    const int bandCount =
+        threads > 1 && pixels >= kSplitPixels ? std::min(2 * threads, kMaxThreads) : 1;
     int edges[kMaxThreads + 1] = {0, height};
     if (bandCount > 1) bandEdges(draws, whole, clearing, bandCount, work.rowWeights, edges);
 
@@ -1063,7 +1077,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     if (bandCount == 1) {
         compose(0);
     } else {
-        BandPool::instance().run(bandCount, compose);
+        BandPool::instance().run(bandCount, threads - 1, compose);
     }
 }
 
