@@ -18,6 +18,7 @@
 #include "apps/RecordingAudio.hpp"
 #include "apps/SessionRecorder.hpp"
 #include "apps/SignalCleanup.hpp"
+#include "apps/StateDump.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
@@ -147,6 +148,7 @@ bool GameSession::openRuntime(std::string& error) {
     wc.visibleSize = size;
     wc.collectStats = m_config.stats;
     if (m_config.fixedStep) wc.fixedDt = eng::HeadlessConfig{}.dt;
+    wc.statsGroup = [] { return screenName(currentScene()); };
     m_window = eng::WindowRuntime::open(wc);
     if (!m_window) {
 #if MAKEOVER_WINDOW
@@ -334,7 +336,8 @@ void GameSession::headlessFrame() {
     if (stage.frameCount() == before) return;
     stage.drawNow();
     const double draw = timer.lap();
-    m_stats->add({update, draw, update + draw});
+    m_stats->add({update, draw, update + draw}, screenName(currentScene()),
+                 stage.textureCache().bytes());
 }
 
 void GameSession::runFrames(std::int64_t n) {

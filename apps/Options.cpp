@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/render/Renderer.hpp"
+
 namespace app {
 namespace {
 
@@ -64,6 +66,14 @@ const std::vector<Valued>& valued() {
              if (!size) return "wants WxH, each side 1 to 8192";
              o.width = size->first;
              o.height = size->second;
+             return {};
+         }},
+        {"--threads",
+         [](Options& o, std::string_view v) -> std::string {
+             const auto threads = parseNumber<int>(v);
+             if (!threads || *threads < 1 || *threads > eng::Renderer::kMaxThreads)
+                 return "wants a number from 1 to " + std::to_string(eng::Renderer::kMaxThreads);
+             o.threads = *threads;
              return {};
          }},
         {"--seed",
@@ -185,7 +195,9 @@ scenario script without one.
   --shots DIR           folder for relative `shot` and `dump` names (default: current folder)
   --record FILE         window: write the session as a scenario script to FILE, a new file
                         (the game then steps 1/60 s a frame, so the script replays exactly)
-  --stats               print update, draw and total frame-time percentiles and peak memory
+  --stats               print update, draw and total frame-time percentiles and peak memory,
+                        for the whole run and for each screen
+  --threads N           threads composing a frame (1: all on the main thread; default 4)
   --exit-when-done      window: close once the script has run, with the script's status
   --verbose             headless: also print every log line on standard error (the window
                         always does)

@@ -29,6 +29,7 @@ struct Options {
     std::string shotsDir;       // where relative `shot` and `dump` names go; empty: current folder
     std::string recordFile;     // window: the session is recorded here as a script
     bool stats = false;         // frame-time percentiles and peak memory at the end
+    int threads = 0;            // threads composing a frame; 0: the renderer's default
     bool demoFeed = false;      // serve assets/demo-feed on a loopback port for the run
     bool exitWhenDone = false;  // window: close when the script has run (exit status of the script)
     bool verbose = false;       // headless: log lines also on standard error

@@ -226,7 +226,7 @@ RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
     const std::string path = r.outputPath(cmd.value);
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();
-    const std::vector<std::uint8_t> png = stage.frameImage().encodePng();
+    const std::vector<std::uint8_t> png = stage.frameImage().encodePng(eng::Image::kGrabPngLevel);
     std::string error = png.empty() ? "the frame does not encode" : "";
     makeParent(path);
     if (error.empty() && eng::writeFileAtomically(path, png, &error)) return ok();

@@ -20,6 +20,7 @@
 #include "apps/SignalCleanup.hpp"
 #include "apps/StateDump.hpp"
 #include "apps/UserFolders.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
 
 namespace {
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
         demoFeed = app::DemoFeed::start(assets / "demo-feed");
         if (demoFeed && feedUrl.empty()) feedUrl = demoFeed->feedUrl();
     }
+
+    if (o.threads > 0) eng::Renderer::setDefaultThreads(o.threads);
 
     app::SessionConfig config;
     config.window = window;

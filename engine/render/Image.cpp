@@ -3,6 +3,8 @@
 // Depends on the file service for reading (regular files only) and the atomic write.
 #include "engine/render/Image.hpp"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -52,7 +54,9 @@ Image Image::fromStraightRgba(int width, int height, std::span<const std::uint8_
 }
 
 void Image::fill(std::uint32_t premultiplied) {
-    std::fill(m_pixels.begin(), m_pixels.end(), premultiplied);
+    if (empty()) return;
+    // pixman's fill writes whole vector registers; std::fill here stepped a word at a time.
+    pixman_fill(m_pixels.data(), m_width, 32, 0, 0, m_width, m_height, premultiplied);
 }
 
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const std::string& what,

@@ -17,6 +17,10 @@ public:
     // zlib level of the PNG saves: on a full screen of painted art (the photo screen) level 2
     // takes about 60 % of level 3's time for some 5 % more bytes (bench_photo).
     static constexpr int kDefaultPngLevel = 2;
+    // zlib level of frame grabs (the runner's `shot`), which headless runs write many of:
+    // level 1 with the UP filter takes about 90 % of level 2's time for some 2 % more bytes
+    // (bench_photo's grid).
+    static constexpr int kGrabPngLevel = 1;
 
     Image() = default;
     // A transparent image of the given size (negative sides count as 0).

@@ -178,7 +178,7 @@ bool saveFrameGrab(const std::string& path) {
          ++i) {
         px[i] |= 0xff000000u;
     }
-    return shown.savePng(path);
+    return shown.savePng(path, Image::kGrabPngLevel);
 }
 
 }  // namespace eng

@@ -15,8 +15,15 @@
 // set-up than in pixels, so BatchRaster draws them in a span loop of its own, with the same
 // placement, coverage and blend rules.
 //
-// Large frames are composed in four horizontal bands on threads of their own (pixman is
-// single-threaded); each band draws every command clipped to itself.
+// Drawing less: before composing, every command is placed once. A quad or solid that a later
+// opaque one covers whole is left out, and so is the clear under a frame its own drawing
+// covers; a single-coloured image is drawn as a fill of its colour; a texture drawn at the
+// same placement frame after frame is composed from a copy resampled once (Resample.hpp).
+// Renderer::setOptimised(false) turns all of that off: the plain path the tests compare with.
+//
+// Large frames are composed in horizontal bands, one per thread, by a pool of workers kept
+// for the process (pixman is single-threaded); the bands hold about the same number of pixels
+// to draw, and each draws every command clipped to itself, which gives the same pixels.
 //
 // Blending: where Blend.hpp has a pixman plan and no tint, colour mask or colour × alpha step
 // is involved, pixman composes straight from the texture through one mask (opacity ×
@@ -29,15 +36,22 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/render/BatchRaster.hpp"
 #include "engine/render/Blend.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderGeometry.hpp"
+#include "engine/render/Resample.hpp"
 #include "engine/render/Texture.hpp"
 
 namespace eng {
@@ -76,12 +90,26 @@ pixman_image_t* wrap(std::uint32_t* pixels, int width, int height, int stridePix
                                              stridePixels * 4);
 }
 
-// A drawing command with the clip and colour mask that were in force where it was recorded.
+// A textured quad's texel rect and placement, measured once per frame.
+struct QuadPlace {
+    PixRect view;  // the source rect widened to whole texels, inside the texture
+    Placement placed;
+};
+
+// A drawing command with the clip and colour mask that were in force where it was recorded,
+// and what the frame's preparation found out about it.
 struct Draw {
     const RenderCommand* command = nullptr;
+    std::size_t entry = 0;  // its index in the queue
     float globalZ = 0.f;
     PixRect clip;
     ColorMaskCommand mask;
+    PixRect bounds;       // the pixels it may change, within the clip; empty: none
+    PixRect cover;        // pixels it sets regardless of what lies under them
+    bool hidden = false;  // a later draw covers all of it
+    std::optional<QuadPlace> quad;
+    const Image* resampled = nullptr;  // its texture view resampled over `resampledAt`
+    PixRect resampledAt;
 };
 
 bool fullMask(const ColorMaskCommand& m) { return m.r && m.g && m.b && m.a; }
@@ -107,7 +135,18 @@ struct Buffers {
 struct Renderer::Work {
     std::vector<Draw> draws;
     std::vector<PixRect> clips;
-    Buffers bands[Renderer::kBands];
+    std::vector<std::int64_t> rowWeights;
+    Buffers bands[Renderer::kMaxThreads];
+    // The previous frame, to tell an unchanged one.
+    RenderQueue previous;
+    std::vector<std::uint64_t> previousContent;
+    std::vector<PixRect> previousBounds;  // per entry of `previous`
+    std::vector<PixRect> bounds;          // per entry of this frame
+    std::vector<std::size_t> changed;     // entries that differ from the previous frame
+    const std::uint32_t* previousTarget = nullptr;
+    int previousWidth = 0, previousHeight = 0;
+    std::uint32_t previousClear = 0;
+    bool hasPrevious = false;
 };
 
 namespace {
@@ -116,6 +155,7 @@ struct Context {
     Image& target;
     pixman_image_t* pixman;
     const Draw& draw;
+    PixRect clip;  // the draw's clip within the band being composed
     Buffers& work;
 };
 
@@ -294,64 +334,70 @@ void eraseAlpha(Context& ctx, const Image& texels, const PixRect& view, const Pl
     }
 }
 
-void drawTextured(Context& ctx, const Texture& texture, const Rect& source, Size size,
-                  const Affine& transform, bool flipX, Color4B color, BlendFunc func) {
-    const Image& texels = texture.image();
-    // Drawing a target into itself would read pixels while writing them.
-    if (texels.pixels() == ctx.target.pixels()) return;
+// The texel rect and placement of a textured quad; nullopt when it draws nothing anywhere.
+std::optional<QuadPlace> placeQuad(const QuadCommand& q, int targetHeight) {
+    if (!q.texture || q.texture->image().empty()) return std::nullopt;
+    const Image& texels = q.texture->image();
+    const Rect& source = q.source;
+    const Size size = q.size;
     if (source.size.width <= 0 || source.size.height <= 0 || size.width <= 0 || size.height <= 0) {
-        return;
+        return std::nullopt;
     }
-    const auto plan = blend::pixmanPlan(func);
-    // A transparent source changes nothing under any plan.
-    if (color.a == 0 && plan) return;
-
     // The texel rect pixman sees: the source rect widened to whole pixels, inside the texture.
     const int vx0 = std::clamp(static_cast<int>(std::floor(source.minX())), 0, texels.width());
     const int vy0 = std::clamp(static_cast<int>(std::floor(source.minY())), 0, texels.height());
     const int vx1 = std::clamp(static_cast<int>(std::ceil(source.maxX())), 0, texels.width());
     const int vy1 = std::clamp(static_cast<int>(std::ceil(source.maxY())), 0, texels.height());
-    if (vx1 <= vx0 || vy1 <= vy0) return;
+    if (vx1 <= vx0 || vy1 <= vy0) return std::nullopt;
     const double ox = source.minX() - vx0, oy = source.minY() - vy0;
     const double sw = source.size.width, sh = source.size.height;
 
     // View pixels → quad space: x scaled (mirrored for flipX), y turned up.
     const double kx = size.width / sw, ky = size.height / sh;
     Mat toQuad;
-    toQuad.a = flipX ? -kx : kx;
-    toQuad.tx = flipX ? size.width + ox * kx : -ox * kx;
+    toQuad.a = q.flipX ? -kx : kx;
+    toQuad.tx = q.flipX ? size.width + ox * kx : -ox * kx;
     toQuad.d = -ky;
     toQuad.ty = size.height + oy * ky;
     const auto placed = geom::place(
-        geom::sceneToTarget(ctx.target.height()) * Mat::from(transform) * toQuad, ox, oy, sw, sh);
-    if (!placed) return;
-    const PixRect r = placed->bounds.intersect(ctx.draw.clip);
+        geom::sceneToTarget(targetHeight) * Mat::from(q.transform) * toQuad, ox, oy, sw, sh);
+    if (!placed) return std::nullopt;
+    return QuadPlace{{vx0, vy0, vx1, vy1}, *placed};
+}
+
+std::optional<Placement> placeSolid(const SolidCommand& s, int targetHeight) {
+    if (s.size.width <= 0 || s.size.height <= 0) return std::nullopt;
+    // Quad units → target pixels; the "source area" is the quad itself, y turned down.
+    Mat toQuad;
+    toQuad.d = -1;
+    toQuad.ty = s.size.height;
+    return geom::place(geom::sceneToTarget(targetHeight) * Mat::from(s.transform) * toQuad, 0, 0,
+                       s.size.width, s.size.height);
+}
+
+// A premultiplied word times an 8-bit factor, channel by channel, rounded as pixman's IN.
+std::uint32_t scaled(std::uint32_t c, std::uint32_t k) {
+    return px::pack(px::mul255(px::alpha(c), k), px::mul255(px::red(c), k),
+                    px::mul255(px::green(c), k), px::mul255(px::blue(c), k));
+}
+
+void drawTextured(Context& ctx, const QuadCommand& q) {
+    const Texture& texture = *q.texture;
+    const Image& texels = texture.image();
+    // Drawing a target into itself would read pixels while writing them.
+    if (texels.pixels() == ctx.target.pixels()) return;
+    const auto plan = blend::pixmanPlan(q.blend);
+    const Color4B color = q.color;
+    // A transparent source changes nothing under any plan.
+    if (color.a == 0 && plan) return;
+    const QuadPlace& quad = *ctx.draw.quad;
+    const Placement& placed = quad.placed;
+    const PixRect r = placed.bounds.intersect(ctx.clip);
     if (r.empty()) return;
 
-    if (isAlphaErase(func, ctx.draw.mask)) {
-        eraseAlpha(ctx, texels, {vx0, vy0, vx1, vy1}, *placed, r, color.a);
+    if (isAlphaErase(q.blend, ctx.draw.mask)) {
+        eraseAlpha(ctx, texels, quad.view, placed, r, color.a);
         return;
-    }
-
-    PixmanImage view(
-        wrap(const_cast<std::uint32_t*>(texels.pixels()) +
-                 static_cast<std::size_t>(vy0) * static_cast<std::size_t>(texels.width()) +
-                 static_cast<std::size_t>(vx0),
-             vx1 - vx0, vy1 - vy0, texels.width()));
-    if (!view.get()) return;
-    pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
-    int srcX = r.x0, srcY = r.y0;
-    if (placed->integerTranslation) {
-        srcX = r.x0 - static_cast<int>(std::lround(placed->toTarget.tx));
-        srcY = r.y0 - static_cast<int>(std::lround(placed->toTarget.ty));
-    } else {
-        pixman_transform_t t;
-        const pixman_f_transform_t ft = placed->toSource.pixman();
-        if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
-        pixman_image_set_transform(view.get(), &t);
-        pixman_image_set_filter(view.get(),
-                                placed->nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
-                                nullptr, 0);
     }
 
     const bool untinted = color.r == 255 && color.g == 255 && color.b == 255;
@@ -359,12 +405,57 @@ void drawTextured(Context& ctx, const Texture& texture, const Rect& source, Size
     const bool direct = plan && fullMask(ctx.draw.mask) && untinted && !plan->colourTimesAlpha;
     Coverage coverage;
     // Straight from the texture the mask carries opacity too; from scratch the source has it.
-    if (!placed->axisAligned) buildCoverage(ctx, *placed, r, direct ? color.a : 255, coverage);
+    if (!placed.axisAligned) buildCoverage(ctx, placed, r, direct ? color.a : 255, coverage);
+
+    // Every sample of a single-coloured image is that colour (pixman's bilinear weights sum
+    // to one exactly): a fill, with the opacity in the colour where no coverage carries it.
+    if (direct && Renderer::optimised() && texture.isSingleColour()) {
+        std::uint32_t c = texture.colour();
+        if (placed.axisAligned && !opaque) c = scaled(c, color.a);
+        if (c == 0) return;
+        PixmanImage src(solid(px::alpha(c), px::red(c), px::green(c), px::blue(c)));
+        composite(*plan, src.get(), placed.axisAligned ? nullptr : coverage.image.get(), ctx.pixman,
+                  0, 0, 0, 0, r);
+        return;
+    }
+
+    PixmanImage view;
+    int srcX = r.x0, srcY = r.y0;
+    if (ctx.draw.resampled) {
+        // Resampled already: an integer placement of the box it was resampled over.
+        const Image& copy = *ctx.draw.resampled;
+        view = PixmanImage(wrap(const_cast<std::uint32_t*>(copy.pixels()), copy.width(),
+                                copy.height(), copy.width()));
+        srcX = r.x0 - ctx.draw.resampledAt.x0;
+        srcY = r.y0 - ctx.draw.resampledAt.y0;
+    } else {
+        const PixRect& v = quad.view;
+        view = PixmanImage(
+            wrap(const_cast<std::uint32_t*>(texels.pixels()) +
+                     static_cast<std::size_t>(v.y0) * static_cast<std::size_t>(texels.width()) +
+                     static_cast<std::size_t>(v.x0),
+                 v.width(), v.height(), texels.width()));
+        if (!view.get()) return;
+        pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
+        if (placed.integerTranslation) {
+            srcX = r.x0 - static_cast<int>(std::lround(placed.toTarget.tx));
+            srcY = r.y0 - static_cast<int>(std::lround(placed.toTarget.ty));
+        } else {
+            pixman_transform_t t;
+            const pixman_f_transform_t ft = placed.toSource.pixman();
+            if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
+            pixman_image_set_transform(view.get(), &t);
+            pixman_image_set_filter(view.get(),
+                                    placed.nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+                                    nullptr, 0);
+        }
+    }
+    if (!view.get()) return;
 
     if (direct) {
         PixmanImage opacity(
-            placed->axisAligned && !opaque ? solid(color.a, color.a, color.a, color.a) : nullptr);
-        composite(*plan, view.get(), placed->axisAligned ? opacity.get() : coverage.image.get(),
+            placed.axisAligned && !opaque ? solid(color.a, color.a, color.a, color.a) : nullptr);
+        composite(*plan, view.get(), placed.axisAligned ? opacity.get() : coverage.image.get(),
                   ctx.pixman, srcX, srcY, 0, 0, r);
         return;
     }
@@ -381,21 +472,14 @@ void drawTextured(Context& ctx, const Texture& texture, const Rect& source, Size
     if (!untinted) pixman_image_set_component_alpha(tint.get(), 1);
     pixman_image_composite32(PIXMAN_OP_SRC, view.get(), tint.get(), scratch.get(), srcX, srcY, srcX,
                              srcY, 0, 0, r.width(), r.height());
-    blendFromScratch(ctx, r, func, plan ? &*plan : nullptr,
-                     placed->axisAligned ? nullptr : &coverage);
+    blendFromScratch(ctx, r, q.blend, plan ? &*plan : nullptr,
+                     placed.axisAligned ? nullptr : &coverage);
 }
 
 void drawSolid(Context& ctx, const SolidCommand& s) {
-    if (s.size.width <= 0 || s.size.height <= 0) return;
-    // Quad units → target pixels; the "source area" is the quad itself, y turned down.
-    Mat toQuad;
-    toQuad.d = -1;
-    toQuad.ty = s.size.height;
-    const auto placed =
-        geom::place(geom::sceneToTarget(ctx.target.height()) * Mat::from(s.transform) * toQuad, 0,
-                    0, s.size.width, s.size.height);
+    const auto placed = placeSolid(s, ctx.target.height());
     if (!placed) return;
-    const PixRect r = placed->bounds.intersect(ctx.draw.clip);
+    const PixRect r = placed->bounds.intersect(ctx.clip);
     if (r.empty()) return;
     Coverage coverage;
     if (!placed->axisAligned) buildCoverage(ctx, *placed, r, 255, coverage);
@@ -424,27 +508,491 @@ void drawSolid(Context& ctx, const SolidCommand& s) {
     blendFromScratch(ctx, r, s.blend, nullptr, cover);
 }
 
-void drawQuad(Context& ctx, const QuadCommand& q) {
-    if (!q.texture || q.texture->image().empty()) return;
-    drawTextured(ctx, *q.texture, q.source, q.size, q.transform, q.flipX, q.color, q.blend);
+// The pixels a particle batch may touch: each item's centre and its reach as the span loop
+// measures them before drawing it (BatchRaster.cpp).
+PixRect batchBounds(const BatchCommand& batch, int targetHeight) {
+    if (!batch.texture || batch.texture->image().empty() || batch.items.empty()) return {};
+    const Affine& t = batch.transform;
+    const double reachPerSize =
+        0.70711 * std::sqrt(static_cast<double>(t.a) * t.a + static_cast<double>(t.b) * t.b +
+                            static_cast<double>(t.c) * t.c + static_cast<double>(t.d) * t.d);
+    double x0 = geom::kFar, y0 = geom::kFar, x1 = -geom::kFar, y1 = -geom::kFar;
+    for (const BatchCommand::Item& item : batch.items) {
+        if (!(item.size > 0.f) || !std::isfinite(item.size)) continue;
+        const Vec2 centre = t.apply(item.center);
+        const double cx = centre.x, cy = targetHeight - static_cast<double>(centre.y);
+        if (!std::isfinite(cx) || !std::isfinite(cy)) continue;
+        const double reach = item.size * reachPerSize + 2;
+        x0 = std::min(x0, cx - reach);
+        y0 = std::min(y0, cy - reach);
+        x1 = std::max(x1, cx + reach);
+        y1 = std::max(y1, cy + reach);
+    }
+    if (x1 < x0) return {};
+    const auto clampFar = [](double v) { return std::clamp(v, -geom::kFar, geom::kFar); };
+    return {static_cast<int>(std::floor(clampFar(x0))), static_cast<int>(std::floor(clampFar(y0))),
+            static_cast<int>(std::ceil(clampFar(x1))), static_cast<int>(std::ceil(clampFar(y1)))};
 }
 
-void drawBatch(Context& ctx, const BatchCommand& batch) {
-    drawBatchSpans(batch, ctx.target, ctx.draw.clip, ctx.draw.mask, ctx.work.batch);
+bool contains(const PixRect& outer, const PixRect& inner) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 &&
+           inner.y1 <= outer.y1;
+}
+
+std::int64_t area(const PixRect& r) {
+    return r.empty() ? 0 : static_cast<std::int64_t>(r.width()) * r.height();
+}
+
+// Where each draw lands, and (optimised) what it hides: a quad of an opaque texture or an
+// opaque solid, axis-aligned, drawn at full opacity with a blend that ignores the destination
+// under an opaque source, sets its box whatever lies under it.
+void measureDraws(std::vector<Draw>& draws, const Image& target, bool optimised) {
+    const int height = target.height();
+    for (Draw& d : draws) {
+        if (const auto* q = std::get_if<QuadCommand>(d.command)) {
+            d.quad = placeQuad(*q, height);
+            if (!d.quad) continue;
+            d.bounds = d.quad->placed.bounds.intersect(d.clip);
+            const bool overwrites =
+                q->blend == kBlendPremultiplied || q->blend == kBlendStraightAlpha;
+            if (optimised && overwrites && q->texture->isOpaque() && q->color.a == 255 &&
+                fullMask(d.mask) && d.quad->placed.axisAligned &&
+                q->texture->image().pixels() != target.pixels()) {
+                d.cover = d.bounds;
+            }
+        } else if (const auto* s = std::get_if<SolidCommand>(d.command)) {
+            const auto placed = placeSolid(*s, height);
+            if (!placed) continue;
+            d.bounds = placed->bounds.intersect(d.clip);
+            const bool overwrites =
+                s->blend == kBlendPremultiplied || s->blend == kBlendStraightAlpha;
+            if (optimised && overwrites && s->color.a == 255 && fullMask(d.mask) &&
+                placed->axisAligned) {
+                d.cover = d.bounds;
+            }
+        } else if (const auto* b = std::get_if<BatchCommand>(d.command)) {
+            d.bounds = batchBounds(*b, height).intersect(d.clip);
+        }
+    }
+}
+
+// Marks the draws a later one covers whole; true when the frame's own drawing sets every
+// pixel of the target (so a clear under it would be wasted).
+bool hideCovered(std::vector<Draw>& draws, const PixRect& whole) {
+    constexpr std::size_t kCovers = 8;  // the largest few are the ones that hide things
+    PixRect covers[kCovers];
+    std::size_t count = 0;
+    for (auto it = draws.rbegin(); it != draws.rend(); ++it) {
+        Draw& d = *it;
+        if (d.bounds.empty()) {
+            d.hidden = true;
+            continue;
+        }
+        if (std::any_of(covers, covers + count,
+                        [&](const PixRect& c) { return contains(c, d.bounds); })) {
+            d.hidden = true;
+            continue;
+        }
+        if (d.cover.empty()) continue;
+        if (count < kCovers) {
+            covers[count++] = d.cover;
+        } else {
+            PixRect* smallest = std::min_element(
+                covers, covers + count,
+                [](const PixRect& a, const PixRect& b) { return area(a) < area(b); });
+            if (area(*smallest) < area(d.cover)) *smallest = d.cover;
+        }
+    }
+    return std::any_of(covers, covers + count,
+                       [&](const PixRect& c) { return contains(c, whole); });
+}
+
+// Resampling once what is drawn at the same placement frame after frame (Resample.hpp).
+constexpr std::int64_t kResampleMinPixels = 64 * 64;
+constexpr std::size_t kResampleBudget = 48u << 20;  // bytes for every copy in the process
+constexpr std::size_t kResamplesPerTexture = 4;
+
+std::vector<TextureResamples*>& resampleRegistry() {
+    static std::vector<TextureResamples*> registry;
+    return registry;
+}
+std::uint64_t g_resampleFrame = 1;
+
+const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRect& whole,
+                       PixRect& at) {
+    const Placement& p = quad.placed;
+    const Texture& texture = *q.texture;
+    if (texture.isChanging() || texture.isSingleColour() || p.integerTranslation || p.nearest ||
+        isAlphaErase(q.blend, {})) {
+        return nullptr;
+    }
+    ResampleKey key;
+    key.vx0 = quad.view.x0;
+    key.vy0 = quad.view.y0;
+    key.vx1 = quad.view.x1;
+    key.vy1 = quad.view.y1;
+    const Mat& m = p.toSource;
+    key.a = m.a, key.b = m.b, key.c = m.c, key.d = m.d, key.tx = m.tx, key.ty = m.ty;
+    key.bounds = p.bounds.intersect(whole);
+    if (area(key.bounds) < kResampleMinPixels) return nullptr;
+    const std::uint64_t frame = g_resampleFrame;
+    std::vector<Resample>& list = texture.resamples().entries;
+    Resample* entry = nullptr;
+    for (Resample& e : list) {
+        if (e.key == key) entry = &e;
+    }
+    if (!entry) {
+        if (list.size() >= kResamplesPerTexture) {
+            list.erase(std::min_element(
+                list.begin(), list.end(),
+                [](const Resample& a, const Resample& b) { return a.seen < b.seen; }));
+        }
+        list.push_back({key, {}, frame, frame});
+        return nullptr;
+    }
+    if (entry->seen + 1 < frame) entry->first = frame;  // away for a while: seen anew
+    entry->seen = frame;
+    if (entry->pixels.empty()) {
+        const std::size_t bytes = static_cast<std::size_t>(area(key.bounds)) * 4;
+        if (entry->first == frame || resample::totalBytes() + bytes > kResampleBudget)
+            return nullptr;
+        // The same sampling as the general path: the same transform and the same pixel
+        // centres, written out instead of blended.
+        const Image& texels = texture.image();
+        const PixRect& v = quad.view;
+        PixmanImage view(
+            wrap(const_cast<std::uint32_t*>(texels.pixels()) +
+                     static_cast<std::size_t>(v.y0) * static_cast<std::size_t>(texels.width()) +
+                     static_cast<std::size_t>(v.x0),
+                 v.width(), v.height(), texels.width()));
+        pixman_transform_t t;
+        const pixman_f_transform_t ft = m.pixman();
+        if (!view.get() || !pixman_transform_from_pixman_f_transform(&t, &ft)) return nullptr;
+        pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
+        pixman_image_set_transform(view.get(), &t);
+        pixman_image_set_filter(view.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        Image copy(key.bounds.width(), key.bounds.height());
+        PixmanImage dst(wrap(copy.pixels(), copy.width(), copy.height(), copy.width()));
+        if (!dst.get()) return nullptr;
+        pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,
+                                 key.bounds.y0, 0, 0, 0, 0, copy.width(), copy.height());
+        entry->pixels = std::move(copy);
+    }
+    at = key.bounds;
+    return &entry->pixels;
+}
+
+// Bands of rows with about the same number of pixels to draw each.
+void bandEdges(const std::vector<Draw>& draws, const PixRect& whole, bool clearing, int bands,
+               std::vector<std::int64_t>& rows, int* edges) {
+    const int height = whole.height();
+    rows.assign(static_cast<std::size_t>(height) + 1, 0);
+    std::int64_t total = 0;
+    const auto add = [&](const PixRect& r) {
+        rows[static_cast<std::size_t>(r.y0)] += r.width();
+        rows[static_cast<std::size_t>(r.y1)] -= r.width();
+        total += area(r);
+    };
+    if (clearing) add(whole);
+    for (const Draw& d : draws) {
+        if (!d.hidden) add(d.bounds.intersect(whole));
+    }
+    edges[0] = 0;
+    int band = 1;
+    std::int64_t running = 0, width = 0;
+    for (int y = 0; y < height && band < bands; ++y) {
+        width += rows[static_cast<std::size_t>(y)];
+        running += width;
+        while (band < bands && running * bands >= total * band) edges[band++] = y + 1;
+    }
+    while (band < bands) edges[band++] = height;
+    edges[bands] = height;
+}
+
+// Threads kept for the bands of large frames, woken per frame (no thread is created or
+// joined per frame), waiting on a condition variable in between. The bands are claimed one at
+// a time by whoever is free, the calling thread included, so a worker the system is slow to
+// wake delays nothing: its bands are drawn by the others.
+class BandPool {
+public:
+    static BandPool& instance() {
+        static BandPool pool;
+        return pool;
+    }
+    ~BandPool() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+
+    // job(band) for every band in [0, bands), on the calling thread and up to `helpers` workers.
+    // A call made while another runs (another thread's renderer) runs its bands itself.
+    void run(int bands, int helpers, const std::function<void(int)>& job) {
+        std::unique_lock busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock() || bands <= 1 || helpers <= 0) {
+            for (int band = 0; band < bands; ++band) job(band);
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            while (static_cast<int>(m_threads.size()) < helpers) {
+                m_threads.emplace_back([this] { work(); });
+            }
+            m_job = &job;
+            m_bands = bands;
+            m_next = 0;
+            m_done = 0;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        drawBands();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done == m_bands; });
+        m_job = nullptr;
+    }
+
+private:
+    BandPool() = default;
+
+    // Claims and draws bands until none is left.
+    void drawBands() {
+        std::unique_lock lock(m_mutex);
+        while (m_job && m_next < m_bands) {
+            const int band = m_next++;
+            const std::function<void(int)>* job = m_job;
+            lock.unlock();
+            (*job)(band);
+            lock.lock();
+            if (++m_done == m_bands) m_finished.notify_one();
+        }
+    }
+
+    void work() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+                if (m_stop) return;
+                seen = m_generation;
+            }
+            drawBands();
+        }
+    }
+
+    std::mutex m_busy;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    std::vector<std::thread> m_threads;
+    const std::function<void(int)>* m_job = nullptr;
+    int m_bands = 0;
+    int m_next = 0;
+    int m_done = 0;
+    std::uint64_t m_generation = 0;
+    bool m_stop = false;
+};
+
+// Frames smaller than this many pixels of drawing are not worth waking the band workers.
+constexpr std::int64_t kSplitPixels = 192 * 1024;
+
+std::atomic<int> g_defaultThreads{4};
+// In the list of changed entries: the whole frame changed.
+constexpr std::size_t kWholeFrame = ~std::size_t{0};
+std::atomic<bool> g_optimised{true};
+
+bool sameAffine(const Affine& a, const Affine& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
+    if (x.index() != y.index()) return false;
+    if (const auto* a = std::get_if<QuadCommand>(&x)) {
+        const auto& b = std::get<QuadCommand>(y);
+        return a->texture == b.texture && a->source == b.source && a->size == b.size &&
+               sameAffine(a->transform, b.transform) && a->color == b.color &&
+               a->blend == b.blend && a->flipX == b.flipX;
+    }
+    if (const auto* a = std::get_if<SolidCommand>(&x)) {
+        const auto& b = std::get<SolidCommand>(y);
+        return a->size == b.size && sameAffine(a->transform, b.transform) && a->color == b.color &&
+               a->blend == b.blend;
+    }
+    if (const auto* a = std::get_if<BatchCommand>(&x)) {
+        const auto& b = std::get<BatchCommand>(y);
+        if (a->texture != b.texture || !sameAffine(a->transform, b.transform) ||
+            a->blend != b.blend || a->items.size() != b.items.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a->items.size(); ++i) {
+            const auto &p = a->items[i], &q = b.items[i];
+            if (p.center != q.center || p.size != q.size || p.rotation != q.rotation ||
+                p.color != q.color) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const auto* a = std::get_if<PushClipCommand>(&x)) {
+        return a->rect == std::get<PushClipCommand>(y).rect;
+    }
+    if (const auto* a = std::get_if<ColorMaskCommand>(&x)) {
+        const auto& b = std::get<ColorMaskCommand>(y);
+        return a->r == b.r && a->g == b.g && a->b == b.b && a->a == b.a;
+    }
+    return true;  // pop clip
+}
+
+// The content of the texture each entry of a queue draws (0: none), in order.
+void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
+    out.clear();
+    for (const RenderQueue::Entry& e : queue.entries()) {
+        const Texture* t = nullptr;
+        if (const auto* q = std::get_if<QuadCommand>(&e.command)) t = q->texture;
+        if (const auto* b = std::get_if<BatchCommand>(&e.command)) t = b->texture;
+        out.push_back(t ? t->contentId() : 0);
+    }
 }
 
 }  // namespace
 
+TextureResamples::TextureResamples(const Texture* texture) : owner(texture) {
+    resampleRegistry().push_back(this);
+}
+
+TextureResamples::~TextureResamples() {
+    auto& registry = resampleRegistry();
+    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+}
+
+namespace resample {
+
+std::uint64_t frame() { return g_resampleFrame; }
+
+void nextFrame() {
+    // A copy is kept for half a second of frames it is not drawn in (a screen that hides and
+    // shows a layer again), a candidate only until the frame after its first.
+    constexpr std::uint64_t kKeepFrames = 30;
+    ++g_resampleFrame;
+    for (TextureResamples* r : resampleRegistry()) {
+        std::erase_if(r->entries, [](const Resample& e) {
+            const std::uint64_t keep = e.pixels.empty() ? 1 : kKeepFrames;
+            return e.seen + keep < g_resampleFrame;
+        });
+    }
+}
+
+std::size_t totalBytes() {
+    std::size_t total = 0;
+    for (const TextureResamples* r : resampleRegistry()) {
+        for (const Resample& e : r->entries) total += e.pixels.byteSize();
+    }
+    return total;
+}
+
+}  // namespace resample
+
 Renderer::Renderer() : m_work(std::make_unique<Work>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::execute(const RenderQueue& queue, Image& target) {
-    if (target.empty() || queue.empty()) return;
+void Renderer::setDefaultThreads(int threads) {
+    g_defaultThreads = std::clamp(threads, 1, kMaxThreads);
+}
+int Renderer::defaultThreads() { return g_defaultThreads; }
+void Renderer::setThreads(int threads) { m_threads = std::clamp(threads, 0, kMaxThreads); }
+void Renderer::setOptimised(bool on) { g_optimised = on; }
+bool Renderer::optimised() { return g_optimised; }
+
+void Renderer::setSkipUnchanged(bool on) {
+    m_skipUnchanged = on;
+    m_work->hasPrevious = false;
+}
+
+void Renderer::execute(const RenderQueue& queue, Image& target) { run(queue, target, nullptr); }
+
+void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t clear) {
+    run(queue, target, &clear);
+}
+
+void Renderer::changedRows(Work& work, const PixRect& whole, std::size_t entries) {
+    // Pixels outside every changed draw, before and after, come from the same draws as in
+    // the previous frame: the same values.
+    work.bounds.assign(entries, PixRect{});
+    for (const Draw& d : work.draws) work.bounds[d.entry] = d.bounds.intersect(whole);
+    const bool all = !work.changed.empty() && work.changed.front() == kWholeFrame;
+    if (!all) {
+        int y0 = whole.y1, y1 = 0;
+        for (std::size_t i : work.changed) {
+            for (const PixRect& r : {work.bounds[i], work.previousBounds[i]}) {
+                if (r.empty()) continue;
+                y0 = std::min(y0, r.y0);
+                y1 = std::max(y1, r.y1);
+            }
+        }
+        m_changedRows = y1 > y0 ? std::pair{y0, y1} : std::pair{0, 0};
+    }
+    work.previousBounds = work.bounds;
+}
+
+void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
+    if (target.empty()) return;
+    Work& work = *m_work;
+    if (clear) {
+        m_unchanged = false;
+        m_changedRows = {0, target.height()};
+        if (m_skipUnchanged) {
+            std::vector<std::uint64_t> content;
+            contentIds(queue, content);
+            const auto& before = work.previous.entries();
+            const auto& now = queue.entries();
+            // Entry by entry: what differs, or the whole frame when the layout does.
+            bool everything = !work.hasPrevious || work.previousTarget != target.pixels() ||
+                              work.previousWidth != target.width() ||
+                              work.previousHeight != target.height() ||
+                              work.previousClear != *clear || before.size() != now.size();
+            work.changed.clear();
+            for (std::size_t i = 0; !everything && i < now.size(); ++i) {
+                if (before[i].globalZ == now[i].globalZ &&
+                    sameCommand(before[i].command, now[i].command) &&
+                    content[i] == work.previousContent[i]) {
+                    continue;
+                }
+                // A clip or colour mask reaches every draw after it.
+                const RenderCommand& c = now[i].command;
+                everything = std::holds_alternative<PushClipCommand>(c) ||
+                             std::holds_alternative<PopClipCommand>(c) ||
+                             std::holds_alternative<ColorMaskCommand>(c);
+                work.changed.push_back(i);
+            }
+            if (everything) work.changed.clear();
+            m_unchanged = !everything && work.changed.empty();
+            if (m_unchanged) {
+                m_changedRows = {0, 0};
+                return;
+            }
+            if (everything) work.changed.push_back(kWholeFrame);
+            work.previous = queue;
+            work.previousContent = std::move(content);
+            work.previousTarget = target.pixels();
+            work.previousWidth = target.width();
+            work.previousHeight = target.height();
+            work.previousClear = *clear;
+            work.hasPrevious = true;
+        }
+        resample::nextFrame();
+    } else if (queue.empty()) {
+        return;
+    }
     const PixRect whole{0, 0, target.width(), target.height()};
     const int height = target.height();
+    const bool optimised = Renderer::optimised();
 
-    std::vector<Draw>& draws = m_work->draws;
-    std::vector<PixRect>& clips = m_work->clips;
+    std::vector<Draw>& draws = work.draws;
+    std::vector<PixRect>& clips = work.clips;
     draws.clear();
     clips.clear();
     PixRect clip = whole;
@@ -465,47 +1013,72 @@ void Renderer::execute(const RenderQueue& queue, Image& target) {
         } else if (const auto* m = std::get_if<ColorMaskCommand>(&command)) {
             mask = *m;
         } else {
-            draws.push_back({&command, entry.globalZ, clip, mask});
+            Draw d;
+            d.command = &command;
+            d.entry = static_cast<std::size_t>(&entry - queue.entries().data());
+            d.globalZ = entry.globalZ;
+            d.clip = clip;
+            d.mask = mask;
+            draws.push_back(std::move(d));
         }
     }
     std::stable_sort(draws.begin(), draws.end(),
                      [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
 
-    // Large frames with many commands are composed in horizontal bands on several threads.
-    // The band layout depends on the target alone, never on the machine, so every run
-    // composes the same pixels.
-    const bool banded = m_parallel && target.height() >= kBands * 64 &&
-                        static_cast<long>(target.width()) * target.height() >= 512L * 512L &&
-                        draws.size() >= 4;
-    const int bandCount = banded ? kBands : 1;
-    auto compose = [this, &target, &draws, bandCount](int band) {
-        const int y0 = target.height() * band / bandCount;
-        const int y1 = target.height() * (band + 1) / bandCount;
+    measureDraws(draws, target, optimised);
+    if (clear && m_skipUnchanged) changedRows(work, whole, queue.entries().size());
+    bool clearing = clear != nullptr;
+    if (optimised) {
+        if (hideCovered(draws, whole)) clearing = false;
+        for (Draw& d : draws) {
+            const auto* q = std::get_if<QuadCommand>(d.command);
+            if (!d.hidden && q && d.quad && q->texture->image().pixels() != target.pixels()) {
+                d.resampled = resampled(*q, *d.quad, whole, d.resampledAt);
+            }
+        }
+    }
+
+    // The band layout follows the pixels to draw. Each band draws every command clipped to
+    // itself, which gives the pixels the whole frame would.
+    std::int64_t pixels = clearing ? area(whole) : 0;
+    for (const Draw& d : draws) {
+        if (!d.hidden) pixels += area(d.bounds);
+    }
+    const int threads = std::min(m_threads > 0 ? m_threads : defaultThreads(), height / 16);
+    // Two bands a thread, so that the last to finish has less left to draw alone.
+    const int bandCount =
+        threads > 1 && pixels >= kSplitPixels ? std::min(2 * threads, kMaxThreads) : 1;
+    int edges[kMaxThreads + 1] = {0, height};
+    if (bandCount > 1) bandEdges(draws, whole, clearing, bandCount, work.rowWeights, edges);
+
+    const std::function<void(int)> compose = [this, &target, &draws, &edges, clear,
+                                              clearing](int band) {
+        const int y0 = edges[band], y1 = edges[band + 1];
+        if (y1 <= y0) return;
         const PixRect area{0, y0, target.width(), y1};
+        if (clearing) {
+            pixman_fill(target.pixels(), target.width(), 32, 0, y0, target.width(), y1 - y0,
+                        *clear);
+        }
         PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
         if (!dst.get()) return;
         for (const Draw& d : draws) {
-            Draw part = d;
-            part.clip = d.clip.intersect(area);
-            if (part.clip.empty()) continue;
-            Context ctx{target, dst.get(), part, m_work->bands[band]};
+            if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
+            Context ctx{target, dst.get(), d, d.clip.intersect(area), m_work->bands[band]};
             if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
-                drawQuad(ctx, *quad);
+                if (d.quad) drawTextured(ctx, *quad);
             } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
                 drawSolid(ctx, *solidCommand);
             } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
-                drawBatch(ctx, *batch);
+                drawBatchSpans(*batch, ctx.target, ctx.clip, ctx.draw.mask, ctx.work.batch);
             }
         }
     };
     if (bandCount == 1) {
         compose(0);
-        return;
+    } else {
+        BandPool::instance().run(bandCount, threads - 1, compose);
     }
-    std::thread helpers[kBands - 1];
-    for (int band = 1; band < bandCount; ++band) helpers[band - 1] = std::thread(compose, band);
-    compose(0);
-    for (std::thread& t : helpers) t.join();
 }
 
 }  // namespace eng

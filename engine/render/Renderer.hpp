@@ -3,12 +3,17 @@
 // bilinear filtering of transformed quads, clipping rectangles and colour masks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
+namespace geom {
+struct PixRect;
+}
 
 class Renderer {
 public:
@@ -20,19 +25,49 @@ public:
     // Draws every command of `queue` onto `target` (scene coordinates, origin bottom-left,
     // map 1:1 to the image's pixels with its top row at y = height). Does not clear first.
     void execute(const RenderQueue& queue, Image& target);
+    // The same onto `target` filled with the premultiplied word `clear` first (a frame).
+    void execute(const RenderQueue& queue, Image& target, std::uint32_t clear);
 
-    // Horizontal bands a large frame is split into, composed in parallel.
-    static constexpr int kBands = 4;
-    // Large frames with several commands go to kBands threads (on by default). The pixels are
-    // the same either way.
-    void setParallel(bool on) { m_parallel = on; }
+    // Most threads a frame is split over (horizontal bands, one per thread).
+    static constexpr int kMaxThreads = 16;
+    // Threads for large frames, the calling one included, for renderers that were not given
+    // their own count: 1 composes everything on the calling thread. Default 4.
+    static void setDefaultThreads(int threads);
+    [[nodiscard]] static int defaultThreads();
+    // This renderer's thread count (0: the default).
+    void setThreads(int threads);
+    // Off: one thread; on: the default count.
+    void setParallel(bool on) { setThreads(on ? 0 : 1); }
+
+    // The plain path draws every command as recorded: no hidden quad left out, no texture
+    // kept resampled, no single-coloured image drawn as a fill. The optimised path (default)
+    // gives the same pixels, within one level per channel where it resamples once instead of
+    // every frame. For every renderer in the process.
+    static void setOptimised(bool on);
+    [[nodiscard]] static bool optimised();
+
+    // A frame whose commands equal those of the previous frame this renderer composed onto
+    // the same target (textures with the same content) is left as it is. Off by default:
+    // only a caller that knows nothing else writes into the target may turn it on.
+    void setSkipUnchanged(bool on);
+    // Whether the last execute with a clear left the target as it was.
+    [[nodiscard]] bool lastFrameUnchanged() const { return m_unchanged; }
+    // The rows [first, second) of the target (row 0 on top) that the last execute with a
+    // clear may have changed: all of them unless unchanged frames are skipped.
+    [[nodiscard]] std::pair<int, int> lastFrameChangedRows() const { return m_changedRows; }
 
     // Buffers reused from one execute to the next (defined in Renderer.cpp).
     struct Work;
 
 private:
+    void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear);
+    void changedRows(Work& work, const geom::PixRect& whole, std::size_t entries);
+
     std::unique_ptr<Work> m_work;
-    bool m_parallel = true;
+    int m_threads = 0;
+    bool m_skipUnchanged = false;
+    bool m_unchanged = false;
+    std::pair<int, int> m_changedRows{0, 0};
 };
 
 }  // namespace eng

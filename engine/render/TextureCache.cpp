@@ -89,7 +89,9 @@ void TextureCache::clear() {
 
 std::size_t TextureCache::bytes() const {
     std::size_t total = 0;
-    for (const auto& [name, texture] : m_textures) total += texture->byteSize();
+    for (const auto& [name, texture] : m_textures) {
+        total += texture->byteSize() + texture->resampledBytes();
+    }
     return total;
 }
 

@@ -31,7 +31,7 @@ public:
     void purgeUnused();
     void clear();
     [[nodiscard]] std::size_t count() const { return m_textures.size(); }
-    // Bytes of pixel data held by cached textures.
+    // Bytes of pixel data held by cached textures, their resampled copies included.
     [[nodiscard]] std::size_t bytes() const;
     void setResolver(Resolver r) { m_resolver = std::move(r); }
 

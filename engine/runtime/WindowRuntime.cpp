@@ -2,6 +2,14 @@
 // that update and draw can be timed apart; the frame is composed the way a phone's host gets
 // it (HostFrame: one RGBA 8888 buffer handed over, here the locked streaming texture) and the
 // texture is scaled onto the window.
+//
+// The window's own cost is kept small: a frame whose draw list did not change is neither
+// composed (the stage's renderer leaves it) nor handed over, and the window is presented again
+// only when something on it changed (the game's frame, the banner's slow pulse, a notice, a
+// video, an exposure). Between frames the loop sleeps, or waits for the display's refresh on
+// a renderer that has one. A GL renderer that is itself software (Mesa's llvmpipe under a
+// virtual X server) is not taken: its threads would cost more than the whole game, where the
+// software renderer is a copy onto the window's shared-memory image.
 #include "engine/runtime/WindowRuntime.hpp"
 
 #include <SDL.h>
@@ -10,11 +18,14 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
 #include "engine/base/Log.hpp"
 #include "engine/host/HostFrame.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/runtime/BitmapFont.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
@@ -24,6 +35,26 @@ namespace {
 
 // Why the application is in the background; it returns to the foreground when none is left.
 enum BackgroundReason : unsigned { kWindowAway = 1u, kVideo = 2u };
+
+// Mesa's GL rasterisers that run on the CPU.
+bool isSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+        !std::string_view(info.name).starts_with("opengl"))
+        return false;
+    // The renderer's context is current; glGetString is all that is asked of GL.
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (text.find(soft) != std::string_view::npos) return true;
+    }
+    return false;
+}
 
 struct Video {
     std::string title;
@@ -40,6 +71,7 @@ struct WindowRuntime::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     bool vsync = false;
+    bool software = false;  // the software renderer: the window's image keeps what it shows
     float scale = 1.f;
     int gameW = 0, gameH = 0, bannerH = 0;
     bool open = true;
@@ -58,6 +90,11 @@ struct WindowRuntime::Impl {
     std::function<void(const WindowInput&)> observer;
     FrameStats stats;
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
+    // What the window shows now, to present again only when something changed.
+    bool dirty = true;
+    int shownPulse = -1;
+    bool shownNotice = false;
+    std::string shownNoticeText;
 
     ~Impl() {
         if (texture) SDL_DestroyTexture(texture);
@@ -88,7 +125,14 @@ struct WindowRuntime::Impl {
     // Composes the stage's frame into the texture; false (the texture keeps its last frame)
     // when it cannot be had.
     bool composeFrame();
-    void render();
+    // The banner's colour pulse, in a few steps a second.
+    [[nodiscard]] Uint8 bannerPulse() const {
+        return static_cast<Uint8>(200 + 40 * std::sin(std::floor(clock * 8.0) / 8.0 * 2.0));
+    }
+    // Whether anything on the window differs from what was presented last.
+    [[nodiscard]] bool needsPresent(bool newFrame) const;
+    // Presents the window; the texture holds a new frame whose rows `rows` changed, or none.
+    void render(bool newFrame, std::pair<int, int> rows);
     void fill(float x, float y, float w, float h, SDL_Color c);
     void text(std::string_view s, float x, float y, float pixel, SDL_Color c);
 };
@@ -130,7 +174,12 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
+                    dirty = true;
                     setBackground(kWindowAway, false);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    dirty = true;
                     break;
                 // Without a window manager (a virtual X server) focus may never arrive; only a
                 // window that had focus can lose it.
@@ -246,19 +295,44 @@ bool WindowRuntime::Impl::composeFrame() {
     return composed;
 }
 
-void WindowRuntime::Impl::render() {
+bool WindowRuntime::Impl::needsPresent(bool newFrame) const {
+    const bool noticeShown = noticeLeft > 0 && !notice.empty();
+    return newFrame || dirty || !videos.empty() || noticeShown != shownNotice ||
+           (noticeShown && notice != shownNoticeText) ||
+           (bannerShown ? bannerPulse() : -1) != shownPulse;
+}
+
+void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
+    SDL_Rect changed{0, 0, 0, 0};
+    if (newFrame) {
+        const int y0 = std::clamp(rows.first, 0, gameH), y1 = std::clamp(rows.second, y0, gameH);
+        changed = {0, y0, gameW, y1 - y0};
+    }
+    // Only the game's frame changed, under nothing: on the software renderer the window's
+    // image still shows the rest, so only the changed rows are copied.
+    const bool noticeShown = noticeLeft > 0 && !notice.empty();
+    if (software && scale == 1.f && !needsPresent(false) && !noticeShown) {
+        if (changed.h > 0) SDL_RenderCopy(renderer, texture, &changed, &changed);
+        SDL_RenderPresent(renderer);
+        return;
+    }
+    dirty = false;
+    shownPulse = bannerShown ? bannerPulse() : -1;
+    shownNotice = noticeLeft > 0 && !notice.empty();
+    shownNoticeText = shownNotice ? notice : std::string();
     const float w = static_cast<float>(gameW) * scale;
     const float h = static_cast<float>(gameH) * scale;
     const float bh = static_cast<float>(bannerH) * scale;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // Opaque fills need no blending.
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     fill(0, 0, w, h + bh, {0, 0, 0, 255});
     const SDL_FRect dst{0, 0, w, h};
     SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
     // The banner strip: a placeholder advertisement while shown, an empty bar otherwise.
     if (bannerShown) {
-        const auto pulse = static_cast<Uint8>(200 + 40 * std::sin(clock * 2.0));
-        fill(0, h, w, bh, {40, 90, pulse, 255});
+        fill(0, h, w, bh, {40, 90, bannerPulse(), 255});
         const float px = std::max(1.f, std::floor(bh / 14.f));
         const std::string label = "ADVERTISEMENT";
         text(label, (w - static_cast<float>(BitmapFont::width(label)) * px) / 2,
@@ -314,6 +388,8 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The software renderer draws into the window's own image, not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logf("window", "cannot start SDL video: %s", SDL_GetError());
         return nullptr;
@@ -345,10 +421,15 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
     }
     impl->renderer =
         SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (impl->renderer && isSoftwareGl(impl->renderer)) {
+        SDL_DestroyRenderer(impl->renderer);
+        impl->renderer = nullptr;
+    }
     if (impl->renderer) {
         impl->vsync = true;
     } else {
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+        impl->software = true;
     }
     if (!impl->renderer) {
         logf("window", "cannot create a renderer: %s", SDL_GetError());
@@ -361,17 +442,27 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         logf("window", "cannot create the frame texture: %s", SDL_GetError());
         return nullptr;
     }
+    // The frame is shown as colour only, as a frame grab shows it: no blending over the black
+    // under it (which would also cost a blend per pixel on the software renderer).
+    SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(impl->renderer, &info) == 0) logf("window", "renderer %s", info.name);
     logf("window", "window %dx%d (game %dx%d at scale %.3f)", winW, winH, impl->gameW, impl->gameH,
          static_cast<double>(impl->scale));
 
     Stage& stage = Stage::instance();
     stage.reset(config.visibleSize);
+    // Nothing but the stage writes into its frame here.
+    stage.renderer().setSkipUnchanged(true);
     return std::unique_ptr<WindowRuntime>(new WindowRuntime(std::move(impl)));
 }
 
 WindowRuntime::WindowRuntime(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-WindowRuntime::~WindowRuntime() { Stage::instance().reset(m_impl->config.visibleSize); }
+WindowRuntime::~WindowRuntime() {
+    Stage::instance().renderer().setSkipUnchanged(false);
+    Stage::instance().reset(m_impl->config.visibleSize);
+}
 
 Stage& WindowRuntime::stage() const { return Stage::instance(); }
 
@@ -404,10 +495,19 @@ bool WindowRuntime::runFrame() {
     stage.frame(gameDt);
     const double update = timer.lap();
     const bool ran = stage.frameCount() != before;
-    if (ran) (void)im.composeFrame();
+    // Drawn first: the renderer leaves a frame whose draw list did not change, and only a
+    // changed frame is handed over through the host's frame interface.
+    if (ran) stage.drawNow();
+    const bool newFrame = ran && !stage.renderer().lastFrameUnchanged();
+    const std::pair<int, int> rows = stage.renderer().lastFrameChangedRows();
+    if (newFrame) (void)im.composeFrame();
     const double draw = timer.lap();
-    if (ran && im.config.collectStats) im.stats.add({update, draw, update + draw});
-    im.render();
+    if (ran && im.config.collectStats) {
+        im.stats.add({update, draw, update + draw},
+                     im.config.statsGroup ? im.config.statsGroup() : std::string(),
+                     stage.textureCache().bytes());
+    }
+    if (im.needsPresent(newFrame)) im.render(newFrame, rows);
 
     // Pace to the frame interval when the renderer does not wait for the display; a fixed step
     // never runs ahead of the wall clock on a display faster than it.

@@ -34,6 +34,8 @@ struct WindowConfig {
     // did, and frames are paced to at least this far apart (a recorded session replays
     // frame for frame on the headless clock). The host's videos and notices keep wall time.
     double fixedDt = 0;
+    // What the frame statistics group a frame under (the screen's class); none when empty.
+    std::function<std::string()> statsGroup;
 };
 
 // What the window handed to the game between two frames, as it happened (a recorder's view).

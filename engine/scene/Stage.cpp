@@ -196,14 +196,11 @@ void Stage::draw() {
     const int w = static_cast<int>(m_visibleSize.width);
     const int h = static_cast<int>(m_visibleSize.height);
     if (frame.width() != w || frame.height() != h) frame = Image(w, h);
-    // Opaque black, as a cleared GL surface.
-    std::uint32_t* px = frame.pixels();
-    std::fill(px, px + static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xff000000u);
-    if (m_running) {
-        RenderQueue queue;
-        m_running->visit(queue, Affine::identity(), 255);
-        m_renderer->execute(queue, frame);
-    }
+    // Cleared to opaque black, as a GL surface (the renderer leaves out what its drawing
+    // covers anyway).
+    RenderQueue queue;
+    if (m_running) m_running->visit(queue, Affine::identity(), 255);
+    m_renderer->execute(queue, frame, 0xff000000u);
     if (m_present) m_present(frame);
 }
 

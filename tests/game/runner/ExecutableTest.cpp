@@ -261,11 +261,11 @@ const Row kRows[] = {
      },
      app::kExitUsage, "--feed-url must be an http address on this machine"},
     {"SIGTERM removes the temporary data folder",
-     [](const fs::path& d) { return headless(d, "wait 3600\n"); }, -SIGTERM, "",
+     [](const fs::path& d) { return headless(d, "wait 86400\n"); }, -SIGTERM, "",
      [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; },
      SIGTERM},
     {"SIGINT removes the temporary data folder",
-     [](const fs::path& d) { return headless(d, "wait 3600\n"); }, -SIGINT, "",
+     [](const fs::path& d) { return headless(d, "wait 86400\n"); }, -SIGINT, "",
      [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; },
      SIGINT},
 };

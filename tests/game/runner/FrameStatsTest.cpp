@@ -1,6 +1,9 @@
 // Frame-time percentiles (nearest rank) and the summary the runtimes print.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/runtime/FrameStats.hpp"
 
 namespace {
@@ -46,6 +49,22 @@ TEST(FrameStats, SummaryNamesEachColumnAndThePeakMemory) {
     EXPECT_NE(line("total").find("max  300.000 ms"), std::string::npos) << s;
     EXPECT_NE(s.find("peak memory"), std::string::npos);
     EXPECT_GT(eng::FrameStats::peakResidentBytes(), 1024u * 1024u);
+}
+
+TEST(FrameStats, SummaryGivesEachScreenItsOwnPercentilesAndTextureBytes) {
+    eng::FrameStats stats;
+    for (int i = 1; i <= 10; ++i) stats.add({0, i * 1e-3, i * 1e-3}, "Splash", 1u << 20);
+    for (int i = 1; i <= 4; ++i) stats.add({0, 0.1, 0.1}, "Spa", (3u + i) << 20);
+    EXPECT_DOUBLE_EQ(stats.percentile(&eng::FrameStats::Sample::draw, 50, "Splash"), 5e-3);
+    EXPECT_DOUBLE_EQ(stats.percentile(&eng::FrameStats::Sample::draw, 50, "Spa"), 0.1);
+    ASSERT_EQ(stats.groups(), (std::vector<std::string>{"Splash", "Spa"}));
+    const std::string s = stats.summary();
+    const auto spa = s.find("screen Spa: frames 4");
+    ASSERT_NE(spa, std::string::npos) << s;
+    EXPECT_LT(s.find("screen Splash: frames 10"), spa) << s;
+    EXPECT_NE(s.find("draw    p50  100.000 ms", spa), std::string::npos) << s;
+    EXPECT_NE(s.find("textures  first 4.0 MiB  last 7.0 MiB  max 7.0 MiB", spa), std::string::npos)
+        << s;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
     const auto r =
         parse({"--headless", "--script", "a.scn", "--size=640x480", "--data", "/d", "--assets=/a",
                "--seed", "7", "--feed-url", "http://127.0.0.1:9/f", "--offline", "--dump=out.json",
-               "--shots", "s", "--stats", "--demo-feed"});
+               "--shots", "s", "--stats", "--demo-feed", "--threads", "3"});
     ASSERT_TRUE(r.options) << r.error;
     const app::Options& o = *r.options;
     EXPECT_EQ(o.mode, app::Options::Mode::Headless);
@@ -27,6 +27,7 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
     EXPECT_TRUE(o.offline && o.stats && o.demoFeed);
     EXPECT_EQ(o.dumpFile, "out.json");
     EXPECT_EQ(o.shotsDir, "s");
+    EXPECT_EQ(o.threads, 3);
 }
 
 TEST(Options, DefaultsLeaveTheModeToTheDisplay) {
@@ -58,6 +59,8 @@ TEST(Options, RefusesWhatItCannotUse) {
         {{"--seed", "-1"}, "--seed wants a number"},
         {{"--seed", "99999999999"}, "--seed wants a number"},
         {{"--stats=yes"}, "takes no value"},
+        {{"--threads", "0"}, "--threads wants a number from 1 to 16"},
+        {{"--threads", "17"}, "--threads wants a number from 1 to 16"},
         {{"--data="}, "--data needs a value"},
         {{"--exit-when-done"}, "needs --script"},
     };
@@ -76,7 +79,7 @@ TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
     const std::string usage = app::usageText();
     for (const char* option : {"--headless", "--script", "--size", "--data", "--assets", "--seed",
                                "--feed-url", "--offline", "--dump", "--shots", "--stats",
-                               "--demo-feed", "--exit-when-done", "--verbose"}) {
+                               "--demo-feed", "--exit-when-done", "--verbose", "--threads"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -1,0 +1,357 @@
+// Every screen's frame at a few moments, at the design size and at a tablet's 1536 × 2048:
+// the game's draw (clear, visit and compose, Stage::drawNow) with the plain compositor (no
+// optimisation, one thread), with the optimised one on one thread and on four band workers,
+// against the floor: the same frame's draw commands composed by a bare pixman loop on one
+// thread (one transformed bilinear composite per quad or particle through an opacity mask,
+// clipped to its box; solids as solid fills; a std::fill clear). Each frame is timed on its
+// own, so p50 and p99 are counters of the run (milliseconds); the floor is measured in the
+// same process.
+//
+// The moments are reached by playing the game headless from its launch (taps by node name,
+// virtual seconds), as the scenario scripts do; add a moment to kMoments when a screen lands.
+// The poster is not here: it needs a feed server (tests/scenarios/promo covers it with the
+// runner's --stats).
+// Run the release build: build/release/bench/bench_screens [--benchmark_filter=1536].
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Texture.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
+#include "engine/scene/Application.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/NodeQuery.hpp"
+#include "engine/scene/Stage.hpp"
+#include "game/Game.hpp"
+#include "game/app/GameState.hpp"
+#include "game/app/ScreenManager.hpp"
+
+namespace {
+
+std::string assetsDir() {
+    if (const char* env = std::getenv("MAKEOVER_ASSETS")) return env;
+    return MAKEOVER_BENCH_ASSETS;
+}
+
+// One step towards a moment: tap the named node, then wait.
+struct Step {
+    const char* tap;  // nullptr: none; "back": the back key
+    double wait;
+};
+
+struct Moment {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+const std::vector<Moment>& moments() {
+    static const std::vector<Moment> list = {
+        {"title-loading", {{nullptr, 2.0}}},
+        {"title", {{nullptr, 8.5}}},
+        {"exit-alert", {{nullptr, 8.5}, {"back", 0.5}}},
+        {"select", {{nullptr, 8.0}, {"playButton", 2.0}}},
+        {"loading", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 2.2}}},
+        {"spa", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 4.0}}},
+        {"makeup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons2", 4.5}}},
+        {"dressup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}}},
+        {"photo",
+         {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 1.3}}},
+    };
+    return list;
+}
+
+// The game launched on a headless stage of the given size, played to a moment.
+struct World {
+    std::string dataDir;
+    std::unique_ptr<eng::HeadlessRuntime> rt;
+    std::unique_ptr<eng::HeadlessServices> services;
+
+    World(int width, int height, const Moment& moment) {
+        char pattern[] = "/tmp/makeover-bench-XXXXXX";
+        dataDir = mkdtemp(pattern) ? pattern : "/tmp";
+        game::resetProcessVariables();
+        game::ScreenManager::clearScreens();
+        eng::NativeCallbacks::clear();
+        rt = std::make_unique<eng::HeadlessRuntime>(
+            eng::HeadlessConfig{{static_cast<float>(width), static_cast<float>(height)}});
+        eng::HeadlessServicesConfig config;
+        config.dataDir = dataDir;
+        config.assetPaths = {assetsDir()};
+        config.online = false;
+        services = std::make_unique<eng::HeadlessServices>(config);
+        game::nativeEntry();
+        eng::Application* app = eng::Application::instance();
+        eng::Stage::instance().setApplication(app);
+        (void)app->contextAttributes();
+        (void)app->didFinishLaunching();
+        for (const Step& step : moment.steps) {
+            if (step.tap && std::string(step.tap) == "back") {
+                rt->back();
+            } else if (step.tap) {
+                eng::Node* node = eng::findNode(eng::Stage::instance().currentScene(), step.tap);
+                if (!node) {
+                    ok = false;
+                    return;
+                }
+                const eng::Rect box = node->worldBoundingBox();
+                rt->tap(rt->viewPoint({box.midX(), box.midY()}));
+            }
+            rt->runSeconds(step.wait);
+        }
+    }
+    ~World() {
+        game::shutdownApplication();
+        game::ScreenManager::clearScreens();
+        rt.reset();  // the scenes go before the services they might call
+        services.reset();
+        eng::NativeCallbacks::clear();
+        std::error_code ec;
+        if (dataDir != "/tmp") std::filesystem::remove_all(dataDir, ec);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    bool ok = true;
+};
+
+double percentileOf(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+void report(benchmark::State& state, const std::vector<double>& seconds) {
+    if (seconds.empty()) return;
+    state.counters["p50_ms"] = percentileOf(seconds, 50) * 1e3;
+    state.counters["p99_ms"] = percentileOf(seconds, 99) * 1e3;
+}
+
+// One composite of the floor: a source through an opacity mask onto the frame.
+struct Composite {
+    pixman_image_t* src = nullptr;
+    pixman_image_t* mask = nullptr;
+    pixman_op_t op = PIXMAN_OP_OVER;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// `forward` maps source pixels (y down) to target pixels (y down); the box is clipped to the
+// frame. `src` is a view of its own for this composite (it carries the transform); nullptr
+// for a solid of w × h.
+bool placeComposite(Composite& c, pixman_image_t* src, double w, double h,
+                    const pixman_f_transform_t& forward, std::uint8_t opacity, pixman_op_t op,
+                    int width, int height) {
+    double xs[4], ys[4];
+    const double cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+    for (int i = 0; i < 4; ++i) {
+        pixman_f_vector_t v{{cx[i], cy[i], 1}};
+        pixman_f_transform_point(&forward, &v);
+        xs[i] = v.v[0];
+        ys[i] = v.v[1];
+    }
+    c.x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(xs, xs + 4))));
+    c.y0 = std::max(0, static_cast<int>(std::floor(*std::min_element(ys, ys + 4))));
+    c.x1 = std::min(width, static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))));
+    c.y1 = std::min(height, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))));
+    if (c.x1 <= c.x0 || c.y1 <= c.y0) return false;
+    pixman_f_transform_t inverse;
+    if (!pixman_f_transform_invert(&inverse, &forward)) return false;
+    pixman_transform_t t;
+    if (!pixman_transform_from_pixman_f_transform(&t, &inverse)) return false;
+    c.src = src;
+    pixman_image_set_transform(c.src, &t);
+    pixman_image_set_filter(c.src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    if (opacity < 255) {
+        const pixman_color_t m{0, 0, 0, static_cast<std::uint16_t>(opacity * 257)};
+        c.mask = pixman_image_create_solid_fill(&m);
+    }
+    c.op = op;
+    return true;
+}
+
+// The floor's composites for the frame the running scene draws now.
+std::vector<Composite> floorComposites(int width, int height) {
+    eng::RenderQueue queue;
+    eng::Stage::instance().runningScene()->visit(queue, eng::Affine::identity(), 255);
+    std::vector<eng::RenderQueue::Entry> entries = queue.entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.globalZ < b.globalZ; });
+    const auto toTarget = [height](const eng::Affine& f) {  // scene → target, y turned down
+        pixman_f_transform_t m;
+        m.m[0][0] = f.a, m.m[0][1] = f.c, m.m[0][2] = f.tx;
+        m.m[1][0] = -f.b, m.m[1][1] = -f.d, m.m[1][2] = height - f.ty;
+        m.m[2][0] = 0, m.m[2][1] = 0, m.m[2][2] = 1;
+        return m;
+    };
+    const auto wrapTexture = [](const eng::Texture* t) {
+        return pixman_image_create_bits(PIXMAN_a8r8g8b8, t->width(), t->height(),
+                                        const_cast<std::uint32_t*>(t->image().pixels()),
+                                        t->width() * 4);
+    };
+    std::vector<Composite> list;
+    const auto add = [&](pixman_image_t* src, double w, double h, const pixman_f_transform_t& f,
+                         std::uint8_t opacity, pixman_op_t op) {
+        Composite c;
+        if (placeComposite(c, src, w, h, f, opacity, op, width, height)) {
+            list.push_back(c);
+        } else {
+            pixman_image_unref(src);
+        }
+    };
+    for (const auto& entry : entries) {
+        if (const auto* q = std::get_if<eng::QuadCommand>(&entry.command)) {
+            if (!q->texture || q->texture->image().empty() || q->source.size.width <= 0) continue;
+            // Texture pixels → quad space (y up) → scene → target.
+            pixman_f_transform_t quad;
+            pixman_f_transform_init_identity(&quad);
+            quad.m[0][0] = q->size.width / q->source.size.width;
+            quad.m[1][1] = -q->size.height / q->source.size.height;
+            quad.m[1][2] = q->size.height;
+            pixman_f_transform_t forward;
+            const pixman_f_transform_t scene = toTarget(q->transform);
+            pixman_f_transform_multiply(&forward, &scene, &quad);
+            add(wrapTexture(q->texture), q->texture->width(), q->texture->height(), forward,
+                q->color.a, PIXMAN_OP_OVER);
+        } else if (const auto* s = std::get_if<eng::SolidCommand>(&entry.command)) {
+            const auto a = s->color.a;
+            const pixman_color_t colour{static_cast<std::uint16_t>(s->color.r * a / 255 * 257),
+                                        static_cast<std::uint16_t>(s->color.g * a / 255 * 257),
+                                        static_cast<std::uint16_t>(s->color.b * a / 255 * 257),
+                                        static_cast<std::uint16_t>(a * 257)};
+            pixman_f_transform_t quad;
+            pixman_f_transform_init_identity(&quad);
+            quad.m[1][1] = -1;
+            quad.m[1][2] = s->size.height;
+            pixman_f_transform_t forward;
+            const pixman_f_transform_t scene = toTarget(s->transform);
+            pixman_f_transform_multiply(&forward, &scene, &quad);
+            add(pixman_image_create_solid_fill(&colour), s->size.width, s->size.height, forward,
+                255, PIXMAN_OP_OVER);
+        } else if (const auto* b = std::get_if<eng::BatchCommand>(&entry.command)) {
+            if (!b->texture || b->texture->image().empty()) continue;
+            const pixman_op_t op = b->blend.dst == eng::gl::ONE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+            const double tw = b->texture->width(), th = b->texture->height();
+            for (const auto& item : b->items) {
+                // Texture pixels → the item's square around its centre, turned → scene.
+                const double r = -item.rotation * M_PI / 180.0;
+                const double k = item.size / tw;
+                pixman_f_transform_t local;
+                pixman_f_transform_init_identity(&local);
+                pixman_f_transform_translate(&local, nullptr, -tw / 2, -th / 2);
+                pixman_f_transform_scale(&local, nullptr, k, -k);
+                pixman_f_transform_rotate(&local, nullptr, std::cos(r), std::sin(r));
+                pixman_f_transform_translate(&local, nullptr, item.center.x, item.center.y);
+                pixman_f_transform_t forward;
+                const pixman_f_transform_t scene = toTarget(b->transform);
+                pixman_f_transform_multiply(&forward, &scene, &local);
+                add(wrapTexture(b->texture), tw, th, forward, item.color.a, op);
+            }
+        }
+    }
+    return list;
+}
+
+constexpr int kFrames = 200;
+
+// Arguments: moment index, width, height.
+void BM_ScreenFloor(benchmark::State& state) {
+    const Moment& moment = moments()[static_cast<std::size_t>(state.range(0))];
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    World world(width, height, moment);
+    if (!world.ok) {
+        state.SkipWithError("the moment cannot be reached");
+        return;
+    }
+    const std::vector<Composite> list = floorComposites(width, height);
+    eng::Image frame(width, height);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, frame.pixels(), width * 4);
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::fill(
+            frame.pixels(),
+            frame.pixels() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+            0xff000000u);
+        for (const Composite& c : list) {
+            pixman_image_composite32(c.op, c.src, c.mask, dst, c.x0, c.y0, 0, 0, c.x0, c.y0,
+                                     c.x1 - c.x0, c.y1 - c.y0);
+        }
+        benchmark::DoNotOptimize(frame.pixels());
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    for (const Composite& c : list) {
+        pixman_image_unref(c.src);
+        if (c.mask) pixman_image_unref(c.mask);
+    }
+    pixman_image_unref(dst);
+    report(state, seconds);
+    state.counters["composites"] = static_cast<double>(list.size());
+    state.SetLabel(std::string(moment.name) + ", bare pixman floor, one thread");
+}
+
+// Arguments: moment index, width, height, mode (0 plain, 1 one thread, 4 four workers).
+void BM_ScreenDraw(benchmark::State& state) {
+    const Moment& moment = moments()[static_cast<std::size_t>(state.range(0))];
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    const auto mode = state.range(3);
+    World world(width, height, moment);
+    if (!world.ok) {
+        state.SkipWithError("the moment cannot be reached");
+        return;
+    }
+    eng::Stage& stage = eng::Stage::instance();
+    stage.renderer().setThreads(mode == 4 ? 4 : 1);
+    eng::Renderer::setOptimised(mode != 0);
+    // First use: decoded, cached and (drawn in two frames) resampled before the timing.
+    stage.drawNow();
+    stage.drawNow();
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        stage.drawNow();
+        benchmark::DoNotOptimize(stage.frameImage().pixels());
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    stage.renderer().setThreads(0);
+    eng::Renderer::setOptimised(true);
+    report(state, seconds);
+    const char* how = mode == 0 ? "plain, one thread" : mode == 1 ? "one thread" : "four workers";
+    state.SetLabel(std::string(moment.name) + ", game draw, " + how);
+}
+
+void screenArgs(benchmark::internal::Benchmark* b, bool draw) {
+    for (int m = 0; m < static_cast<int>(moments().size()); ++m) {
+        for (const auto& [w, h] : {std::pair{768, 1024}, std::pair{1536, 2048}}) {
+            if (draw) {
+                for (int mode : {0, 1, 4}) b->Args({m, w, h, mode});
+            } else {
+                b->Args({m, w, h});
+            }
+        }
+    }
+}
+
+BENCHMARK(BM_ScreenFloor)
+    ->Apply([](auto* b) { screenArgs(b, false); }) -> Iterations(kFrames) -> UseRealTime()
+        -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenDraw)->Apply([](auto* b) {
+                            screenArgs(b, true);
+                        }) -> Iterations(kFrames) -> UseRealTime() -> Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Textures kept resampled at a fixed placement, for the compositor (Renderer.cpp) alone. A
+// sprite shown at the same scale frame after frame (screen-fit art) costs a bilinear
+// resample of its whole box every frame; instead the resampled pixels of that box are kept
+// with the texture and composed from as an integer-placed image. A placement is kept only
+// once it has been drawn in two frames running, so that animated scales, rotations and
+// sub-pixel moves, whose placement changes every frame, keep the general path and never fill
+// the cache; a copy not drawn for a while is dropped, and all of a texture's go with it.
+// Main thread only: the copies are made before the frame is split into bands.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/Image.hpp"
+#include "engine/render/RenderGeometry.hpp"
+
+namespace eng {
+
+class Texture;
+
+// Where a texture view is resampled to: the texel rect, the map from target to texels and the
+// box of target pixels it covers.
+struct ResampleKey {
+    int vx0 = 0, vy0 = 0, vx1 = 0, vy1 = 0;
+    double a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;
+    geom::PixRect bounds;
+    bool operator==(const ResampleKey& o) const {
+        return vx0 == o.vx0 && vy0 == o.vy0 && vx1 == o.vx1 && vy1 == o.vy1 && a == o.a &&
+               b == o.b && c == o.c && d == o.d && tx == o.tx && ty == o.ty &&
+               bounds.x0 == o.bounds.x0 && bounds.y0 == o.bounds.y0 && bounds.x1 == o.bounds.x1 &&
+               bounds.y1 == o.bounds.y1;
+    }
+};
+
+struct Resample {
+    ResampleKey key;
+    Image pixels;             // bounds-sized once made; empty while only a candidate
+    std::uint64_t seen = 0;   // the frame it was last drawn in
+    std::uint64_t first = 0;  // the frame it was first drawn in, since it was last missing
+};
+
+struct TextureResamples {
+    explicit TextureResamples(const Texture* owner);
+    ~TextureResamples();
+    TextureResamples(const TextureResamples&) = delete;
+    TextureResamples& operator=(const TextureResamples&) = delete;
+
+    const Texture* owner;
+    std::vector<Resample> entries;
+};
+
+namespace resample {
+
+// The compositor's frame count: one per frame composed onto a cleared target.
+[[nodiscard]] std::uint64_t frame();
+// Starts a frame: copies not drawn for a while are dropped, on every texture.
+void nextFrame();
+// Bytes of every resampled copy held in the process.
+[[nodiscard]] std::size_t totalBytes();
+
+}  // namespace resample
+}  // namespace eng
