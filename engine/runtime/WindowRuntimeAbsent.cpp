@@ -29,6 +29,7 @@ void WindowRuntime::playVideo(std::string /*title*/, double /*seconds*/,
 bool WindowRuntime::isPlayingVideo() const { return false; }
 void WindowRuntime::showNotice(std::string /*text*/, double /*seconds*/) {}
 void WindowRuntime::setFunctionKeyHandler(std::function<void(int)> /*handler*/) {}
+void WindowRuntime::setInputObserver(std::function<void(const WindowInput&)> /*observer*/) {}
 const FrameStats& WindowRuntime::stats() const { return m_impl->stats; }
 
 }  // namespace eng

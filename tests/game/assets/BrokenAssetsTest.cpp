@@ -27,8 +27,11 @@
 
 #include "AssetFiles.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/AudioEngine.hpp"
 #include "engine/services/Files.hpp"
+#if MAKEOVER_WINDOW
 #include "engine/services/SdlAudio.hpp"
+#endif
 #include "support/GameHarness.hpp"
 #include "support/TempDir.hpp"
 #include "tests/game/promo/PosterSupport.hpp"
@@ -110,7 +113,7 @@ const char* name(Fault f) {
 struct Run {
     std::unique_ptr<promo_test::FeedServer> feed;
     std::unique_ptr<GameHarness> game;
-    std::unique_ptr<eng::SdlAudio> audio;
+    std::unique_ptr<eng::AudioEngine> audio;  // none in a build without SDL: the headless one
 };
 
 int runRoute(const Route& route, const std::string& file, std::string& scene) {
@@ -122,7 +125,9 @@ int runRoute(const Route& route, const std::string& file, std::string& scene) {
     }
     run.game = std::make_unique<GameHarness>(options);
     eng::Stage& stage = eng::Stage::instance();
+#if MAKEOVER_WINDOW
     run.audio = eng::SdlAudio::open(stage.files());
+#endif
     eng::Services services = stage.services();
     eng::AudioEngine* headless = services.audio;
     if (run.audio) services.audio = run.audio.get();
