@@ -608,7 +608,7 @@ bool hideCovered(std::vector<Draw>& draws, const PixRect& whole) {
 }
 
 // Resampling once what is drawn at the same placement frame after frame (Resample.hpp).
-constexpr std::int64_t kResampleMinPixels = 64 * 64;
+constexpr std::int64_t kResampleMinPixels = std::int64_t{64} * 64;
 constexpr std::size_t kResampleBudget = 48u << 20;  // bytes for every copy in the process
 constexpr std::size_t kResamplesPerTexture = 4;
 
@@ -798,7 +798,7 @@ private:
 };
 
 // Frames smaller than this many pixels of drawing are not worth waking the band workers.
-constexpr std::int64_t kSplitPixels = 192 * 1024;
+constexpr std::int64_t kSplitPixels = std::int64_t{192} * 1024;
 
 std::atomic<int> g_defaultThreads{4};
 // In the list of changed entries: the whole frame changed.
@@ -1019,7 +1019,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
             d.globalZ = entry.globalZ;
             d.clip = clip;
             d.mask = mask;
-            draws.push_back(std::move(d));
+            draws.push_back(d);
         }
     }
     std::stable_sort(draws.begin(), draws.end(),

@@ -40,7 +40,7 @@ struct Resample {
 };
 
 struct TextureResamples {
-    explicit TextureResamples(const Texture* owner);
+    explicit TextureResamples(const Texture* texture);
     ~TextureResamples();
     TextureResamples(const TextureResamples&) = delete;
     TextureResamples& operator=(const TextureResamples&) = delete;
