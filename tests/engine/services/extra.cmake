@@ -17,8 +17,9 @@ add_executable(file_crash_writer ${CMAKE_CURRENT_LIST_DIR}/helpers/FileCrashWrit
 target_include_directories(file_crash_writer PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(file_crash_writer PRIVATE engine)
 makeover_warnings(file_crash_writer)
+makeover_runnable(file_crash_writer file_crash_writer_exe)
 if(TARGET engine_services_tests)
   add_dependencies(engine_services_tests file_crash_writer)
   target_compile_definitions(engine_services_tests PRIVATE
-    FILE_CRASH_WRITER="$<TARGET_FILE:file_crash_writer>")
+    FILE_CRASH_WRITER="${file_crash_writer_exe}")
 endif()
