@@ -55,15 +55,15 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
         savePhoto();
     } else if (m == "ShareImageJNI") {
         const std::string file = m_writableDir + "RenderedImage.png";
-        eng::logf("host", "would share %s", file.c_str());
+        report(eng::format("would share %s", file.c_str()));
         m_window.showNotice("Would share " + file);
     }
 }
 
 void DesktopHostView::openInBrowser(const std::string& url) {
     if (!isWebAddress(url)) {
-        eng::logf("host", "not opening \"%s\": only http and https addresses go to the browser",
-                  url.c_str());
+        report(eng::format("not opening \"%s\": only http and https addresses go to the browser",
+                           url.c_str()));
         m_window.showNotice("Not a web address");
         return;
     }
@@ -73,12 +73,12 @@ void DesktopHostView::openInBrowser(const std::string& url) {
     char* argv[] = {program.data(), address.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        eng::logf("host", "cannot start xdg-open for %s", url.c_str());
+        report(eng::format("cannot start xdg-open for %s", url.c_str()));
         m_window.showNotice("No browser to open " + url);
         return;
     }
     m_children.push_back(pid);
-    eng::logf("host", "opening %s in the browser", url.c_str());
+    report(eng::format("opening %s in the browser", url.c_str()));
     m_window.showNotice("Opening " + url);
 }
 
@@ -86,27 +86,35 @@ void DesktopHostView::savePhoto() {
     const fs::path photo = fs::path(m_writableDir) / "RenderedImage.png";
     std::error_code ec;
     if (!fs::is_regular_file(photo, ec)) {
-        eng::logf("host", "nothing to save: %s is missing", photo.string().c_str());
+        report(eng::format("nothing to save: %s is missing", photo.string().c_str()));
         m_window.showNotice("Nothing to save yet");
         return;
     }
     const fs::path folder = picturesFolder(processEnvironment());
     if (!folder.empty()) fs::create_directories(folder, ec);
     if (folder.empty() || !fs::is_directory(folder, ec)) {
-        eng::logf("host", "no pictures folder to save into (%s)", folder.string().c_str());
+        report(eng::format("no pictures folder to save into (%s)", folder.string().c_str()));
         m_window.showNotice("No pictures folder");
         return;
     }
     const fs::path target = freshName(folder, "makeover-photo", "png");
     fs::copy_file(photo, target, fs::copy_options::none, ec);
     if (ec) {
-        eng::logf("host", "cannot save the photo to %s: %s", target.string().c_str(),
-                  ec.message().c_str());
+        report(eng::format("cannot save the photo to %s: %s", target.string().c_str(),
+                           ec.message().c_str()));
         m_window.showNotice("Could not save the photo");
         return;
     }
-    eng::logf("host", "saved the photo to %s", target.string().c_str());
+    report(eng::format("saved the photo to %s", target.string().c_str()));
     m_window.showNotice("Saved to " + target.string());
+}
+
+void DesktopHostView::report(const std::string& text) const {
+    if (m_report) {
+        m_report(text);
+    } else {
+        eng::logLine("host", text);
+    }
 }
 
 void DesktopHostView::reapChildren() {

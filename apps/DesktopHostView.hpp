@@ -42,12 +42,19 @@ public:
     void pump();
     // Told of each reward the host reports to the game, just before it does.
     void setRewardObserver(std::function<void()> observer) { m_onReward = std::move(observer); }
+    // Where its reports (saved where, would share what, the browser refused) go; by default
+    // the log under "host". The game's window sends them to standard error only: they tell of
+    // this machine, not of the game, and a state dump of the session must not hold them.
+    void setReporter(std::function<void(const std::string&)> report) {
+        m_report = std::move(report);
+    }
 
 private:
     void act(const eng::DesktopHost::Call& call);
     void openInBrowser(const std::string& url);
     void savePhoto();
     void reapChildren();
+    void report(const std::string& text) const;
 
     eng::DesktopHost& m_host;
     eng::WindowRuntime& m_window;
@@ -56,6 +63,7 @@ private:
     std::vector<eng::DesktopHost::Call> m_pending;
     std::vector<pid_t> m_children;
     std::function<void()> m_onReward;
+    std::function<void(const std::string&)> m_report;
 };
 
 }  // namespace app

@@ -272,6 +272,11 @@ void GameSession::wireWindow() {
     }
     m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
                                                    m_services->files().writablePath());
+    // What this machine did for the game's host calls (a file saved, a browser opened) is told
+    // on standard error, as the window's log lines are, but kept out of the game's log record:
+    // a headless replay of the session only records those calls, and its dump must match.
+    m_hostView->setReporter(
+        [](const std::string& text) { std::fprintf(stderr, "host: %s\n", text.c_str()); });
     m_services->platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
         std::string line(title);
         if (!text.empty()) line += ": " + std::string(text);
@@ -281,7 +286,7 @@ void GameSession::wireWindow() {
         if (n != 8) return;
         eng::DesktopHost& host = m_services->host();
         host.setOnline(!host.online());
-        eng::logf("host", "connectivity switched %s", host.online() ? "on" : "off");
+        std::fprintf(stderr, "host: connectivity switched %s\n", host.online() ? "on" : "off");
         if (m_recorder) m_recorder->online(host.online(), eng::Stage::instance().frameCount());
         m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
     });

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/DesktopHostView.hpp"
 #include "engine/base/Log.hpp"
@@ -135,6 +137,19 @@ TEST_F(DesktopHostViewTest, SavingCopiesThePhotoUnderANewNameEachTime) {
     call("ShareImageJNI");
     m_view->pump();
     EXPECT_TRUE(logged("would share " + (m_dir / "data" / "RenderedImage.png").string()));
+}
+
+TEST_F(DesktopHostViewTest, AReporterTakesItsLinesInsteadOfTheLog) {
+    std::vector<std::string> reported;
+    m_view->setReporter([&](const std::string& text) { reported.push_back(text); });
+    std::ofstream(m_dir / "data" / "RenderedImage.png", std::ios::binary) << "PNG";
+    call("SaveImageAndroidJNI");
+    call("ShareImageJNI");
+    m_view->pump();
+    ASSERT_EQ(reported.size(), 2U);
+    EXPECT_NE(reported[0].find("makeover-photo.png"), std::string::npos);
+    EXPECT_NE(reported[1].find("would share"), std::string::npos);
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace
