@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BareFloor.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/RenderTarget.hpp"
 #include "engine/render/Renderer.hpp"
@@ -154,44 +155,8 @@ void BM_SpaFrame(benchmark::State& state) {
 BENCHMARK(BM_SpaFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One composite of the floor: a source through an opacity mask onto the frame.
-struct Composite {
-    pixman_image_t* src = nullptr;
-    pixman_image_t* mask = nullptr;
-    pixman_op_t op = PIXMAN_OP_OVER;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-// `forward` maps texture pixels (y down) to target pixels (y down). Clipped to the frame.
-bool placeComposite(Composite& c, pixman_image_t* texture, int w, int h,
-                    const pixman_f_transform_t& forward, std::uint8_t opacity, pixman_op_t op) {
-    double xs[4], ys[4];
-    const double cx[4] = {0, double(w), double(w), 0}, cy[4] = {0, 0, double(h), double(h)};
-    for (int i = 0; i < 4; ++i) {
-        pixman_f_vector_t v{{cx[i], cy[i], 1}};
-        pixman_f_transform_point(&forward, &v);
-        xs[i] = v.v[0];
-        ys[i] = v.v[1];
-    }
-    c.x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(xs, xs + 4))));
-    c.y0 = std::max(0, static_cast<int>(std::floor(*std::min_element(ys, ys + 4))));
-    c.x1 = std::min(kWidth, static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))));
-    c.y1 = std::min(kHeight, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))));
-    if (c.x1 <= c.x0 || c.y1 <= c.y0) return false;
-    pixman_f_transform_t inverse;
-    if (!pixman_f_transform_invert(&inverse, &forward)) return false;
-    pixman_transform_t t;
-    if (!pixman_transform_from_pixman_f_transform(&t, &inverse)) return false;
-    // `texture` is a view of its own for this composite: it carries the transform.
-    c.src = texture;
-    pixman_image_set_transform(c.src, &t);
-    pixman_image_set_filter(c.src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    if (opacity < 255) {
-        const pixman_color_t m{0, 0, 0, static_cast<std::uint16_t>(opacity * 257)};
-        c.mask = pixman_image_create_solid_fill(&m);
-    }
-    c.op = op;
-    return true;
-}
+using bench_floor::Composite;
+using bench_floor::placeComposite;
 
 void BM_SpaFrameBarePixman(benchmark::State& state) {
     SpaBench bench;
@@ -234,7 +199,7 @@ void BM_SpaFrameBarePixman(benchmark::State& state) {
             Composite c;
             pixman_image_t* tex = wrapTexture(q->texture);
             if (placeComposite(c, tex, q->texture->width(), q->texture->height(), forward,
-                               q->color.a, PIXMAN_OP_OVER)) {
+                               q->color.a, PIXMAN_OP_OVER, kWidth, kHeight)) {
                 list.push_back(c);
             } else {
                 pixman_image_unref(tex);
@@ -259,7 +224,7 @@ void BM_SpaFrameBarePixman(benchmark::State& state) {
                 Composite c;
                 pixman_image_t* tex = wrapTexture(b->texture);
                 if (placeComposite(c, tex, b->texture->width(), b->texture->height(), forward,
-                                   item.color.a, op)) {
+                                   item.color.a, op, kWidth, kHeight)) {
                     list.push_back(c);
                 } else {
                     pixman_image_unref(tex);
