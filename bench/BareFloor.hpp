@@ -1,6 +1,7 @@
 // The bare-pixman floor the screen benchmarks measure against: one transformed, bilinear
 // composite per quad, through an opacity mask, clipped to its box; no scene graph, no
-// anti-aliased edges. Shared by bench_screens and bench_spa.
+// anti-aliased edges, over the draw commands the running scene records. Shared by
+// bench_screens and bench_spa.
 #pragma once
 
 #include <pixman.h>
@@ -8,6 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Texture.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Stage.hpp"
 
 namespace bench_floor {
 
@@ -50,6 +58,88 @@ inline bool placeComposite(Composite& c, pixman_image_t* src, double w, double h
     }
     c.op = op;
     return true;
+}
+
+// The floor's composites for the frame the running scene draws now.
+inline std::vector<Composite> floorComposites(int width, int height) {
+    eng::RenderQueue queue;
+    eng::Stage::instance().runningScene()->visit(queue, eng::Affine::identity(), 255);
+    std::vector<eng::RenderQueue::Entry> entries = queue.entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.globalZ < b.globalZ; });
+    const auto toTarget = [height](const eng::Affine& f) {  // scene → target, y turned down
+        pixman_f_transform_t m;
+        m.m[0][0] = f.a, m.m[0][1] = f.c, m.m[0][2] = f.tx;
+        m.m[1][0] = -f.b, m.m[1][1] = -f.d, m.m[1][2] = height - f.ty;
+        m.m[2][0] = 0, m.m[2][1] = 0, m.m[2][2] = 1;
+        return m;
+    };
+    const auto wrapTexture = [](const eng::Texture* t) {
+        return pixman_image_create_bits(PIXMAN_a8r8g8b8, t->width(), t->height(),
+                                        const_cast<std::uint32_t*>(t->image().pixels()),
+                                        t->width() * 4);
+    };
+    std::vector<Composite> list;
+    const auto add = [&](pixman_image_t* src, double w, double h, const pixman_f_transform_t& f,
+                         std::uint8_t opacity, pixman_op_t op) {
+        Composite c;
+        if (placeComposite(c, src, w, h, f, opacity, op, width, height)) {
+            list.push_back(c);
+        } else {
+            pixman_image_unref(src);
+        }
+    };
+    for (const auto& entry : entries) {
+        if (const auto* q = std::get_if<eng::QuadCommand>(&entry.command)) {
+            if (!q->texture || q->texture->image().empty() || q->source.size.width <= 0) continue;
+            // Texture pixels → quad space (y up) → scene → target.
+            pixman_f_transform_t quad;
+            pixman_f_transform_init_identity(&quad);
+            quad.m[0][0] = q->size.width / q->source.size.width;
+            quad.m[1][1] = -q->size.height / q->source.size.height;
+            quad.m[1][2] = q->size.height;
+            pixman_f_transform_t forward;
+            const pixman_f_transform_t scene = toTarget(q->transform);
+            pixman_f_transform_multiply(&forward, &scene, &quad);
+            add(wrapTexture(q->texture), q->texture->width(), q->texture->height(), forward,
+                q->color.a, PIXMAN_OP_OVER);
+        } else if (const auto* s = std::get_if<eng::SolidCommand>(&entry.command)) {
+            const auto a = s->color.a;
+            const pixman_color_t colour{static_cast<std::uint16_t>(s->color.r * a / 255 * 257),
+                                        static_cast<std::uint16_t>(s->color.g * a / 255 * 257),
+                                        static_cast<std::uint16_t>(s->color.b * a / 255 * 257),
+                                        static_cast<std::uint16_t>(a * 257)};
+            pixman_f_transform_t quad;
+            pixman_f_transform_init_identity(&quad);
+            quad.m[1][1] = -1;
+            quad.m[1][2] = s->size.height;
+            pixman_f_transform_t forward;
+            const pixman_f_transform_t scene = toTarget(s->transform);
+            pixman_f_transform_multiply(&forward, &scene, &quad);
+            add(pixman_image_create_solid_fill(&colour), s->size.width, s->size.height, forward,
+                255, PIXMAN_OP_OVER);
+        } else if (const auto* b = std::get_if<eng::BatchCommand>(&entry.command)) {
+            if (!b->texture || b->texture->image().empty()) continue;
+            const pixman_op_t op = b->blend.dst == eng::gl::ONE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+            const double tw = b->texture->width(), th = b->texture->height();
+            for (const auto& item : b->items) {
+                // Texture pixels → the item's square around its centre, turned → scene.
+                const double r = -item.rotation * M_PI / 180.0;
+                const double k = item.size / tw;
+                pixman_f_transform_t local;
+                pixman_f_transform_init_identity(&local);
+                pixman_f_transform_translate(&local, nullptr, -tw / 2, -th / 2);
+                pixman_f_transform_scale(&local, nullptr, k, -k);
+                pixman_f_transform_rotate(&local, nullptr, std::cos(r), std::sin(r));
+                pixman_f_transform_translate(&local, nullptr, item.center.x, item.center.y);
+                pixman_f_transform_t forward;
+                const pixman_f_transform_t scene = toTarget(b->transform);
+                pixman_f_transform_multiply(&forward, &scene, &local);
+                add(wrapTexture(b->texture), tw, th, forward, item.color.a, op);
+            }
+        }
+    }
+    return list;
 }
 
 }  // namespace bench_floor

@@ -156,7 +156,6 @@ BENCHMARK(BM_SpaFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisec
 
 // One composite of the floor: a source through an opacity mask onto the frame.
 using bench_floor::Composite;
-using bench_floor::placeComposite;
 
 void BM_SpaFrameBarePixman(benchmark::State& state) {
     SpaBench bench;
@@ -166,72 +165,7 @@ void BM_SpaFrameBarePixman(benchmark::State& state) {
     }
     prepareFrame(bench);
     // The frame's drawing commands, recorded once; only their composition is timed.
-    eng::RenderQueue queue;
-    bench.rt->stage().runningScene()->visit(queue, eng::Affine::identity(), 255);
-    std::vector<eng::RenderQueue::Entry> entries = queue.entries();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.globalZ < b.globalZ; });
-    const auto toTarget = [](const eng::Affine& f) {  // scene → target pixels, y turned down
-        pixman_f_transform_t m;
-        m.m[0][0] = f.a, m.m[0][1] = f.c, m.m[0][2] = f.tx;
-        m.m[1][0] = -f.b, m.m[1][1] = -f.d, m.m[1][2] = kHeight - f.ty;
-        m.m[2][0] = 0, m.m[2][1] = 0, m.m[2][2] = 1;
-        return m;
-    };
-    const auto wrapTexture = [](const eng::Texture* t) {
-        return pixman_image_create_bits(PIXMAN_a8r8g8b8, t->width(), t->height(),
-                                        const_cast<std::uint32_t*>(t->image().pixels()),
-                                        t->width() * 4);
-    };
-    std::vector<Composite> list;
-    for (const auto& entry : entries) {
-        if (const auto* q = std::get_if<eng::QuadCommand>(&entry.command)) {
-            if (!q->texture || q->source.size.width <= 0) continue;
-            // Texture pixels → quad space (y up) → scene → target.
-            pixman_f_transform_t quad;
-            pixman_f_transform_init_identity(&quad);
-            quad.m[0][0] = q->size.width / q->source.size.width;
-            quad.m[1][1] = -q->size.height / q->source.size.height;
-            quad.m[1][2] = q->size.height;
-            pixman_f_transform_t forward;
-            const pixman_f_transform_t scene = toTarget(q->transform);
-            pixman_f_transform_multiply(&forward, &scene, &quad);
-            Composite c;
-            pixman_image_t* tex = wrapTexture(q->texture);
-            if (placeComposite(c, tex, q->texture->width(), q->texture->height(), forward,
-                               q->color.a, PIXMAN_OP_OVER, kWidth, kHeight)) {
-                list.push_back(c);
-            } else {
-                pixman_image_unref(tex);
-            }
-        } else if (const auto* b = std::get_if<eng::BatchCommand>(&entry.command)) {
-            if (!b->texture) continue;
-            const pixman_op_t op = b->blend.dst == eng::gl::ONE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-            const double tw = b->texture->width(), th = b->texture->height();
-            for (const auto& item : b->items) {
-                // Texture pixels → the item's square around its centre, turned → scene.
-                const double r = -item.rotation * M_PI / 180.0;
-                const double k = item.size / tw;
-                pixman_f_transform_t local;
-                pixman_f_transform_init_identity(&local);
-                pixman_f_transform_translate(&local, nullptr, -tw / 2, -th / 2);
-                pixman_f_transform_scale(&local, nullptr, k, -k);
-                pixman_f_transform_rotate(&local, nullptr, std::cos(r), std::sin(r));
-                pixman_f_transform_translate(&local, nullptr, item.center.x, item.center.y);
-                pixman_f_transform_t forward;
-                const pixman_f_transform_t scene = toTarget(b->transform);
-                pixman_f_transform_multiply(&forward, &scene, &local);
-                Composite c;
-                pixman_image_t* tex = wrapTexture(b->texture);
-                if (placeComposite(c, tex, b->texture->width(), b->texture->height(), forward,
-                                   item.color.a, op, kWidth, kHeight)) {
-                    list.push_back(c);
-                } else {
-                    pixman_image_unref(tex);
-                }
-            }
-        }
-    }
+    const std::vector<Composite> list = bench_floor::floorComposites(kWidth, kHeight);
     eng::Image frame(kWidth, kHeight);
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, frame.pixels(), kWidth * 4);
