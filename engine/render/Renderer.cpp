@@ -38,12 +38,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -709,98 +706,9 @@ void bandEdges(const std::vector<Draw>& draws, const PixRect& whole, bool cleari
     edges[bands] = height;
 }
 
-// Threads kept for the bands of large frames, woken per frame (no thread is created or
-// joined per frame), waiting on a condition variable in between. The bands are claimed one at
-// a time by whoever is free, the calling thread included, so a worker the system is slow to
-// wake delays nothing: its bands are drawn by the others.
-class BandPool {
-public:
-    static BandPool& instance() {
-        static BandPool pool;
-        return pool;
-    }
-    ~BandPool() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
-    BandPool(const BandPool&) = delete;
-    BandPool& operator=(const BandPool&) = delete;
-
-    // job(band) for every band in [0, bands), on the calling thread and up to `helpers` workers.
-    // A call made while another runs (another thread's renderer) runs its bands itself.
-    void run(int bands, int helpers, const std::function<void(int)>& job) {
-        std::unique_lock busy(m_busy, std::try_to_lock);
-        if (!busy.owns_lock() || bands <= 1 || helpers <= 0) {
-            for (int band = 0; band < bands; ++band) job(band);
-            return;
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            while (static_cast<int>(m_threads.size()) < helpers) {
-                m_threads.emplace_back([this] { work(); });
-            }
-            m_job = &job;
-            m_bands = bands;
-            m_next = 0;
-            m_done = 0;
-            ++m_generation;
-        }
-        m_wake.notify_all();
-        drawBands();
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [this] { return m_done == m_bands; });
-        m_job = nullptr;
-    }
-
-private:
-    BandPool() = default;
-
-    // Claims and draws bands until none is left.
-    void drawBands() {
-        std::unique_lock lock(m_mutex);
-        while (m_job && m_next < m_bands) {
-            const int band = m_next++;
-            const std::function<void(int)>* job = m_job;
-            lock.unlock();
-            (*job)(band);
-            lock.lock();
-            if (++m_done == m_bands) m_finished.notify_one();
-        }
-    }
-
-    void work() {
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-                if (m_stop) return;
-                seen = m_generation;
-            }
-            drawBands();
-        }
-    }
-
-    std::mutex m_busy;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_finished;
-    std::vector<std::thread> m_threads;
-    const std::function<void(int)>* m_job = nullptr;
-    int m_bands = 0;
-    int m_next = 0;
-    int m_done = 0;
-    std::uint64_t m_generation = 0;
-    bool m_stop = false;
-};
-
 // Frames smaller than this many pixels of drawing are not worth waking the band workers.
 constexpr std::int64_t kSplitPixels = std::int64_t{192} * 1024;
 
-std::atomic<int> g_defaultThreads{4};
 // In the list of changed entries: the whole frame changed.
 constexpr std::size_t kWholeFrame = ~std::size_t{0};
 std::atomic<bool> g_optimised{true};
@@ -899,10 +807,8 @@ std::size_t totalBytes() {
 Renderer::Renderer() : m_work(std::make_unique<Work>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::setDefaultThreads(int threads) {
-    g_defaultThreads = std::clamp(threads, 1, kMaxThreads);
-}
-int Renderer::defaultThreads() { return g_defaultThreads; }
+void Renderer::setDefaultThreads(int threads) { WorkerPool::setDefaultThreads(threads); }
+int Renderer::defaultThreads() { return WorkerPool::defaultThreads(); }
 void Renderer::setThreads(int threads) { m_threads = std::clamp(threads, 0, kMaxThreads); }
 void Renderer::setOptimised(bool on) { g_optimised = on; }
 bool Renderer::optimised() { return g_optimised; }
@@ -1077,7 +983,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     if (bandCount == 1) {
         compose(0);
     } else {
-        BandPool::instance().run(bandCount, threads - 1, compose);
+        WorkerPool::instance().run(bandCount, threads - 1, compose);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderQueue.hpp"
 
@@ -29,7 +30,7 @@ public:
     void execute(const RenderQueue& queue, Image& target, std::uint32_t clear);
 
     // Most threads a frame is split over (horizontal bands, one per thread).
-    static constexpr int kMaxThreads = 16;
+    static constexpr int kMaxThreads = WorkerPool::kMaxThreads;
     // Threads for large frames, the calling one included, for renderers that were not given
     // their own count: 1 composes everything on the calling thread. Default 4.
     static void setDefaultThreads(int threads);

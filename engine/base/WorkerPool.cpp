@@ -1,0 +1,83 @@
+#include "engine/base/WorkerPool.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+namespace eng {
+namespace {
+
+std::atomic<int> g_defaultThreads{4};
+
+}  // namespace
+
+WorkerPool& WorkerPool::instance() {
+    static WorkerPool pool;
+    return pool;
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+}
+
+void WorkerPool::setDefaultThreads(int threads) {
+    g_defaultThreads = std::clamp(threads, 1, kMaxThreads);
+}
+
+int WorkerPool::defaultThreads() { return g_defaultThreads; }
+
+void WorkerPool::run(int parts, int helpers, const std::function<void(int)>& job) {
+    std::unique_lock busy(m_busy, std::try_to_lock);
+    if (!busy.owns_lock() || parts <= 1 || helpers <= 0) {
+        for (int part = 0; part < parts; ++part) job(part);
+        return;
+    }
+    helpers = std::min(helpers, kMaxThreads - 1);
+    {
+        std::lock_guard lock(m_mutex);
+        while (static_cast<int>(m_threads.size()) < helpers) {
+            m_threads.emplace_back([this] { work(); });
+        }
+        m_job = &job;
+        m_parts = parts;
+        m_next = 0;
+        m_done = 0;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    doParts();
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_done == m_parts; });
+    m_job = nullptr;
+}
+
+void WorkerPool::doParts() {
+    std::unique_lock lock(m_mutex);
+    while (m_job && m_next < m_parts) {
+        const int part = m_next++;
+        const std::function<void(int)>* job = m_job;
+        lock.unlock();
+        (*job)(part);
+        lock.lock();
+        if (++m_done == m_parts) m_finished.notify_one();
+    }
+}
+
+void WorkerPool::work() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop) return;
+            seen = m_generation;
+        }
+        doParts();
+    }
+}
+
+}  // namespace eng
