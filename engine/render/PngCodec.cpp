@@ -1,4 +1,5 @@
-// PNG decoding and encoding through libpng's classic API.
+// PNG decoding through libpng's classic API; encoding through it at the slow levels, and at the
+// fast ones (what saves and frame grabs use) in bands on the worker pool, straight through zlib.
 //
 // libpng reports errors by longjmp. Each function that calls setjmp below holds only plain C
 // data, so the jump never skips a C++ destructor; buffers are owned by the caller. Every input
@@ -6,7 +7,9 @@
 // byte order of our native 0xAARRGGBB word, then premultiplied. No gamma correction is applied:
 // the stored values are drawn as they are, as game artists expect of their assets.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <new>
 
 #include "engine/base/Log.hpp"
+#include "engine/base/WorkerPool.hpp"
 #include "engine/render/ImageCodecs.hpp"
 #include "engine/render/Pixel.hpp"
 
@@ -135,10 +139,6 @@ bool writeAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 he
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
-    // At the fast levels the adaptive choice among filters costs more time than its few percent
-    // of size are worth. UP alone compresses a screen of painted art as well as SUB and UP
-    // together (within 1 %) in four fifths of the time, and better than SUB alone (bench_photo).
-    if (level <= 3) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -187,6 +187,168 @@ bool scanChunks(std::span<const std::uint8_t> bytes, int maxSide, std::string& e
         if (std::memcmp(type, "IEND", 4) == 0) return true;
         pos += 12u + length;
     }
+}
+
+// One row of premultiplied words as straight bytes R G B A, as PNG stores them.
+void straightRow(const std::uint32_t* src, int width, std::uint8_t* d) {
+    for (int x = 0; x < width; ++x, d += 4) {
+        const std::uint32_t p = src[x];
+        const std::uint32_t a = px::alpha(p);
+        if (a == 255u) {
+            d[0] = static_cast<std::uint8_t>(px::red(p));
+            d[1] = static_cast<std::uint8_t>(px::green(p));
+            d[2] = static_cast<std::uint8_t>(px::blue(p));
+        } else {
+            d[0] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::red(p), a));
+            d[1] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::green(p), a));
+            d[2] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::blue(p), a));
+        }
+        d[3] = static_cast<std::uint8_t>(a);
+    }
+}
+
+// At the fast levels the adaptive choice among filters costs more time than its few percent of
+// size are worth. UP alone compresses a screen of painted art as well as SUB and UP together
+// (within 1 %) in four fifths of the time, and better than SUB alone (bench_photo).
+//
+// The fast levels are written in bands of rows compressed side by side on the worker pool
+// (libpng's writer is one stream on one thread: a tablet-sized frame took 35 ms). Each band is
+// raw deflate of its filtered rows, ended by a sync flush (byte-aligned, not final) and the last
+// by the stream's end, so the bands joined are one valid zlib stream; its Adler-32 is combined
+// from the bands'. Each band is its own IDAT chunk, its CRC taken in the band. The bands depend
+// on the image's size only, so the bytes are the same whatever the thread count.
+constexpr int kBandedLevelMax = 3;
+constexpr std::size_t kBandBytes = std::size_t{512} << 10;  // raw bytes per band, about
+
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+void appendChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data,
+                 std::size_t size) {
+    std::uint8_t word[4];
+    putBe32(word, static_cast<std::uint32_t>(size));
+    out.insert(out.end(), word, word + 4);
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0) out.insert(out.end(), data, data + size);
+    putBe32(word, static_cast<std::uint32_t>(
+                      crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    out.insert(out.end(), word, word + 4);
+}
+
+struct Band {
+    int y0 = 0, y1 = 0;
+    std::vector<std::uint8_t> chunk;  // length, "IDAT", data, CRC
+    uLong adler = 1;
+    std::size_t rawBytes = 0;
+    bool ok = false;
+};
+
+// Deflates rows [y0, y1) with the UP filter (against row y0 - 1, or zeros above the image).
+bool deflateBand(const Image& image, int level, bool first, bool last, Band& band) {
+    const int width = image.width();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
+    std::vector<std::uint8_t> above(rowBytes, 0), row(rowBytes), filtered(rowBytes + 1u);
+    if (band.y0 > 0) {
+        straightRow(image.pixels() + static_cast<std::size_t>(band.y0 - 1) * width, width,
+                    above.data());
+    }
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    band.rawBytes = static_cast<std::size_t>(band.y1 - band.y0) * (rowBytes + 1u);
+    std::vector<std::uint8_t>& out = band.chunk;
+    out.resize(8u + 2u + deflateBound(&z, static_cast<uLong>(band.rawBytes)) + 16u + 4u);
+    std::size_t used = 8;  // the length and type are written last
+    if (first) {
+        // CMF: deflate with a 32 KiB window; FLG: the level class, and the check bits.
+        out[used++] = 0x78;
+        out[used++] = level <= 1 ? 0x01 : 0x5e;
+    }
+    bool ok = true;
+    auto pump = [&](int flush) {
+        for (;;) {
+            if (used == out.size()) out.resize(out.size() * 2u);
+            z.next_out = out.data() + used;
+            z.avail_out = static_cast<uInt>(out.size() - used);
+            const int rc = deflate(&z, flush);
+            used = out.size() - z.avail_out;
+            if (rc == Z_STREAM_ERROR) {
+                ok = false;
+                return;
+            }
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) {
+                return;
+            }
+        }
+    };
+    filtered[0] = 2;  // UP
+    for (int y = band.y0; y < band.y1 && ok; ++y) {
+        straightRow(image.pixels() + static_cast<std::size_t>(y) * width, width, row.data());
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            filtered[i + 1u] = static_cast<std::uint8_t>(row[i] - above[i]);
+        }
+        band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(filtered.size()));
+        z.next_in = filtered.data();
+        z.avail_in = static_cast<uInt>(filtered.size());
+        pump(Z_NO_FLUSH);
+        above.swap(row);
+    }
+    if (ok) pump(last ? Z_FINISH : Z_SYNC_FLUSH);
+    deflateEnd(&z);
+    if (!ok) return false;
+    out.resize(used + 4u);
+    putBe32(out.data(), static_cast<std::uint32_t>(used - 8u));
+    std::memcpy(out.data() + 4, "IDAT", 4);
+    putBe32(out.data() + used,
+            static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(used - 4u))));
+    return true;
+}
+
+std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::string& error) {
+    const int height = image.height();
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4u + 1u;
+    const int rowsPerBand = static_cast<int>(std::max<std::size_t>(1, kBandBytes / rowBytes));
+    std::vector<Band> bands(static_cast<std::size_t>((height + rowsPerBand - 1) / rowsPerBand));
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        bands[i].y0 = static_cast<int>(i) * rowsPerBand;
+        bands[i].y1 = std::min(height, bands[i].y0 + rowsPerBand);
+    }
+    const int count = static_cast<int>(bands.size());
+    WorkerPool::instance().run(count, WorkerPool::defaultThreads() - 1, [&](int i) {
+        Band& band = bands[static_cast<std::size_t>(i)];
+        band.ok = deflateBand(image, level, i == 0, i == count - 1, band);
+    });
+
+    std::vector<std::uint8_t> out;
+    std::size_t total = 8u + 25u + 16u + 12u;
+    for (const Band& band : bands) total += band.chunk.size();
+    out.reserve(total);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.insert(out.end(), kSignature, kSignature + 8);
+    std::uint8_t header[13] = {};
+    putBe32(header, static_cast<std::uint32_t>(image.width()));
+    putBe32(header + 4, static_cast<std::uint32_t>(height));
+    header[8] = 8;  // bits per channel
+    header[9] = 6;  // RGBA
+    appendChunk(out, "IHDR", header, sizeof header);
+    uLong adler = 1;
+    for (const Band& band : bands) {
+        if (!band.ok) {
+            error = "the compressor failed";
+            return {};
+        }
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.rawBytes));
+        out.insert(out.end(), band.chunk.begin(), band.chunk.end());
+    }
+    std::uint8_t trailer[4];
+    putBe32(trailer, static_cast<std::uint32_t>(adler));
+    appendChunk(out, "IDAT", trailer, sizeof trailer);
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
 }
 
 }  // namespace
@@ -257,25 +419,15 @@ std::vector<std::uint8_t> encodePng(const Image& image, int compressionLevel, st
         error = "image is empty";
         return {};
     }
+    const int level = compressionLevel < 0 ? 0 : (compressionLevel > 9 ? 9 : compressionLevel);
+    if (level <= kBandedLevelMax) return encodeBanded(image, level, error);
     const auto width = static_cast<png_uint_32>(image.width());
     const auto height = static_cast<png_uint_32>(image.height());
     // PNG stores straight alpha, bytes R G B A.
     std::vector<std::uint8_t> straight(static_cast<std::size_t>(width) * height * 4u);
-    const std::uint32_t* src = image.pixels();
-    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
-        const std::uint32_t p = src[i];
-        const std::uint32_t a = px::alpha(p);
-        std::uint8_t* d = straight.data() + i * 4u;
-        if (a == 255u) {
-            d[0] = static_cast<std::uint8_t>(px::red(p));
-            d[1] = static_cast<std::uint8_t>(px::green(p));
-            d[2] = static_cast<std::uint8_t>(px::blue(p));
-        } else {
-            d[0] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::red(p), a));
-            d[1] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::green(p), a));
-            d[2] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::blue(p), a));
-        }
-        d[3] = static_cast<std::uint8_t>(a);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        straightRow(image.pixels() + static_cast<std::size_t>(y) * width, image.width(),
+                    straight.data() + static_cast<std::size_t>(y) * width * 4u);
     }
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) {
@@ -295,7 +447,6 @@ std::vector<std::uint8_t> encodePng(const Image& image, int compressionLevel, st
     out.reserve(straight.size() / 4u + 1024u);
     WriteSink sink{&out};
     png_set_write_fn(h.png, &sink, writeBytes, flushBytes);
-    const int level = compressionLevel < 0 ? 0 : (compressionLevel > 9 ? 9 : compressionLevel);
     if (!writeAll(h.png, h.info, width, height, level, rows.data())) {
         error = state.message;
         return {};

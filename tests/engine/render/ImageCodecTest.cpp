@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/Log.hpp"
+#include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
 #include "support/ImageCompare.hpp"
@@ -89,6 +90,38 @@ TEST(ImageCodec, PngRoundTripKeepsSizeAndPixels) {
         ASSERT_TRUE(decoded);
         // Straight alpha in the file loses nothing that premultiplied words can hold.
         EXPECT_TRUE(testsupport::imagesMatch(*decoded, original, 0, 0, "png-roundtrip"));
+    }
+}
+
+// The fast levels are written in bands of rows compressed apart and joined: one band, several
+// with a short last one, an exact multiple of the band height, one row, one column.
+TEST(ImageCodec, BandedPngIsOneValidStreamWhateverTheThreadCount) {
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape shape :
+         {Shape{1, 1}, Shape{700, 2000}, Shape{1024, 254}, Shape{4096, 1}, Shape{1, 3000}}) {
+        SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height);
+        Image original(shape.width, shape.height);
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < shape.width; ++x) {
+                const auto v = static_cast<std::uint32_t>(x * 7 + y * 13);
+                original.setPixel(x, y,
+                                  px::premultiply(v % 256, (v / 3) % 256, y % 256,
+                                                  (x + y) % 4 == 0 ? 255 : v % 256));
+            }
+        }
+        std::vector<std::uint8_t> single;
+        for (int threads : {1, 4}) {
+            eng::WorkerPool::setDefaultThreads(threads);
+            const auto bytes = original.encodePng(Image::kGrabPngLevel);
+            const auto decoded = Image::decode(bytes);
+            ASSERT_TRUE(decoded);
+            EXPECT_TRUE(testsupport::imagesMatch(*decoded, original, 0, 0, "png-banded"));
+            if (threads == 1) single = bytes;
+            EXPECT_EQ(bytes, single) << "the bytes depend on the thread count";
+        }
+        eng::WorkerPool::setDefaultThreads(4);
     }
 }
 
