@@ -6,7 +6,13 @@
 namespace eng {
 namespace {
 
-std::atomic<int> g_defaultThreads{4};
+// One thread per core, up to 8: past that a tablet-sized frame's bands are too thin to gain.
+int machineThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, WorkerPool::kDefaultThreadsMax);
+}
+
+std::atomic<int> g_defaultThreads{machineThreads()};
 
 }  // namespace
 

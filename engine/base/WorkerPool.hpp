@@ -18,6 +18,8 @@ class WorkerPool {
 public:
     // Most threads that work on one call, the calling thread included.
     static constexpr int kMaxThreads = 16;
+    // The default is one thread per core, at most this many.
+    static constexpr int kDefaultThreadsMax = 8;
 
     static WorkerPool& instance();
     ~WorkerPool();
@@ -25,7 +27,8 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // How many threads the process's parallel work uses by default, the calling thread
-    // included (1: everything on the calling thread). Clamped to [1, kMaxThreads].
+    // included (1: everything on the calling thread). Clamped to [1, kMaxThreads]; one per
+    // core (at most kDefaultThreadsMax) until set.
     static void setDefaultThreads(int threads);
     [[nodiscard]] static int defaultThreads();
 

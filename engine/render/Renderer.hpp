@@ -32,7 +32,8 @@ public:
     // Most threads a frame is split over (horizontal bands, one per thread).
     static constexpr int kMaxThreads = WorkerPool::kMaxThreads;
     // Threads for large frames, the calling one included, for renderers that were not given
-    // their own count: 1 composes everything on the calling thread. Default 4.
+    // their own count: 1 composes everything on the calling thread. Default: one per core, at
+    // most WorkerPool::kDefaultThreadsMax.
     static void setDefaultThreads(int threads);
     [[nodiscard]] static int defaultThreads();
     // This renderer's thread count (0: the default).
