@@ -222,15 +222,13 @@ void makeParent(const std::string& path) {
     if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
 }
 
+// The frame is compressed and written in the background while the script goes on; a grab that
+// cannot be written stops the run under its own line, at the next line or at the end.
 RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
-    const std::string path = r.outputPath(cmd.value);
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();
-    const std::vector<std::uint8_t> png = stage.frameImage().encodePng(eng::Image::kGrabPngLevel);
-    std::string error = png.empty() ? "the frame does not encode" : "";
-    makeParent(path);
-    if (error.empty() && eng::writeFileAtomically(path, png, &error)) return ok();
-    return {kExitUsage, cmd.line, cmd.source + ": cannot write " + path + ": " + error};
+    r.grabs().write(r.outputPath(cmd.value), stage.frameImage(), cmd.line, cmd.source);
+    return ok();
 }
 
 RunOutcome dump(ScenarioRunner& r, const ScriptCommand& cmd) {
@@ -477,6 +475,10 @@ RunOutcome ScenarioRunner::run(const Script& script) {
     }
     for (const ScriptCommand& cmd : script.commands) {
         if (outcome.exitCode != kExitOk) break;
+        if (const auto grab = m_grabs.failed()) {
+            outcome = {kExitUsage, grab->line, grab->message};
+            break;
+        }
         if (m_session.isClosed()) {
             m_report << m_config.scriptName << ":" << cmd.line
                      << ": the window was closed; the script stops here\n";
@@ -484,6 +486,11 @@ RunOutcome ScenarioRunner::run(const Script& script) {
         }
         outcome = execute(cmd);
         if (outcome.exitCode != kExitOk) outcome.line = cmd.line;
+    }
+    // A grab that failed before the line that stopped the run is what stopped it first.
+    if (const auto grab = m_grabs.finish();
+        grab && (outcome.exitCode == kExitOk || grab->line < outcome.line)) {
+        outcome = {kExitUsage, grab->line, grab->message};
     }
     if (outcome.exitCode != kExitOk) {
         m_report << m_config.scriptName << ":" << outcome.line << ": " << outcome.message << "\n";

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/GrabWriter.hpp"
 #include "apps/ScenarioScript.hpp"
 #include "engine/base/Math.hpp"
 
@@ -53,6 +54,8 @@ public:
     // Where an `expect shot` reference is read: beside the script, unless absolute.
     [[nodiscard]] std::string referencePath(const std::string& name) const;
     [[nodiscard]] Session& session() const { return m_session; }
+    // Where `shot` hands its frames over to be written.
+    [[nodiscard]] GrabWriter& grabs() { return m_grabs; }
 
 private:
     // Runs one command; a non-zero exitCode stops the run.
@@ -61,6 +64,7 @@ private:
     Session& m_session;
     RunnerConfig m_config;
     std::ostream& m_report;
+    GrabWriter m_grabs;
 };
 
 }  // namespace app

@@ -1,0 +1,57 @@
+// Frame grabs written in the background. A `shot` hands over its frame and the script goes on
+// while the frame is compressed and written; the run waits for every grab before it ends.
+// Grabs are written in the order they were taken, one at a time, and at most one waits behind
+// the one being written (each holds a whole frame).
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/render/Image.hpp"
+
+namespace app {
+
+class GrabWriter {
+public:
+    // Why a grab could not be written, under the script line that took it.
+    struct Failure {
+        int line = 0;
+        std::string message;
+    };
+
+    GrabWriter() = default;
+    ~GrabWriter();
+    GrabWriter(const GrabWriter&) = delete;
+    GrabWriter& operator=(const GrabWriter&) = delete;
+
+    // Queues `frame` to be written as a PNG at `path`; `what` names the line in a failure
+    // ("demo.scn:12: shot 1.png"). Waits while a grab is already queued behind the one being
+    // written.
+    void write(std::string path, eng::Image frame, int line, std::string what);
+    // The first grab that failed so far, without waiting.
+    [[nodiscard]] std::optional<Failure> failed();
+    // Waits until every grab handed over is written; the first that failed, if any.
+    [[nodiscard]] std::optional<Failure> finish();
+
+private:
+    struct Job {
+        std::string path;
+        eng::Image frame;
+        int line = 0;
+        std::string what;
+    };
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;  // the front one is being written
+    std::optional<Failure> m_failure;
+    std::thread m_thread;
+    bool m_stop = false;
+};
+
+}  // namespace app
