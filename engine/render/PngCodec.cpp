@@ -261,7 +261,9 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
     if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     band.rawBytes = static_cast<std::size_t>(band.y1 - band.y0) * (rowBytes + 1u);
     std::vector<std::uint8_t>& out = band.chunk;
-    out.resize(8u + 2u + deflateBound(&z, static_cast<uLong>(band.rawBytes)) + 16u + 4u);
+    // Frames compress to a tenth or less; the buffer grows on demand from an eighth, so the
+    // untouched worst case (deflateBound) is never cleared and never made resident.
+    out.resize(8u + 2u + band.rawBytes / 8u + 64u);
     std::size_t used = 8;  // the length and type are written last
     if (first) {
         // CMF: deflate with a 32 KiB window; FLG: the level class, and the check bits.

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/base/Log.hpp"
 
 namespace eng {
@@ -71,15 +75,24 @@ bool TextureCache::contains(std::string_view name) const {
 void TextureCache::remove(std::string_view name) { m_textures.erase(std::string(name)); }
 
 void TextureCache::purgeUnused() {
+    bool dropped = false;
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         // One reference is the cache's own; an autoreleased texture not yet drained counts as
         // held until the frame ends.
         if (it->second->referenceCount() == 1) {
             it = m_textures.erase(it);
+            dropped = true;
         } else {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // A screen's images are freed together, megabytes each, and glibc keeps what it takes
+    // from the system for later: the next screen would then be decoded on top of the last
+    // one's pages. Handing them back keeps the process at one screen's worth plus the next
+    // (at 1536 x 2048, some 20 MiB less at the peak of the full makeover).
+    if (dropped) malloc_trim(0);
+#endif
 }
 
 void TextureCache::clear() {
