@@ -9,8 +9,9 @@
 //
 // The moments are reached by playing the game headless from its launch (taps by node name,
 // virtual seconds), as the scenario scripts do; add a moment to kMoments when a screen lands.
-// The poster is not here: it needs a feed server (tests/scenarios/promo covers it with the
-// runner's --stats).
+// The poster's moment is fed by the runner's demo feed (assets/demo-feed served on 127.0.0.1
+// for the run; every other address is refused), its answers handed over on fixed frames as in
+// any headless run.
 // Run the release build: build/release/bench/bench_screens [--benchmark_filter=1536].
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/DemoFeed.hpp"
 #include "bench/BareFloor.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -36,7 +38,9 @@
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/HttpClient.hpp"
 #include "game/Game.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
 
@@ -56,12 +60,17 @@ struct Step {
 struct Moment {
     const char* name;
     std::vector<Step> steps;
+    bool feed = false;            // online, with the demo feed as the banner feed
+    const char* shows = nullptr;  // a node that must be visible and at rest by then
 };
 
 const std::vector<Moment>& moments() {
     static const std::vector<Moment> list = {
         {"title-loading", {{nullptr, 2.0}}},
         {"title", {{nullptr, 8.5}}},
+        // Over the title as in "title": the poster holds it (the loading bar full), its
+        // entrance and the dimmer's fade long over.
+        {"poster", {{nullptr, 8.5}}, true, "poster"},
         {"exit-alert", {{nullptr, 8.5}, {"back", 0.5}}},
         {"select", {{nullptr, 8.0}, {"playButton", 2.0}}},
         {"loading", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 2.2}}},
@@ -77,6 +86,7 @@ const std::vector<Moment>& moments() {
 // The game launched on a headless stage of the given size, played to a moment.
 struct World {
     std::string dataDir;
+    std::unique_ptr<app::DemoFeed> feed;  // outlives the HTTP client that talks to it
     std::unique_ptr<eng::HeadlessRuntime> rt;
     std::unique_ptr<eng::HeadlessServices> services;
 
@@ -91,8 +101,26 @@ struct World {
         eng::HeadlessServicesConfig config;
         config.dataDir = dataDir;
         config.assetPaths = {assetsDir()};
-        config.online = false;
+        config.online = moment.feed;
         services = std::make_unique<eng::HeadlessServices>(config);
+        // Started with the services in place, so that its log line goes to the run's record.
+        if (moment.feed) {
+            feed = app::DemoFeed::start(std::filesystem::path(assetsDir()) / "demo-feed");
+            if (!feed) {
+                problem = "the demo feed cannot be served";
+                return;
+            }
+        }
+        // Nothing leaves this machine: the game's feed address becomes the demo feed (or is
+        // refused), and every connection is checked again when it is made.
+        services->http().setAddressFilter(
+            [url = feed ? feed->feedUrl()
+                        : std::string()](const std::string& address) -> std::optional<std::string> {
+                if (address != game::bannerFeedUrl) return address;
+                if (url.empty()) return std::nullopt;
+                return url;
+            });
+        services->http().setLoopbackOnly(true);
         game::nativeEntry();
         eng::Application* app = eng::Application::instance();
         eng::Stage::instance().setApplication(app);
@@ -104,13 +132,20 @@ struct World {
             } else if (step.tap) {
                 eng::Node* node = eng::findNode(eng::Stage::instance().currentScene(), step.tap);
                 if (!node) {
-                    ok = false;
+                    problem = std::string("no node ") + step.tap + " to tap";
                     return;
                 }
                 const eng::Rect box = node->worldBoundingBox();
                 rt->tap(rt->viewPoint({box.midX(), box.midY()}));
             }
             rt->runSeconds(step.wait);
+        }
+        if (moment.shows) {
+            const eng::Node* node =
+                eng::findNode(eng::Stage::instance().currentScene(), moment.shows);
+            if (!node || !node->isVisible() || node->numberOfRunningActions() != 0) {
+                problem = std::string("the ") + moment.shows + " is not shown at rest";
+            }
         }
     }
     ~World() {
@@ -125,7 +160,7 @@ struct World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    bool ok = true;
+    std::string problem;  // empty: the moment was reached
 };
 
 double percentileOf(std::vector<double> v, double p) {
@@ -146,13 +181,12 @@ using bench_floor::floorComposites;
 
 constexpr int kFrames = 200;
 
-// Arguments: moment index, width, height.
-void BM_ScreenFloor(benchmark::State& state) {
-    const Moment& moment = moments()[static_cast<std::size_t>(state.range(0))];
-    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+// Arguments: width, height.
+void screenFloor(benchmark::State& state, const Moment& moment) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     World world(width, height, moment);
-    if (!world.ok) {
-        state.SkipWithError("the moment cannot be reached");
+    if (!world.problem.empty()) {
+        state.SkipWithError(world.problem.c_str());
         return;
     }
     const std::vector<Composite> list = floorComposites(width, height);
@@ -184,14 +218,13 @@ void BM_ScreenFloor(benchmark::State& state) {
     state.SetLabel(std::string(moment.name) + ", bare pixman floor, one thread");
 }
 
-// Arguments: moment index, width, height, mode (0 plain, 1 one thread, 4 four workers).
-void BM_ScreenDraw(benchmark::State& state) {
-    const Moment& moment = moments()[static_cast<std::size_t>(state.range(0))];
-    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
-    const auto mode = state.range(3);
+// Arguments: width, height, mode (0 plain, 1 one thread, 4 four workers).
+void screenDraw(benchmark::State& state, const Moment& moment) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const auto mode = state.range(2);
     World world(width, height, moment);
-    if (!world.ok) {
-        state.SkipWithError("the moment cannot be reached");
+    if (!world.problem.empty()) {
+        state.SkipWithError(world.problem.c_str());
         return;
     }
     eng::Stage& stage = eng::Stage::instance();
@@ -215,23 +248,27 @@ void BM_ScreenDraw(benchmark::State& state) {
     state.SetLabel(std::string(moment.name) + ", game draw, " + how);
 }
 
-void screenArgs(benchmark::internal::Benchmark* b, bool draw) {
-    for (int m = 0; m < static_cast<int>(moments().size()); ++m) {
-        for (const auto& [w, h] : {std::pair{768, 1024}, std::pair{1536, 2048}}) {
-            if (draw) {
-                for (int mode : {0, 1, 4}) b->Args({m, w, h, mode});
-            } else {
-                b->Args({m, w, h});
+// Named by moment (BM_ScreenDraw/poster/1536/2048/4), so that a filter can pick one out; the
+// floors first, as the run reads best.
+const bool kRegistered = [] {
+    const auto sizes = {std::pair{768, 1024}, std::pair{1536, 2048}};
+    for (const bool draw : {false, true}) {
+        for (const Moment& moment : moments()) {
+            const std::string name =
+                std::string(draw ? "BM_ScreenDraw/" : "BM_ScreenFloor/") + moment.name;
+            benchmark::internal::Benchmark* b =
+                benchmark::RegisterBenchmark(name.c_str(), draw ? screenDraw : screenFloor, moment);
+            for (const auto& [w, h] : sizes) {
+                if (draw) {
+                    for (int mode : {0, 1, 4}) b->Args({w, h, mode});
+                } else {
+                    b->Args({w, h});
+                }
             }
+            b->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
         }
     }
-}
-
-BENCHMARK(BM_ScreenFloor)
-    ->Apply([](auto* b) { screenArgs(b, false); }) -> Iterations(kFrames) -> UseRealTime()
-        -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScreenDraw)->Apply([](auto* b) {
-                            screenArgs(b, true);
-                        }) -> Iterations(kFrames) -> UseRealTime() -> Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/DemoFeed.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Resample.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/scene/Node.hpp"
 #include "engine/scene/Stage.hpp"
 #include "support/GameHarness.hpp"
 
@@ -26,12 +30,14 @@ struct Step {
 struct Moment {
     const char* name;
     std::vector<Step> steps;
+    bool feed = false;  // online, with the demo feed as the banner feed
 };
 
 // The moments bench_screens measures.
 const Moment kMoments[] = {
     {"title loading", {{nullptr, 2.0}}},
     {"title", {{nullptr, 8.5}}},
+    {"poster", {{nullptr, 8.5}}, true},
     {"exit alert", {{nullptr, 8.5}, {"back", 0.5}}},
     {"activity select", {{nullptr, 8.0}, {"playButton", 2.0}}},
     {"loading screen", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 2.2}}},
@@ -73,6 +79,14 @@ TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
         SCOPED_TRACE(moment.name);
         test::GameOptions options;
         options.size = {1536, 2048};
+        std::unique_ptr<app::DemoFeed> feed;
+        if (moment.feed) {
+            feed =
+                app::DemoFeed::start(std::filesystem::path(MAKEOVER_SOURCE_ASSETS) / "demo-feed");
+            ASSERT_TRUE(feed);
+            options.online = true;
+            options.feedUrl = feed->feedUrl();
+        }
         test::GameHarness game(options);
         game.launch();
         for (const Step& step : moment.steps) {
@@ -82,6 +96,10 @@ TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
                 game.tap(step.tap);
             }
             game.wait(step.wait);
+        }
+        if (moment.feed) {
+            const eng::Node* poster = game.node("poster");
+            ASSERT_TRUE(poster && poster->isVisible());
         }
         eng::Stage& stage = eng::Stage::instance();
         const eng::Image plain = drawn(stage, false, 1);
