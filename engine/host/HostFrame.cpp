@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/base/Log.hpp"
@@ -28,6 +30,24 @@ const char* bufferProblem(const MakeoverPixelBuffer* target, int w, int h) {
     return nullptr;
 }
 
+// One row of 0xAARRGGBB words as bytes R G B A: four words at a time in a vector register (SSE2,
+// NEON), which the compiler does not do by itself for a loop whose source and target may
+// overlap. A frame is handed over at every change, 60 times a second.
+void swapRedAndBlue(const std::uint32_t* src, unsigned char* dst, int w) {
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        Words v;
+        std::memcpy(&v, src + x, sizeof v);
+        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(dst + static_cast<std::size_t>(x) * 4u, &v, sizeof v);
+    }
+    for (; x < w; ++x) {
+        const std::uint32_t word = HostFrame::rgbaWord(src[x]);
+        std::memcpy(dst + static_cast<std::size_t>(x) * 4u, &word, sizeof word);
+    }
+}
+
 }  // namespace
 
 std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
@@ -48,8 +68,7 @@ std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
     auto* rowStart = static_cast<unsigned char*>(target->pixels);
     const auto rowBytes = static_cast<std::size_t>(target->stride) * 4u;
     for (int y = 0; y < h; ++y, rowStart += rowBytes, src += w) {
-        auto* dst = reinterpret_cast<std::uint32_t*>(rowStart);
-        for (int x = 0; x < w; ++x) dst[x] = rgbaWord(src[x]);
+        swapRedAndBlue(src, rowStart, w);
     }
     return MAKEOVER_OK;
 }

@@ -1,0 +1,60 @@
+// The frame handed to a host's buffer: bytes R G B A of the composed frame, row by row into a
+// buffer whose stride may be longer than a row, at widths that are not a multiple of four.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/host/HostFrame.h"
+#include "engine/host/HostFrame.hpp"
+#include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Stage.hpp"
+
+namespace {
+
+TEST(HostFrame, ComposeWritesRgbaBytesOfEveryPixelAndNothingPastARow) {
+    for (const int width : {37, 40, 3}) {
+        SCOPED_TRACE(width);
+        eng::HeadlessConfig config;
+        config.visibleSize = {static_cast<float>(width), 6};
+        eng::HeadlessRuntime rt(config);
+        eng::Scene* scene = eng::Scene::create();
+        // The left part one colour, the right part another, so a word out of place shows.
+        eng::ColorLayer* left = eng::ColorLayer::create({200, 100, 50, 255});
+        left->setContentSize({static_cast<float>(width / 2 + 1), 6});
+        scene->addChild(eng::ColorLayer::create({10, 20, 30, 255}));
+        scene->addChild(left);
+        rt.stage().runWithScene(scene);
+        rt.runFrames(1);
+
+        constexpr std::uint32_t kSentinel = 0x5a5a5a5au;
+        const int stride = width + 5;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride) * 6, kSentinel);
+        const MakeoverPixelBuffer buffer{pixels.data(), width, 6, stride,
+                                         MAKEOVER_FORMAT_RGBA_8888};
+        ASSERT_EQ(eng::HostFrame::compose(&buffer), MAKEOVER_OK);
+        const eng::Image& frame = rt.stage().frameImage();
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < stride; ++x) {
+                const std::uint32_t word = pixels[static_cast<std::size_t>(y * stride + x)];
+                if (x >= width) {
+                    ASSERT_EQ(word, kSentinel) << x << "," << y;
+                    continue;
+                }
+                std::uint8_t bytes[4];
+                std::memcpy(bytes, &word, 4);
+                const std::uint32_t p = frame.pixel(x, y);
+                ASSERT_EQ(bytes[0], (p >> 16) & 0xffu) << x << "," << y;  // red
+                ASSERT_EQ(bytes[1], (p >> 8) & 0xffu) << x << "," << y;   // green
+                ASSERT_EQ(bytes[2], p & 0xffu) << x << "," << y;          // blue
+                ASSERT_EQ(bytes[3], p >> 24) << x << "," << y;            // alpha
+            }
+        }
+        EXPECT_EQ(frame.pixel(0, 0) & 0xffffffu, 0xc86432u);
+        EXPECT_EQ(frame.pixel(width - 1, 0) & 0xffffffu, 0x0a141eu);
+    }
+}
+
+}  // namespace
