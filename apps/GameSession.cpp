@@ -468,7 +468,15 @@ RunRecords GameSession::records() const {
 }
 
 std::string GameSession::statsSummary() const {
-    return m_window ? m_window->stats().summary() : m_stats->summary();
+    if (m_window) return m_window->stats().summary();
+    // How much faster than real time the virtual clock ran, from the session's start (the
+    // launch, loading the art, every frame, the grabs) to the end of the script.
+    const double game = static_cast<double>(eng::Stage::instance().frameCount()) * m_headless->dt();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_created).count();
+    return eng::format("run: %.2f s of game time in %.3f s, %.1fx real time\n", game, wall,
+                       wall > 0 ? game / wall : 0.0) +
+           m_stats->summary();
 }
 
 }  // namespace app

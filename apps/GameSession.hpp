@@ -8,6 +8,7 @@
 // connection, and the built-in banner feed address is replaced by the run's feed address.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<RecordingAudio> m_windowAudio;  // real sound with a record beside it
     std::unique_ptr<DesktopHostView> m_hostView;
     std::unique_ptr<eng::FrameStats> m_stats;
+    std::chrono::steady_clock::time_point m_created = std::chrono::steady_clock::now();
     SessionRecorder* m_recorder = nullptr;
 };
 
