@@ -20,6 +20,18 @@ namespace eng::codec {
 // unsupported or wider or taller than maxSide.
 [[nodiscard]] std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
                                              std::string& error);
+
+// What decoding ahead needs at once: the size, and a refusal of every file that decodePng
+// would refuse for its structure, size, header or a critical chunk's CRC, without inflating
+// the image data. A file that passes can still fail in the image data itself (a zlib stream
+// that does not inflate under valid CRCs, a chunk out of place after it): only a crafted one.
+struct PngHeader {
+    int width = 0;
+    int height = 0;
+};
+[[nodiscard]] std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSide,
+                                                std::string& error);
+
 [[nodiscard]] std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide,
                                               std::string& error);
 

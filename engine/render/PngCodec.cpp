@@ -6,6 +6,7 @@
 // byte order of our native 0xAARRGGBB word, then premultiplied. No gamma correction is applied:
 // the stored values are drawn as they are, as game artists expect of their assets.
 #include <png.h>
+#include <zlib.h>
 
 #include <bit>
 #include <csetjmp>
@@ -189,28 +190,20 @@ bool scanChunks(std::span<const std::uint8_t> bytes, int maxSide, std::string& e
     }
 }
 
-}  // namespace
-
-bool looksLikePng(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
-}
-
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
-                               std::string& error) {
-    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
-    ErrorState state;
-    ReadHandles h;
+// A reader over `source` with our limits, its header read and its transforms to 8-bit RGBA
+// set up. False with `error` set when the data is refused before its image data.
+bool openReader(ReadHandles& h, ErrorState& state, ReadSource& source, int maxSide,
+                png_uint_32& width, png_uint_32& height, std::string& error) {
     h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
     if (!h.png) {
         error = "cannot create PNG reader";
-        return std::nullopt;
+        return false;
     }
     h.info = png_create_info_struct(h.png);
     if (!h.info) {
         error = "cannot create PNG reader";
-        return std::nullopt;
+        return false;
     }
-    ReadSource source{bytes.data(), bytes.size(), 0};
     png_set_read_fn(h.png, &source, readBytes);
     png_set_chunk_malloc_max(h.png, kMaxChunkBytes);
     png_set_chunk_cache_max(h.png, kMaxCachedChunks);
@@ -220,22 +213,74 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
     // guards nothing more; skipping it takes an eighth off decoding the art.
     png_set_option(h.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 
-    png_uint_32 width = 0, height = 0;
     if (!readHeader(h.png, h.info, &width, &height)) {
         error = state.message;
-        return std::nullopt;
+        return false;
     }
-    // Checked again on what libpng read: the size decides our allocation below.
+    // Checked again on what libpng read: the size decides the caller's allocation.
     const auto limit = static_cast<png_uint_32>(maxSide);
     if (width == 0 || height == 0 || width > limit || height > limit) {
         error = format("image is %u x %u, over the %d x %d limit", static_cast<unsigned>(width),
                        static_cast<unsigned>(height), maxSide, maxSide);
-        return std::nullopt;
+        return false;
     }
     if (!setUpTransforms(h.png, h.info)) {
         error = state.message;
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+// The CRC of every critical chunk from the first IDAT on, which libpng would check only while
+// inflating. Those before it libpng has checked in reading the header; an ancillary chunk
+// whose CRC is wrong libpng skips, and so it is not held against the file here either.
+bool checkImageDataCrcs(std::span<const std::uint8_t> bytes, std::string& error) {
+    bool imageData = false;
+    for (std::size_t pos = 8; bytes.size() - pos >= 12;) {
+        const std::uint32_t length = readBe32(bytes.data() + pos);
+        const std::uint8_t* type = bytes.data() + pos + 4;
+        imageData = imageData || std::memcmp(type, "IDAT", 4) == 0;
+        // Bit 5 of the first letter clear: a chunk the image cannot be read without.
+        if (imageData && (type[0] & 0x20u) == 0) {
+            const std::uint32_t stored = readBe32(type + 4 + length);
+            const auto computed = static_cast<std::uint32_t>(crc32(0, type, length + 4u));
+            if (stored != computed) {
+                error = format("%.4s: CRC error", reinterpret_cast<const char*>(type));
+                return false;
+            }
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        pos += 12u + length;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool looksLikePng(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSide,
+                                  std::string& error) {
+    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
+    ErrorState state;
+    ReadHandles h;
+    ReadSource source{bytes.data(), bytes.size(), 0};
+    png_uint_32 width = 0, height = 0;
+    if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
+    if (!checkImageDataCrcs(bytes, error)) return std::nullopt;
+    return PngHeader{static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
+                               std::string& error) {
+    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
+    ErrorState state;
+    ReadHandles h;
+    ReadSource source{bytes.data(), bytes.size(), 0};
+    png_uint_32 width = 0, height = 0;
+    if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
 
     Image image(static_cast<int>(width), static_cast<int>(height));
     std::vector<png_bytep> rows(height);
