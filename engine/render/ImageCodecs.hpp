@@ -21,10 +21,11 @@ namespace eng::codec {
 [[nodiscard]] std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
                                              std::string& error);
 
-// What decoding ahead needs at once: the size, and a refusal of every file that decodePng
-// would refuse for its structure, size, header or a critical chunk's CRC, without inflating
-// the image data. A file that passes can still fail in the image data itself (a zlib stream
-// that does not inflate under valid CRCs, a chunk out of place after it): only a crafted one.
+// What decoding ahead needs at once: the size, and a refusal, with decodePng's error, of every
+// file that decodePng refuses for its structure, size or header or for a chunk whose CRC is
+// wrong; without inflating the image data of a sound file. A file that passes can still fail
+// in its image data (a zlib stream that does not inflate under valid CRCs, a chunk out of
+// place after it): only a crafted one.
 struct PngHeader {
     int width = 0;
     int height = 0;

@@ -231,24 +231,14 @@ bool openReader(ReadHandles& h, ErrorState& state, ReadSource& source, int maxSi
     return true;
 }
 
-// The CRC of every critical chunk from the first IDAT on, which libpng would check only while
-// inflating. Those before it libpng has checked in reading the header; an ancillary chunk
-// whose CRC is wrong libpng skips, and so it is not held against the file here either.
-bool checkImageDataCrcs(std::span<const std::uint8_t> bytes, std::string& error) {
-    bool imageData = false;
+// Whether every chunk's CRC matches, up to IEND (the chunks lie within the data: scanChunks
+// has walked them).
+bool crcsMatch(std::span<const std::uint8_t> bytes) {
     for (std::size_t pos = 8; bytes.size() - pos >= 12;) {
         const std::uint32_t length = readBe32(bytes.data() + pos);
         const std::uint8_t* type = bytes.data() + pos + 4;
-        imageData = imageData || std::memcmp(type, "IDAT", 4) == 0;
-        // Bit 5 of the first letter clear: a chunk the image cannot be read without.
-        if (imageData && (type[0] & 0x20u) == 0) {
-            const std::uint32_t stored = readBe32(type + 4 + length);
-            const auto computed = static_cast<std::uint32_t>(crc32(0, type, length + 4u));
-            if (stored != computed) {
-                error = format("%.4s: CRC error", reinterpret_cast<const char*>(type));
-                return false;
-            }
-        }
+        const auto computed = static_cast<std::uint32_t>(crc32(0, type, length + 4u));
+        if (readBe32(type + 4 + length) != computed) return false;
         if (std::memcmp(type, "IEND", 4) == 0) break;
         pos += 12u + length;
     }
@@ -269,7 +259,10 @@ std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSi
     ReadSource source{bytes.data(), bytes.size(), 0};
     png_uint_32 width = 0, height = 0;
     if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
-    if (!checkImageDataCrcs(bytes, error)) return std::nullopt;
+    // A damaged file is decoded on the spot: libpng decides as it always has, refusing it with
+    // the first fault it meets (a zlib error may come before the end of a broken IDAT), or
+    // skipping an ancillary chunk whose CRC is wrong.
+    if (!crcsMatch(bytes) && !decodePng(bytes, maxSide, error)) return std::nullopt;
     return PngHeader{static_cast<int>(width), static_cast<int>(height)};
 }
 
