@@ -77,7 +77,7 @@ DecodeQueue::~DecodeQueue() {
 
 bool DecodeQueue::enabled() { return WorkerPool::defaultThreads() > 1; }
 
-void DecodeQueue::push(std::shared_ptr<DecodeJob> job) {
+void DecodeQueue::push(const std::shared_ptr<DecodeJob>& job) {
     const auto wanted = static_cast<std::size_t>(WorkerPool::defaultThreads() - 1);
     bool queued = false;
     {

@@ -75,7 +75,7 @@ public:
     [[nodiscard]] static bool enabled();
     // Queues `job` for the decoder threads, one fewer than the default thread count, started
     // on first need; with none it runs here.
-    void push(std::shared_ptr<DecodeJob> job);
+    void push(const std::shared_ptr<DecodeJob>& job);
 
 private:
     DecodeQueue() = default;
