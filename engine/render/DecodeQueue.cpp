@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/base/Assert.hpp"
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/ImageCodecs.hpp"
 
@@ -31,6 +32,7 @@ bool DecodeJob::runIfQueued() {
 DecodeJob::Result DecodeJob::take() {
     runIfQueued();
     std::unique_lock lock(m_mutex);
+    ENG_ASSERT(m_state != State::Cancelled, "a cancelled decode job has no result");
     m_done.wait(lock, [this] { return m_state == State::Done; });
     return std::move(m_result);
 }
