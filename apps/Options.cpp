@@ -197,8 +197,8 @@ scenario script without one.
                         (the game then steps 1/60 s a frame, so the script replays exactly)
   --stats               print update, draw and total frame-time percentiles and peak memory,
                         for the whole run and for each screen
-  --threads N           threads composing a frame and writing PNGs (1: all on the main
-                        thread; default one per core, at most 8)
+  --threads N           threads composing a frame, writing PNGs and (one fewer) decoding
+                        art (1: all on the main thread; default one per core, at most 8)
   --exit-when-done      window: close once the script has run, with the script's status
   --verbose             headless: also print every log line on standard error (the window
                         always does)

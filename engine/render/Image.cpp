@@ -70,18 +70,25 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const st
     } else {
         error = bytes.empty() ? "no data" : "not a PNG or JPEG image";
     }
-    if (!image) logf("image", "cannot decode %s: %s", what.c_str(), error.c_str());
+    if (!image) logDecodeFailure(what, error);
     return image;
 }
 
-std::optional<Image> Image::loadFile(const std::string& path, int maxSide) {
+void Image::logDecodeFailure(const std::string& what, const std::string& error) {
+    logf("image", "cannot decode %s: %s", what.c_str(), error.c_str());
+}
+
+std::optional<std::vector<std::uint8_t>> Image::readFile(const std::string& path) {
     std::string error;
     // A folder, FIFO or device under an image's name is named as such and never read.
     auto bytes = readRegularFile(path, kMaxFileBytes, error);
-    if (!bytes) {
-        logf("image", "cannot read %s: %s", path.c_str(), error.c_str());
-        return std::nullopt;
-    }
+    if (!bytes) logf("image", "cannot read %s: %s", path.c_str(), error.c_str());
+    return bytes;
+}
+
+std::optional<Image> Image::loadFile(const std::string& path, int maxSide) {
+    auto bytes = readFile(path);
+    if (!bytes) return std::nullopt;
     return decode(*bytes, path, maxSide);
 }
 

@@ -37,6 +37,11 @@ public:
                                                      int maxSide = kDefaultMaxSide);
     [[nodiscard]] static std::optional<Image> loadFile(const std::string& path,
                                                        int maxSide = kDefaultMaxSide);
+    // The bytes of an image file, for a caller that decodes them itself; nullopt and one log
+    // line when it cannot be read (not a regular file, too large, missing).
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> readFile(const std::string& path);
+    // The one log line of data that does not decode, as decode() writes it.
+    static void logDecodeFailure(const std::string& what, const std::string& error);
 
     // Writes the file completely through a temporary file and a rename; on failure logs one
     // line, removes the temporary file and leaves any older file at `path` intact.

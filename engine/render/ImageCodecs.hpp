@@ -20,6 +20,19 @@ namespace eng::codec {
 // unsupported or wider or taller than maxSide.
 [[nodiscard]] std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
                                              std::string& error);
+
+// What decoding ahead needs at once: the size, and a refusal, with decodePng's error, of every
+// file that decodePng refuses for its structure, size or header or for a chunk whose CRC is
+// wrong; without inflating the image data of a sound file. A file that passes can still fail
+// in its image data (a zlib stream that does not inflate under valid CRCs, a chunk out of
+// place after it): only a crafted one.
+struct PngHeader {
+    int width = 0;
+    int height = 0;
+};
+[[nodiscard]] std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSide,
+                                                std::string& error);
+
 [[nodiscard]] std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide,
                                               std::string& error);
 

@@ -189,6 +189,61 @@ bool scanChunks(std::span<const std::uint8_t> bytes, int maxSide, std::string& e
     }
 }
 
+// A reader over `source` with our limits, its header read and its transforms to 8-bit RGBA
+// set up. False with `error` set when the data is refused before its image data.
+bool openReader(ReadHandles& h, ErrorState& state, ReadSource& source, int maxSide,
+                png_uint_32& width, png_uint_32& height, std::string& error) {
+    h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+    if (!h.png) {
+        error = "cannot create PNG reader";
+        return false;
+    }
+    h.info = png_create_info_struct(h.png);
+    if (!h.info) {
+        error = "cannot create PNG reader";
+        return false;
+    }
+    png_set_read_fn(h.png, &source, readBytes);
+    png_set_chunk_malloc_max(h.png, kMaxChunkBytes);
+    png_set_chunk_cache_max(h.png, kMaxCachedChunks);
+    png_set_user_limits(h.png, static_cast<png_uint_32>(maxSide),
+                        static_cast<png_uint_32>(maxSide));
+    // Every chunk's CRC already covers the compressed bytes, so the zlib stream's own Adler-32
+    // guards nothing more; skipping it takes an eighth off decoding the art.
+    png_set_option(h.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+
+    if (!readHeader(h.png, h.info, &width, &height)) {
+        error = state.message;
+        return false;
+    }
+    // Checked again on what libpng read: the size decides the caller's allocation.
+    const auto limit = static_cast<png_uint_32>(maxSide);
+    if (width == 0 || height == 0 || width > limit || height > limit) {
+        error = format("image is %u x %u, over the %d x %d limit", static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), maxSide, maxSide);
+        return false;
+    }
+    if (!setUpTransforms(h.png, h.info)) {
+        error = state.message;
+        return false;
+    }
+    return true;
+}
+
+// Whether every chunk's CRC matches, up to IEND (the chunks lie within the data: scanChunks
+// has walked them).
+bool crcsMatch(std::span<const std::uint8_t> bytes) {
+    for (std::size_t pos = 8; bytes.size() - pos >= 12;) {
+        const std::uint32_t length = readBe32(bytes.data() + pos);
+        const std::uint8_t* type = bytes.data() + pos + 4;
+        const auto computed = static_cast<std::uint32_t>(crc32(0, type, length + 4u));
+        if (readBe32(type + 4 + length) != computed) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        pos += 12u + length;
+    }
+    return true;
+}
+
 // One row of premultiplied words as straight bytes R G B A, as PNG stores them.
 void straightRow(const std::uint32_t* src, int width, std::uint8_t* d) {
     for (int x = 0; x < width; ++x, d += 4) {
@@ -359,47 +414,29 @@ bool looksLikePng(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
+std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSide,
+                                  std::string& error) {
+    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
+    ErrorState state;
+    ReadHandles h;
+    ReadSource source{bytes.data(), bytes.size(), 0};
+    png_uint_32 width = 0, height = 0;
+    if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
+    // A damaged file is decoded on the spot: libpng decides as it always has, refusing it with
+    // the first fault it meets (a zlib error may come before the end of a broken IDAT), or
+    // skipping an ancillary chunk whose CRC is wrong.
+    if (!crcsMatch(bytes) && !decodePng(bytes, maxSide, error)) return std::nullopt;
+    return PngHeader{static_cast<int>(width), static_cast<int>(height)};
+}
+
 std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
                                std::string& error) {
     if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
     ErrorState state;
     ReadHandles h;
-    h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
-    if (!h.png) {
-        error = "cannot create PNG reader";
-        return std::nullopt;
-    }
-    h.info = png_create_info_struct(h.png);
-    if (!h.info) {
-        error = "cannot create PNG reader";
-        return std::nullopt;
-    }
     ReadSource source{bytes.data(), bytes.size(), 0};
-    png_set_read_fn(h.png, &source, readBytes);
-    png_set_chunk_malloc_max(h.png, kMaxChunkBytes);
-    png_set_chunk_cache_max(h.png, kMaxCachedChunks);
-    png_set_user_limits(h.png, static_cast<png_uint_32>(maxSide),
-                        static_cast<png_uint_32>(maxSide));
-    // Every chunk's CRC already covers the compressed bytes, so the zlib stream's own Adler-32
-    // guards nothing more; skipping it takes an eighth off decoding the art.
-    png_set_option(h.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-
     png_uint_32 width = 0, height = 0;
-    if (!readHeader(h.png, h.info, &width, &height)) {
-        error = state.message;
-        return std::nullopt;
-    }
-    // Checked again on what libpng read: the size decides our allocation below.
-    const auto limit = static_cast<png_uint_32>(maxSide);
-    if (width == 0 || height == 0 || width > limit || height > limit) {
-        error = format("image is %u x %u, over the %d x %d limit", static_cast<unsigned>(width),
-                       static_cast<unsigned>(height), maxSide, maxSide);
-        return std::nullopt;
-    }
-    if (!setUpTransforms(h.png, h.info)) {
-        error = state.message;
-        return std::nullopt;
-    }
+    if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
 
     Image image(static_cast<int>(width), static_cast<int>(height));
     std::vector<png_bytep> rows(height);

@@ -755,6 +755,23 @@ bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
     return true;  // pop clip
 }
 
+// Every texture the queue draws with its pixels present, before the frame reads any and so
+// before the bands are dispatched: band workers never wait for a decode nor start one. Those
+// no decoder has started on are decoded here first, then those being decoded are waited for.
+void awaitTextures(const RenderQueue& queue) {
+    const auto textureOf = [](const RenderQueue::Entry& e) -> const Texture* {
+        if (const auto* q = std::get_if<QuadCommand>(&e.command)) return q->texture;
+        if (const auto* b = std::get_if<BatchCommand>(&e.command)) return b->texture;
+        return nullptr;
+    };
+    for (const RenderQueue::Entry& e : queue.entries()) {
+        if (const Texture* t = textureOf(e); t && t->isDecoding()) t->decodeIfUnstarted();
+    }
+    for (const RenderQueue::Entry& e : queue.entries()) {
+        if (const Texture* t = textureOf(e); t && t->isDecoding()) t->awaitPixels();
+    }
+}
+
 // The content of the texture each entry of a queue draws (0: none), in order.
 void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
     out.clear();
@@ -893,6 +910,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     } else if (queue.empty()) {
         return;
     }
+    awaitTextures(queue);
     const PixRect whole{0, 0, target.width(), target.height()};
     const int height = target.height();
     const bool optimised = Renderer::optimised();

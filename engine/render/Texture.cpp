@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/render/DecodeQueue.hpp"
 #include "engine/render/Resample.hpp"
 
 namespace eng {
@@ -20,21 +21,35 @@ Texture* Texture::create(Image image, std::string path) {
     return createAutoreleased<Texture>(std::move(image), std::move(path));
 }
 
+Texture* Texture::createDecoding(std::shared_ptr<DecodeJob> job, std::string path) {
+    return createAutoreleased<Texture>(std::move(job), std::move(path));
+}
+
 Texture::Texture() : m_contentId(nextContentId()) {}
 
 bool Texture::init(Image image, std::string path) {
     m_image = std::move(image);
     m_path = std::move(path);
     m_contentId = nextContentId();
-    measure();
+    if (!m_changing) apply(measure(m_image));
     return true;
 }
 
-void Texture::measure() {
-    m_opaque = m_singleColour = false;
-    if (m_image.empty() || m_changing) return;
-    const std::uint32_t* p = m_image.pixels();
-    const std::size_t n = m_image.byteSize() / 4;
+bool Texture::init(std::shared_ptr<DecodeJob> job, std::string path) {
+    if (!job) return false;
+    m_width = job->width();
+    m_height = job->height();
+    m_decoding = std::move(job);
+    m_path = std::move(path);
+    m_contentId = nextContentId();
+    return true;
+}
+
+Texture::Measure Texture::measure(const Image& image) {
+    Measure m;
+    if (image.empty()) return m;
+    const std::uint32_t* p = image.pixels();
+    const std::size_t n = image.byteSize() / 4;
     const std::uint32_t first = p[0];
     // One pass, branch-free inside: the AND of every alpha and the OR of every difference.
     std::uint32_t alphas = 0xff000000u, differences = 0;
@@ -42,12 +57,33 @@ void Texture::measure() {
         alphas &= p[i];
         differences |= p[i] ^ first;
     }
-    m_opaque = (alphas & 0xff000000u) == 0xff000000u;
-    m_singleColour = differences == 0;
-    m_colour = first;
+    m.opaque = (alphas & 0xff000000u) == 0xff000000u;
+    m.singleColour = differences == 0;
+    m.colour = first;
+    return m;
+}
+
+void Texture::apply(const Measure& m) const {
+    m_opaque = m.opaque;
+    m_singleColour = m.singleColour;
+    m_colour = m.colour;
+}
+
+void Texture::adoptDecoded() const {
+    // Cleared first: nothing below sees the texture as still decoding.
+    const std::shared_ptr<DecodeJob> job = std::move(m_decoding);
+    DecodeJob::Result result = job->take();
+    m_image = std::move(result.image);
+    apply(result.measure);
+    if (!result.error.empty()) Image::logDecodeFailure(job->file(), result.error);
+}
+
+void Texture::decodeIfUnstarted() const {
+    if (m_decoding && m_decoding->runIfQueued()) adoptDecoded();
 }
 
 Image& Texture::mutableImage() {
+    awaitPixels();
     m_changing = true;
     m_opaque = m_singleColour = false;
     m_contentId = nextContentId();
@@ -63,15 +99,18 @@ std::size_t Texture::resampledBytes() const {
 }
 
 TextureResamples& Texture::resamples() const {
+    awaitPixels();
     if (!m_resamples) m_resamples = std::make_unique<TextureResamples>(this);
     return *m_resamples;
 }
 
 Texture::~Texture() {
+    if (m_decoding) m_decoding->cancel();
     if (m_pixman) pixman_image_unref(m_pixman);
 }
 
 pixman_image_t* Texture::pixman() const {
+    awaitPixels();
     if (!m_pixman && !m_image.empty()) {
         m_pixman = pixman_image_create_bits(PIXMAN_a8r8g8b8, m_image.width(), m_image.height(),
                                             const_cast<std::uint32_t*>(m_image.pixels()),

@@ -2,6 +2,12 @@
 // may skip or simplify is measured once, when the pixels arrive: whether every texel is opaque
 // and whether all texels are one colour. Texels a render target draws into are never taken as
 // either (they change), and nor are they kept resampled.
+//
+// A texture of PNG art may be created before its pixels exist, its size read from the file
+// and its decode left to the decode queue (DecodeQueue.hpp). Every access to the pixels or to
+// what is measured of them waits for that decode, or does it on the calling thread when no
+// decoder has started on it yet. Main thread only, like every Ref; the renderer's band workers
+// read textures only after the renderer made their pixels present.
 #pragma once
 
 #include <cstdint>
@@ -17,60 +23,110 @@ typedef union pixman_image pixman_image_t;  // NOLINT: pixman's own declaration
 namespace eng {
 
 struct TextureResamples;
+class DecodeJob;
 
 class Texture : public Ref {
 public:
     // Autoreleased texture owning `image`; `path` is what the cache knows it by (may be empty).
     [[nodiscard]] static Texture* create(Image image, std::string path = {});
+    // Autoreleased texture of the job's size whose pixels `job` decodes, on a decoder thread
+    // or on the first thread that needs them. Destroyed before any thread started on it, the
+    // texture cancels the job.
+    [[nodiscard]] static Texture* createDecoding(std::shared_ptr<DecodeJob> job, std::string path);
     Texture();
     ~Texture() override;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    [[nodiscard]] int width() const { return m_image.width(); }
-    [[nodiscard]] int height() const { return m_image.height(); }
+    // Known at once, also while decoding.
+    [[nodiscard]] int width() const { return m_decoding ? m_width : m_image.width(); }
+    [[nodiscard]] int height() const { return m_decoding ? m_height : m_image.height(); }
     [[nodiscard]] Size size() const {
-        return {static_cast<float>(m_image.width()), static_cast<float>(m_image.height())};
+        return {static_cast<float>(width()), static_cast<float>(height())};
     }
     [[nodiscard]] const std::string& path() const { return m_path; }
-    [[nodiscard]] const Image& image() const { return m_image; }
+    [[nodiscard]] const Image& image() const {
+        awaitPixels();
+        return m_image;
+    }
     // For render targets that draw into their texture. The renderer reads the pixels afresh
     // at every draw; from the first call on the texture is taken as changing (neither opaque,
-    // single-coloured nor kept resampled), and each call counts as a change of content.
+    // single-coloured nor kept resampled), and each call counts as a change of content. The
+    // image keeps its size.
     [[nodiscard]] Image& mutableImage();
-    // Bytes of the decoded pixels.
-    [[nodiscard]] std::size_t byteSize() const { return m_image.byteSize(); }
+    // Bytes of the decoded pixels (width × height × 4 while decoding: no wait).
+    [[nodiscard]] std::size_t byteSize() const {
+        return m_decoding
+                   ? static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4u
+                   : m_image.byteSize();
+    }
     // Bytes of the copies kept resampled at a fixed scale (see Renderer.cpp).
     [[nodiscard]] std::size_t resampledBytes() const;
     // A pixman view of the pixels (created on first use, owned by the texture).
     [[nodiscard]] pixman_image_t* pixman() const;
 
     // Every texel has alpha 255 (and the pixels never change).
-    [[nodiscard]] bool isOpaque() const { return m_opaque; }
+    [[nodiscard]] bool isOpaque() const {
+        awaitPixels();
+        return m_opaque;
+    }
     // Every texel is the same premultiplied word (and the pixels never change).
-    [[nodiscard]] bool isSingleColour() const { return m_singleColour; }
-    [[nodiscard]] std::uint32_t colour() const { return m_colour; }
+    [[nodiscard]] bool isSingleColour() const {
+        awaitPixels();
+        return m_singleColour;
+    }
+    [[nodiscard]] std::uint32_t colour() const {
+        awaitPixels();
+        return m_colour;
+    }
     [[nodiscard]] bool isChanging() const { return m_changing; }
     // Identifies this texture's content: a new texture, or a change through mutableImage(),
-    // gets a number never used before in the process.
+    // gets a number never used before in the process. A decode arriving is no change.
     [[nodiscard]] std::uint64_t contentId() const { return m_contentId; }
+
+    // Whether the pixels are still to come from a decode.
+    [[nodiscard]] bool isDecoding() const { return m_decoding != nullptr; }
+    // Makes the pixels present: decodes them on this thread when no decoder has started on
+    // them, else waits for the one that has. A decode that fails logs one line naming the
+    // file (here, so that where the line falls does not depend on thread timing) and leaves
+    // the texture transparent. Every accessor of the pixels calls this.
+    void awaitPixels() const {
+        if (m_decoding) adoptDecoded();
+    }
+    // The same when no decoder has started on the pixels; never waits for one that has.
+    void decodeIfUnstarted() const;
 
     // The resampled copies, for the renderer alone (main thread).
     [[nodiscard]] TextureResamples& resamples() const;
 
+    // What the compositor may skip or simplify for an image's pixels.
+    struct Measure {
+        std::uint32_t colour = 0;
+        bool opaque = false;
+        bool singleColour = false;
+    };
+    // Safe on any thread: it reads `image` alone.
+    [[nodiscard]] static Measure measure(const Image& image);
+
     bool init(Image image, std::string path);
+    bool init(std::shared_ptr<DecodeJob> job, std::string path);
 
 private:
-    void measure();
+    void adoptDecoded() const;
+    void apply(const Measure& m) const;
 
-    Image m_image;
+    // What follows is filled in by adoptDecoded() while decoding, hence mutable.
+    mutable Image m_image;
+    mutable std::shared_ptr<DecodeJob> m_decoding;
     std::string m_path;
     mutable pixman_image_t* m_pixman = nullptr;
     mutable std::unique_ptr<TextureResamples> m_resamples;
     std::uint64_t m_contentId = 0;
-    std::uint32_t m_colour = 0;
-    bool m_opaque = false;
-    bool m_singleColour = false;
+    int m_width = 0;  // while decoding
+    int m_height = 0;
+    mutable std::uint32_t m_colour = 0;
+    mutable bool m_opaque = false;
+    mutable bool m_singleColour = false;
     bool m_changing = false;
 };
 

@@ -7,6 +7,8 @@
 #endif
 
 #include "engine/base/Log.hpp"
+#include "engine/render/DecodeQueue.hpp"
+#include "engine/render/ImageCodecs.hpp"
 
 namespace eng {
 namespace {
@@ -21,6 +23,31 @@ TextureCache::Failure failureAt(std::string path) {
     }
     f.path = std::move(path);
     return f;
+}
+
+// Image logs the one line that says why a file cannot be used. PNG art is read and checked
+// here, so that a broken file is refused at once, and decoded ahead by the decode queue;
+// everything else, and everything when the process works on one thread, is decoded here.
+Texture* load(const std::string& path, const std::string& key) {
+    if (!DecodeQueue::enabled()) {
+        auto image = Image::loadFile(path);
+        return image ? Texture::create(std::move(*image), key) : nullptr;
+    }
+    auto bytes = Image::readFile(path);
+    if (!bytes) return nullptr;
+    if (!codec::looksLikePng(*bytes)) {
+        auto image = Image::decode(*bytes, path);
+        return image ? Texture::create(std::move(*image), key) : nullptr;
+    }
+    std::string error;
+    const auto header = codec::checkPng(*bytes, Image::kDefaultMaxSide, error);
+    if (!header) {
+        Image::logDecodeFailure(path, error);
+        return nullptr;
+    }
+    auto job = std::make_shared<DecodeJob>(std::move(*bytes), path, header->width, header->height);
+    DecodeQueue::instance().push(job);
+    return Texture::createDecoding(std::move(job), key);
 }
 
 }  // namespace
@@ -51,9 +78,7 @@ Texture* TextureCache::get(std::string_view name) {
         m_failures[key] = std::move(now);
         return nullptr;
     }
-    // Image logs the one line that says why a file cannot be used.
-    auto image = Image::loadFile(now.path);
-    Texture* texture = image ? Texture::create(std::move(*image), key) : nullptr;
+    Texture* texture = load(now.path, key);
     if (!texture) {
         m_failures[key] = std::move(now);
         return nullptr;

@@ -19,9 +19,10 @@ public:
     // default resolver returns the name unchanged.
     using Resolver = std::function<std::string(std::string_view name)>;
 
-    // The cached texture for `name`, decoding it on first use; nullptr when the file is missing
-    // or does not decode, with one log line the first time (again only once the file under the
-    // name has changed). The cache keeps its own reference.
+    // The cached texture for `name`, loaded on first use; nullptr when the file is missing or
+    // does not decode, with one log line the first time (again only once the file under the
+    // name has changed). A PNG file is checked at once and its pixels decoded ahead
+    // (Texture::createDecoding). The cache keeps its own reference.
     [[nodiscard]] Texture* get(std::string_view name);
     // Caches `texture` under `name` (e.g. an image built from downloaded bytes).
     void put(std::string_view name, Texture* texture);
