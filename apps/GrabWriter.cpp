@@ -26,6 +26,11 @@ void GrabWriter::write(std::string path, eng::Image frame, int line, std::string
     m_changed.notify_all();
 }
 
+eng::Image GrabWriter::takeSpare() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_spare, eng::Image());
+}
+
 std::optional<GrabWriter::Failure> GrabWriter::failed() {
     std::lock_guard lock(m_mutex);
     return m_failure;
@@ -55,6 +60,7 @@ void GrabWriter::loop() {
         if (!written && !m_failure) {
             m_failure = Failure{job.line, job.what + ": cannot write " + job.path + ": " + error};
         }
+        if (m_spare.empty()) m_spare = std::move(m_jobs.front().frame);
         m_jobs.pop_front();
         m_changed.notify_all();
     }

@@ -32,6 +32,9 @@ public:
     // ("demo.scn:12: shot 1.png"). Waits while a grab is already queued behind the one being
     // written.
     void write(std::string path, eng::Image frame, int line, std::string what);
+    // A frame buffer a written grab left behind, to take the next grab's place in the stage
+    // (empty when there is none).
+    [[nodiscard]] eng::Image takeSpare();
     // The first grab that failed so far, without waiting.
     [[nodiscard]] std::optional<Failure> failed();
     // Waits until every grab handed over is written; the first that failed, if any.
@@ -50,6 +53,7 @@ private:
     std::condition_variable m_changed;
     std::deque<Job> m_jobs;  // the front one is being written
     std::optional<Failure> m_failure;
+    eng::Image m_spare;
     std::thread m_thread;
     bool m_stop = false;
 };

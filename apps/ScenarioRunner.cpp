@@ -227,7 +227,8 @@ void makeParent(const std::string& path) {
 RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();
-    r.grabs().write(r.outputPath(cmd.value), stage.frameImage(), cmd.line, cmd.source);
+    r.grabs().write(r.outputPath(cmd.value), stage.exchangeFrameImage(r.grabs().takeSpare()),
+                    cmd.line, cmd.source);
     return ok();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/scene/Stage.hpp"
 
+#include <utility>
+
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -188,6 +190,10 @@ void Stage::deliverInput() {
 }
 
 const Image& Stage::frameImage() const { return frameSlot(); }
+
+Image Stage::exchangeFrameImage(Image spare) {
+    return std::exchange(frameSlot(), std::move(spare));
+}
 
 void Stage::drawNow() { draw(); }
 

@@ -128,6 +128,10 @@ public:
     [[nodiscard]] Renderer& renderer() { return *m_renderer; }
     // The last composed frame of the running scene (premultiplied, visible size).
     [[nodiscard]] const Image& frameImage() const;
+    // Hands the last composed frame over and puts `spare` in its place, to be drawn over
+    // whole by the next draw (reallocated there if its size is not the visible size): a frame
+    // grab kept while the game goes on, without copying the frame.
+    [[nodiscard]] Image exchangeFrameImage(Image spare);
     // Draws the running scene now into the frame image (a frame grab between frames).
     void drawNow();
     // Turns drawing off (benchmarks of the update alone, runs that never look at pixels).
