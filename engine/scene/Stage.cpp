@@ -57,6 +57,7 @@ void Stage::reset(Size visibleSize) {
     m_stats = false;
     m_loopStopped = false;
     m_restartedLoop = false;
+    m_purgeAfterFrame = false;
     m_ended = false;
     m_drawing = true;
     m_frameInterval = 1.0 / 60.0;
@@ -94,6 +95,7 @@ void Stage::finishTransition(FadeTransition* transition) {
     // The transition may be in its own timer callback: keep it alive until the frame ends.
     transition->retain();
     transition->autorelease();
+    if (transition->releasesLeftImages()) m_purgeAfterFrame = true;
     m_running = transition->finish();
     m_touches->setSuspended(false);
 }
@@ -152,6 +154,10 @@ void Stage::frame(double dt) {
     saves.swap(m_saves);
     for (auto& write : saves) write();
     AutoreleasePool::current().drain();
+    if (m_purgeAfterFrame) {
+        m_purgeAfterFrame = false;
+        m_textures.purgeUnused();
+    }
     m_time += dt;
     ++m_frames;
 }

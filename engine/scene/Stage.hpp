@@ -174,6 +174,7 @@ private:
     bool m_stats = false;
     bool m_loopStopped = false;
     bool m_restartedLoop = false;
+    bool m_purgeAfterFrame = false;  // a finished fade releases the left scene's images
     bool m_ended = false;
     bool m_drawing = true;
     double m_frameInterval = 1.0 / 60.0;

@@ -21,6 +21,11 @@ public:
     [[nodiscard]] Scene* outgoing() const { return m_out.get(); }
     [[nodiscard]] double duration() const { return m_duration; }
     [[nodiscard]] bool isFinished() const { return m_finished; }
+    // When the fade ends, the stage drops from its texture cache every image no node holds
+    // any more, once the left scene is gone (at the end of that frame): a screen built after a
+    // purge does not keep the last screen's images for its whole life.
+    void setReleasesLeftImages(bool on) { m_releasesLeftImages = on; }
+    [[nodiscard]] bool releasesLeftImages() const { return m_releasesLeftImages; }
 
     // Called by the stage when the transition takes over from `outgoing` (may be null).
     void begin(Scene* outgoing);
@@ -41,6 +46,7 @@ private:
     double m_elapsed = 0.0;
     Color4B m_color;
     bool m_finished = false;
+    bool m_releasesLeftImages = false;
 };
 
 }  // namespace eng

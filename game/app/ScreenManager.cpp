@@ -74,7 +74,10 @@ void ScreenManager::show(ScreenId id) {
         eng::logf("ScreenManager", "screen %d could not be built", static_cast<int>(id));
         return;
     }
-    stage.replaceScene(eng::FadeTransition::create(r.fade, scene));
+    eng::FadeTransition* fade = eng::FadeTransition::create(r.fade, scene);
+    // The images of the screen being left survive the purge above and go when the fade ends.
+    fade->setReleasesLeftImages(r.purgeFirst);
+    stage.replaceScene(fade);
 }
 
 void ScreenManager::onSplash() { show(ScreenId::Splash); }

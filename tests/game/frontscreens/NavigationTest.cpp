@@ -3,6 +3,7 @@
 
 #include "engine/render/Image.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/scene/Transition.hpp"
 #include "game/app/ScreenManager.hpp"
@@ -46,11 +47,19 @@ TEST(Navigation, EachScreenHasItsFadeAndPurge) {
         game.wait(1.0);
         auto& cache = eng::Stage::instance().textureCache();
         cache.put("unused.png", eng::Texture::create(eng::Image(4, 4), "unused.png"));
-        game.frames(1);  // the autoreleased texture is now held by the cache alone
+        // An image only the screen being left shows: it survives the purge before the build
+        // and, after a purging screen's fade, goes with the left screen.
+        eng::Texture* left = eng::Texture::create(eng::Image(4, 4), "left.png");
+        cache.put("left.png", left);
+        eng::Stage::instance().runningScene()->addChild(eng::Sprite::createWithTexture(left));
+        game.frames(1);  // the autoreleased textures are now held by the cache and the sprite
         c.open();
         EXPECT_EQ(game.screen(), c.screen);
         EXPECT_EQ(cache.contains("unused.png"), !c.purges);
+        EXPECT_TRUE(cache.contains("left.png"));
         EXPECT_EQ(fadeFrames(game), c.fadeFrames);
+        game.frames(1);
+        EXPECT_EQ(cache.contains("left.png"), !c.purges);
     }
 }
 
