@@ -408,6 +408,24 @@ std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::strin
     return out;
 }
 
+// A file being read: libpng's handles, the error state it writes into, where it reads from
+// (all of it must stay in place while libpng holds it), and the size its header gives.
+struct Reader {
+    explicit Reader(std::span<const std::uint8_t> file)
+        : bytes(file), source{file.data(), file.size(), 0} {}
+    // The chunk walk, then the header and the transforms to 8-bit RGBA.
+    bool open(int maxSide, std::string& error) {
+        return scanChunks(bytes, maxSide, error) &&
+               openReader(h, state, source, maxSide, width, height, error);
+    }
+
+    std::span<const std::uint8_t> bytes;
+    ErrorState state;
+    ReadHandles h;
+    ReadSource source;
+    png_uint_32 width = 0, height = 0;
+};
+
 }  // namespace
 
 bool looksLikePng(std::span<const std::uint8_t> bytes) {
@@ -416,35 +434,28 @@ bool looksLikePng(std::span<const std::uint8_t> bytes) {
 
 std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSide,
                                   std::string& error) {
-    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
-    ErrorState state;
-    ReadHandles h;
-    ReadSource source{bytes.data(), bytes.size(), 0};
-    png_uint_32 width = 0, height = 0;
-    if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
+    Reader reader(bytes);
+    if (!reader.open(maxSide, error)) return std::nullopt;
     // A damaged file is decoded on the spot: libpng decides as it always has, refusing it with
     // the first fault it meets (a zlib error may come before the end of a broken IDAT), or
     // skipping an ancillary chunk whose CRC is wrong.
     if (!crcsMatch(bytes) && !decodePng(bytes, maxSide, error)) return std::nullopt;
-    return PngHeader{static_cast<int>(width), static_cast<int>(height)};
+    return PngHeader{static_cast<int>(reader.width), static_cast<int>(reader.height)};
 }
 
 std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
                                std::string& error) {
-    if (!scanChunks(bytes, maxSide, error)) return std::nullopt;
-    ErrorState state;
-    ReadHandles h;
-    ReadSource source{bytes.data(), bytes.size(), 0};
-    png_uint_32 width = 0, height = 0;
-    if (!openReader(h, state, source, maxSide, width, height, error)) return std::nullopt;
+    Reader reader(bytes);
+    if (!reader.open(maxSide, error)) return std::nullopt;
+    const png_uint_32 width = reader.width, height = reader.height;
 
     Image image(static_cast<int>(width), static_cast<int>(height));
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) {
         rows[y] = reinterpret_cast<png_bytep>(image.pixels() + static_cast<std::size_t>(y) * width);
     }
-    if (!readRows(h.png, h.info, rows.data())) {
-        error = state.message;
+    if (!readRows(reader.h.png, reader.h.info, rows.data())) {
+        error = reader.state.message;
         return std::nullopt;
     }
     std::uint32_t* px = image.pixels();
