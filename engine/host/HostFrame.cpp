@@ -1,5 +1,6 @@
 #include "engine/host/HostFrame.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,8 @@ constexpr std::string_view kTag = "host";
 // Why `target` cannot take a frame of `w` × `h`, or nullptr.
 const char* bufferProblem(const MakeoverPixelBuffer* target, int w, int h) {
     if (!target || !target->pixels) return "no buffer";
-    if (target->format != MAKEOVER_FORMAT_RGBA_8888) return "a pixel format other than RGBA 8888";
+    if (target->format != MAKEOVER_FORMAT_RGBA_8888 && target->format != MAKEOVER_FORMAT_BGRA_8888)
+        return "a pixel format other than RGBA 8888 or BGRA 8888";
     if (target->width != w || target->height != h) return "a size other than the game's";
     if (target->stride < target->width) return "a stride shorter than a row";
     // Rows are addressed in bytes from the first; the last row's end must be representable.
@@ -67,8 +69,15 @@ std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
     const std::uint32_t* src = frame.pixels();
     auto* rowStart = static_cast<unsigned char*>(target->pixels);
     const auto rowBytes = static_cast<std::size_t>(target->stride) * 4u;
+    // Our 0xAARRGGBB words are bytes B, G, R, A on a little-endian machine (as every target is).
+    static_assert(std::endian::native == std::endian::little);
+    const bool asTheyAre = target->format == MAKEOVER_FORMAT_BGRA_8888;
     for (int y = 0; y < h; ++y, rowStart += rowBytes, src += w) {
-        swapRedAndBlue(src, rowStart, w);
+        if (asTheyAre) {
+            std::memcpy(rowStart, src, static_cast<std::size_t>(w) * 4u);
+        } else {
+            swapRedAndBlue(src, rowStart, w);
+        }
     }
     return MAKEOVER_OK;
 }

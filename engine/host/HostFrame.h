@@ -24,7 +24,11 @@ extern "C" {
 /* Pixel formats, numbered as Android's window buffer formats. */
 enum MakeoverPixelFormat {
     /* Bytes R, G, B, A in memory order, alpha premultiplied (WINDOW_FORMAT_RGBA_8888). */
-    MAKEOVER_FORMAT_RGBA_8888 = 1
+    MAKEOVER_FORMAT_RGBA_8888 = 1,
+    /* Bytes B, G, R, A in memory order, alpha premultiplied (HAL_PIXEL_FORMAT_BGRA_8888): the
+     * engine's own pixels on a little-endian machine, copied as they are; what a desktop
+     * window's surface takes without converting. */
+    MAKEOVER_FORMAT_BGRA_8888 = 5
 };
 
 /* Results. */

@@ -289,7 +289,7 @@ bool WindowRuntime::Impl::composeFrame() {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-    const MakeoverPixelBuffer buffer{pixels, gameW, gameH, pitch / 4, MAKEOVER_FORMAT_RGBA_8888};
+    const MakeoverPixelBuffer buffer{pixels, gameW, gameH, pitch / 4, MAKEOVER_FORMAT_BGRA_8888};
     const bool composed = HostFrame::compose(&buffer) == MAKEOVER_OK;
     SDL_UnlockTexture(texture);
     return composed;
@@ -435,8 +435,9 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         logf("window", "cannot create a renderer: %s", SDL_GetError());
         return nullptr;
     }
-    // Bytes R, G, B, A in memory, the phone's window buffer format.
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGBA32,
+    // Bytes B, G, R, A in memory: the engine's own pixels, and the layout of the window's
+    // surface, so neither the hand-over nor the present converts a pixel.
+    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_BGRA32,
                                       SDL_TEXTUREACCESS_STREAMING, impl->gameW, impl->gameH);
     if (!impl->texture) {
         logf("window", "cannot create the frame texture: %s", SDL_GetError());

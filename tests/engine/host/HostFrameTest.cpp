@@ -1,5 +1,6 @@
-// The frame handed to a host's buffer: bytes R G B A of the composed frame, row by row into a
-// buffer whose stride may be longer than a row, at widths that are not a multiple of four.
+// The frame handed to a host's buffer: bytes R G B A (a phone's window) or B G R A (a desktop
+// window) of the composed frame, row by row into a buffer whose stride may be longer than a
+// row, at widths that are not a multiple of four.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,9 +15,16 @@
 
 namespace {
 
-TEST(HostFrame, ComposeWritesRgbaBytesOfEveryPixelAndNothingPastARow) {
-    for (const int width : {37, 40, 3}) {
-        SCOPED_TRACE(width);
+TEST(HostFrame, ComposeWritesTheBytesOfEveryPixelAndNothingPastARow) {
+    struct Case {
+        int width;
+        MakeoverPixelFormat format;
+    };
+    for (const Case c : {Case{37, MAKEOVER_FORMAT_RGBA_8888}, Case{40, MAKEOVER_FORMAT_RGBA_8888},
+                         Case{3, MAKEOVER_FORMAT_RGBA_8888}, Case{37, MAKEOVER_FORMAT_BGRA_8888}}) {
+        const int width = c.width;
+        const bool rgba = c.format == MAKEOVER_FORMAT_RGBA_8888;
+        SCOPED_TRACE(testing::Message() << width << (rgba ? " RGBA" : " BGRA"));
         eng::HeadlessConfig config;
         config.visibleSize = {static_cast<float>(width), 6};
         eng::HeadlessRuntime rt(config);
@@ -32,8 +40,7 @@ TEST(HostFrame, ComposeWritesRgbaBytesOfEveryPixelAndNothingPastARow) {
         constexpr std::uint32_t kSentinel = 0x5a5a5a5au;
         const int stride = width + 5;
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride) * 6, kSentinel);
-        const MakeoverPixelBuffer buffer{pixels.data(), width, 6, stride,
-                                         MAKEOVER_FORMAT_RGBA_8888};
+        const MakeoverPixelBuffer buffer{pixels.data(), width, 6, stride, c.format};
         ASSERT_EQ(eng::HostFrame::compose(&buffer), MAKEOVER_OK);
         const eng::Image& frame = rt.stage().frameImage();
         for (int y = 0; y < 6; ++y) {
@@ -46,10 +53,11 @@ TEST(HostFrame, ComposeWritesRgbaBytesOfEveryPixelAndNothingPastARow) {
                 std::uint8_t bytes[4];
                 std::memcpy(bytes, &word, 4);
                 const std::uint32_t p = frame.pixel(x, y);
-                ASSERT_EQ(bytes[0], (p >> 16) & 0xffu) << x << "," << y;  // red
-                ASSERT_EQ(bytes[1], (p >> 8) & 0xffu) << x << "," << y;   // green
-                ASSERT_EQ(bytes[2], p & 0xffu) << x << "," << y;          // blue
-                ASSERT_EQ(bytes[3], p >> 24) << x << "," << y;            // alpha
+                const std::uint32_t red = (p >> 16) & 0xffu, blue = p & 0xffu;
+                ASSERT_EQ(bytes[0], rgba ? red : blue) << x << "," << y;
+                ASSERT_EQ(bytes[1], (p >> 8) & 0xffu) << x << "," << y;  // green
+                ASSERT_EQ(bytes[2], rgba ? blue : red) << x << "," << y;
+                ASSERT_EQ(bytes[3], p >> 24) << x << "," << y;  // alpha
             }
         }
         EXPECT_EQ(frame.pixel(0, 0) & 0xffffffu, 0xc86432u);
