@@ -706,8 +706,14 @@ void bandEdges(const std::vector<Draw>& draws, const PixRect& whole, bool cleari
     edges[bands] = height;
 }
 
-// Frames smaller than this many pixels of drawing are not worth waking the band workers.
-constexpr std::int64_t kSplitPixels = std::int64_t{192} * 1024;
+// Frames smaller than this many pixels of drawing are composed on the calling thread by a
+// renderer on the default thread count. At the design size (768 x 1024, some 1.5 megapixels
+// drawn a frame) bands saved a tenth of a millisecond a frame for half as much CPU again: the
+// window on the title took 3.7 s of CPU in 30 s split over eight threads, 2.6 s on one. A
+// tablet's frames (3 megapixels and more) split.
+constexpr std::int64_t kSplitPixels = std::int64_t{2048} * 1024;
+// A renderer given a thread count of its own splits any frame worth waking the workers for.
+constexpr std::int64_t kSplitPixelsAsked = std::int64_t{192} * 1024;
 
 // In the list of changed entries: the whole frame changed.
 constexpr std::size_t kWholeFrame = ~std::size_t{0};
@@ -968,10 +974,12 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     for (const Draw& d : draws) {
         if (!d.hidden) pixels += area(d.bounds);
     }
-    const int threads = std::min(m_threads > 0 ? m_threads : defaultThreads(), height / 16);
+    const bool asked = m_threads > 0;
+    const int threads = std::min(asked ? m_threads : defaultThreads(), height / 16);
     // Two bands a thread, so that the last to finish has less left to draw alone.
-    const int bandCount =
-        threads > 1 && pixels >= kSplitPixels ? std::min(2 * threads, kMaxThreads) : 1;
+    const int bandCount = threads > 1 && pixels >= (asked ? kSplitPixelsAsked : kSplitPixels)
+                              ? std::min(2 * threads, kMaxThreads)
+                              : 1;
     int edges[kMaxThreads + 1] = {0, height};
     if (bandCount > 1) bandEdges(draws, whole, clearing, bandCount, work.rowWeights, edges);
 

@@ -36,7 +36,9 @@ public:
     // most WorkerPool::kDefaultThreadsMax.
     static void setDefaultThreads(int threads);
     [[nodiscard]] static int defaultThreads();
-    // This renderer's thread count (0: the default).
+    // This renderer's thread count (0: the default). On the default count only frames of
+    // a tablet's size are split (smaller ones cost more CPU in bands than they save in time);
+    // a renderer given its own count splits any frame of a few hundred thousand pixels.
     void setThreads(int threads);
     // Off: one thread; on: the default count.
     void setParallel(bool on) { setThreads(on ? 0 : 1); }

@@ -258,6 +258,7 @@ TEST(ParticleBatch, BandedFrameEqualsOneThread) {
     }
     Image banded = backdrop(640, 600), single = backdrop(640, 600);
     eng::Renderer renderer;
+    renderer.setThreads(4);
     renderer.execute(queue, banded);
     renderer.setParallel(false);
     renderer.execute(queue, single);

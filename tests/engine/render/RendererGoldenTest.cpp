@@ -497,6 +497,7 @@ TEST(RendererGolden, BandedFramesEqualOneCommandAtATime) {
     for (const auto& c : commands) all.push(0, c);
     Image banded = background(600, 600), single = background(600, 600);
     eng::Renderer renderer;
+    renderer.setThreads(4);
     renderer.execute(all, banded);
     for (const auto& c : commands) {
         eng::RenderQueue one;
