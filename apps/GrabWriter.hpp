@@ -1,11 +1,10 @@
 // Frame grabs written in the background. A `shot` hands over its frame and the script goes on
 // while the frame is compressed and written; the run waits for every grab before it ends.
-// Grabs are written in the order they were taken, one at a time, and at most one waits behind
-// the one being written (each holds a whole frame).
+// Grabs are written in the order they were taken, one at a time: handing one over waits while
+// the one before is still being written (each holds a whole frame).
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,9 +27,9 @@ public:
     GrabWriter(const GrabWriter&) = delete;
     GrabWriter& operator=(const GrabWriter&) = delete;
 
-    // Queues `frame` to be written as a PNG at `path`; `what` names the line in a failure
-    // ("demo.scn:12: shot 1.png"). Waits while a grab is already queued behind the one being
-    // written.
+    // Hands `frame` over to be written as a PNG at `path` (its folder must exist); `what`
+    // names the line in a failure ("demo.scn:12: shot 1.png"). Waits while the grab before is
+    // still being written.
     void write(std::string path, eng::Image frame, int line, std::string what);
     // A frame buffer a written grab left behind, to take the next grab's place in the stage
     // (empty when there is none).
@@ -51,7 +50,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Job> m_jobs;  // the front one is being written
+    std::optional<Job> m_job;  // the grab being written
     std::optional<Failure> m_failure;
     eng::Image m_spare;
     std::thread m_thread;

@@ -225,10 +225,11 @@ void makeParent(const std::string& path) {
 // The frame is compressed and written in the background while the script goes on; a grab that
 // cannot be written stops the run under its own line, at the next line or at the end.
 RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
+    const std::string path = r.outputPath(cmd.value);
+    makeParent(path);
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();
-    r.grabs().write(r.outputPath(cmd.value), stage.exchangeFrameImage(r.grabs().takeSpare()),
-                    cmd.line, cmd.source);
+    r.grabs().write(path, stage.exchangeFrameImage(r.grabs().takeSpare()), cmd.line, cmd.source);
     return ok();
 }
 

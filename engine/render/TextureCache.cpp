@@ -29,13 +29,9 @@ TextureCache::Failure failureAt(std::string path) {
 // here, so that a broken file is refused at once, and decoded ahead by the decode queue;
 // everything else, and everything when the process works on one thread, is decoded here.
 Texture* load(const std::string& path, const std::string& key) {
-    if (!DecodeQueue::enabled()) {
-        auto image = Image::loadFile(path);
-        return image ? Texture::create(std::move(*image), key) : nullptr;
-    }
     auto bytes = Image::readFile(path);
     if (!bytes) return nullptr;
-    if (!codec::looksLikePng(*bytes)) {
+    if (!DecodeQueue::enabled() || !codec::looksLikePng(*bytes)) {
         auto image = Image::decode(*bytes, path);
         return image ? Texture::create(std::move(*image), key) : nullptr;
     }

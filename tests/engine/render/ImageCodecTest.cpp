@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.hpp"
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
 #include "support/ImageCompare.hpp"
+#include "support/LogLines.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -53,21 +53,6 @@ Image smoothPicture(int width, int height) {
     }
     return image;
 }
-
-class QuietLog {
-public:
-    QuietLog() {
-        m_previous = eng::setLogSink([this](std::string_view tag, std::string_view text) {
-            m_lines.push_back(std::string(tag) + ": " + std::string(text));
-        });
-    }
-    ~QuietLog() { eng::setLogSink(m_previous); }
-    [[nodiscard]] const std::vector<std::string>& lines() const { return m_lines; }
-
-private:
-    eng::LogSink m_previous;
-    std::vector<std::string> m_lines;
-};
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,7 +142,7 @@ TEST(ImageCodec, TruncatedDataIsRefused) {
         for (std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{30},
                                  f.bytes.size() / 2, f.bytes.size() - 3}) {
             SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(keep));
-            QuietLog log;
+            test::LogLines log;
             const std::vector<std::uint8_t> cut(
                 f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(keep));
             EXPECT_FALSE(Image::decode(cut, "cut"));
@@ -182,7 +167,7 @@ TEST(ImageCodec, CorruptedBytesNeverFault) {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    QuietLog log;
+    test::LogLines log;
     for (const auto& source : sources) {
         for (int round = 0; round < 300; ++round) {
             std::vector<std::uint8_t> bytes = source;
@@ -219,7 +204,7 @@ TEST(ImageCodec, OversizedImagesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QuietLog log;
+        test::LogLines log;
         const Image big(c.width, c.height);
         const auto bytes = c.jpeg ? big.encodeJpeg() : big.encodePng();
         ASSERT_FALSE(bytes.empty());
@@ -250,14 +235,14 @@ TEST(ImageCodec, ForgedHugeHeaderIsRefusedBeforeAllocating) {
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
     }
     put32(29, ~crc);
-    QuietLog log;
+    test::LogLines log;
     EXPECT_FALSE(Image::decode(bytes, "forged"));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("100000 x 100000"), std::string::npos) << log.lines()[0];
 }
 
 TEST(ImageCodec, UnknownAndEmptyDataAreRefused) {
-    QuietLog log;
+    test::LogLines log;
     const std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
     EXPECT_FALSE(Image::decode(gif, "gif"));
     EXPECT_FALSE(Image::decode({}, "nothing"));
@@ -279,7 +264,7 @@ TEST(ImageCodec, AFolderFifoOrDeviceUnderAnImageNameIsNamedAndNotRead) {
     for (const Case& c : {Case{"folder.png", "a directory"}, Case{"pipe.png", "a FIFO"},
                           Case{"zero.png", "a device"}, Case{"none.png", "No such file"}}) {
         SCOPED_TRACE(c.name);
-        QuietLog log;
+        test::LogLines log;
         EXPECT_FALSE(Image::loadFile(dir.file(c.name)));
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_NE(log.lines()[0].find(c.said), std::string::npos) << log.lines()[0];
@@ -323,7 +308,7 @@ TEST(ImageSave, FailureLogsOnceAndKeepsTheOldFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QuietLog log;
+        test::LogLines log;
         EXPECT_FALSE(c.image.savePng(c.path));
         EXPECT_FALSE(c.image.saveJpeg(c.path));
         EXPECT_EQ(log.lines().size(), 2u);

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.hpp"
 #include "engine/base/Ref.hpp"
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/DecodeQueue.hpp"
@@ -25,6 +24,7 @@
 #include "engine/render/TextureCache.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "support/ImageCompare.hpp"
+#include "support/LogLines.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -33,23 +33,6 @@ namespace fs = std::filesystem;
 using eng::Affine;
 using eng::Image;
 using eng::Texture;
-
-// Every line logged while it lives, as "tag: text".
-class LogLines {
-public:
-    LogLines() {
-        m_previous = eng::setLogSink([this](std::string_view tag, std::string_view text) {
-            lines.push_back(std::string(tag) + ": " + std::string(text));
-        });
-    }
-    ~LogLines() { eng::setLogSink(m_previous); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    std::vector<std::string> lines;
-
-private:
-    eng::LogSink m_previous;
-};
 
 std::vector<std::string> pngsIn(const std::string& dir) {
     std::vector<std::string> out;
@@ -226,18 +209,18 @@ TEST_F(TextureDecodeTest, DamagedFilesAreRefusedAtOnceWithTheLineOfADecodeOnTheS
     int refused = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        LogLines now;
+        test::LogLines now;
         const auto expected = Image::loadFile(file);
-        LogLines ahead;
+        test::LogLines ahead;
         Texture* t = cache().get(file);
-        EXPECT_EQ(ahead.lines, now.lines);
+        EXPECT_EQ(ahead.lines(), now.lines());
         ASSERT_EQ(t != nullptr, expected.has_value());
         if (!t) {
             ++refused;
             continue;
         }
         expectSameAsDecodedNow(*t, *expected, fs::path(file).stem().string());
-        EXPECT_TRUE(ahead.lines.empty());
+        EXPECT_TRUE(ahead.lines().empty());
     }
     EXPECT_EQ(refused, 14 + 5);
 }
@@ -250,15 +233,15 @@ TEST_F(TextureDecodeTest, AStreamThatDoesNotInflateUnderValidCrcsLogsOnceAndDraw
                         picture(64, 48).encodePng(), "IDAT",
                         [](std::uint8_t* data) { data[2] |= 0x06; }, true));
     {
-        LogLines quiet;
+        test::LogLines quiet;
         ASSERT_FALSE(Image::loadFile(path)) << "the file is not one that decodes";
     }
-    LogLines log;
+    test::LogLines log;
     Texture* t = cache().get(path);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width(), 64);
     EXPECT_EQ(t->height(), 48);
-    EXPECT_TRUE(log.lines.empty()) << "said where the pixels are wanted, not by a decoder thread";
+    EXPECT_TRUE(log.lines().empty()) << "said where the pixels are wanted, not by a decoder thread";
 
     eng::QuadCommand quad;
     quad.texture = t;
@@ -274,14 +257,14 @@ TEST_F(TextureDecodeTest, AStreamThatDoesNotInflateUnderValidCrcsLogsOnceAndDraw
     Image expected(80, 64);
     expected.fill(grey);
     EXPECT_TRUE(testsupport::imagesMatch(frame, expected, 0, 0, "crafted"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_NE(log.lines[0].find("cannot decode " + path), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("cannot decode " + path), std::string::npos) << log.lines()[0];
     EXPECT_FALSE(t->isOpaque());
     EXPECT_EQ(t->image().width(), 64);
 
     EXPECT_EQ(cache().get(path), t);
     renderer.execute(queue, frame, grey);
-    EXPECT_EQ(log.lines.size(), 1u) << "said once";
+    EXPECT_EQ(log.lines().size(), 1u) << "said once";
 }
 
 TEST_F(TextureDecodeTest, FourBandsDrawTexturesStillDecodingAsDecodedOnes) {
