@@ -229,7 +229,10 @@ RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
     makeParent(path);
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();
-    r.grabs().write(path, stage.exchangeFrameImage(r.grabs().takeSpare()), cmd.line, cmd.source);
+    // The writer hands back the previous grab's frame once written; the next shot draws
+    // into it rather than into a new one.
+    r.grabs().write(path, stage.exchangeFrameImage(eng::Image()), cmd.line, cmd.source);
+    (void)stage.exchangeFrameImage(r.grabs().takeSpare());
     return ok();
 }
 

@@ -230,7 +230,8 @@ void screenDraw(benchmark::State& state, const Moment& moment) {
     eng::Stage& stage = eng::Stage::instance();
     stage.renderer().setThreads(mode == 4 ? 4 : 1);
     eng::Renderer::setOptimised(mode != 0);
-    // First use: decoded, cached and (drawn in two frames) resampled before the timing.
+    // First use: decoded, cached and (drawn in three frames) resampled before the timing.
+    stage.drawNow();
     stage.drawNow();
     stage.drawNow();
     std::vector<double> seconds;

@@ -21,6 +21,11 @@ WorkerPool& WorkerPool::instance() {
     return pool;
 }
 
+WorkerPool& WorkerPool::encoding() {
+    static WorkerPool pool;
+    return pool;
+}
+
 WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(m_mutex);

@@ -21,7 +21,11 @@ public:
     // The default is one thread per core, at most this many.
     static constexpr int kDefaultThreadsMax = 8;
 
+    // The compositor's pool (frames split into bands).
     static WorkerPool& instance();
+    // The encoders' pool (PNG bands): a grab compressed in the background and the frame
+    // composed meanwhile each get their own threads instead of one running on a single one.
+    static WorkerPool& encoding();
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

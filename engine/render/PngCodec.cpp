@@ -375,7 +375,7 @@ std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::strin
         bands[i].y1 = std::min(height, bands[i].y0 + rowsPerBand);
     }
     const int count = static_cast<int>(bands.size());
-    WorkerPool::instance().run(count, WorkerPool::defaultThreads() - 1, [&](int i) {
+    WorkerPool::encoding().run(count, WorkerPool::defaultThreads() - 1, [&](int i) {
         Band& band = bands[static_cast<std::size_t>(i)];
         band.ok = deflateBand(image, level, i == 0, i == count - 1, band);
     });

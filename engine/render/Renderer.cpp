@@ -608,6 +608,11 @@ bool hideCovered(std::vector<Draw>& draws, const PixRect& whole) {
 constexpr std::int64_t kResampleMinPixels = std::int64_t{64} * 64;
 constexpr std::size_t kResampleBudget = 48u << 20;  // bytes for every copy in the process
 constexpr std::size_t kResamplesPerTexture = 4;
+// Frames running a placement is drawn in before it is kept: a copy costs a frame's resample
+// and its own memory, and pays only when it is drawn from twice or more. On the third frame
+// the placement is also plainly still (two grabs in a row, or a grab and a snapshot taken the
+// frame after, make no copy that nothing will draw again).
+constexpr std::uint64_t kResampleAfterFrames = 3;
 
 std::vector<TextureResamples*>& resampleRegistry() {
     static std::vector<TextureResamples*> registry;
@@ -615,8 +620,11 @@ std::vector<TextureResamples*>& resampleRegistry() {
 }
 std::uint64_t g_resampleFrame = 1;
 
+// Threads a copy of this many pixels or more is resampled on, when the frame has them.
+constexpr std::int64_t kResampleSplitPixels = std::int64_t{192} * 1024;
+
 const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRect& whole,
-                       PixRect& at) {
+                       int threads, PixRect& at) {
     const Placement& p = quad.placed;
     const Texture& texture = *q.texture;
     if (texture.isChanging() || texture.isSingleColour() || p.integerTranslation || p.nearest ||
@@ -651,7 +659,8 @@ const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRec
     entry->seen = frame;
     if (entry->pixels.empty()) {
         const std::size_t bytes = static_cast<std::size_t>(area(key.bounds)) * 4;
-        if (entry->first == frame || resample::totalBytes() + bytes > kResampleBudget)
+        if (frame - entry->first < kResampleAfterFrames - 1 ||
+            resample::totalBytes() + bytes > kResampleBudget)
             return nullptr;
         // The same sampling as the general path: the same transform and the same pixel
         // centres, written out instead of blended.
@@ -669,10 +678,33 @@ const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRec
         pixman_image_set_transform(view.get(), &t);
         pixman_image_set_filter(view.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
         Image copy(key.bounds.width(), key.bounds.height());
-        PixmanImage dst(wrap(copy.pixels(), copy.width(), copy.height(), copy.width()));
-        if (!dst.get()) return nullptr;
-        pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,
-                                 key.bounds.y0, 0, 0, 0, 0, copy.width(), copy.height());
+        // Rows apart on the compositor's threads (a full-screen copy at a tablet's size is
+        // some 15 ms on one): each pixel is sampled from its own centre, so the rows do not
+        // depend on how they are split.
+        const int parts =
+            threads > 1 && area(key.bounds) >= kResampleSplitPixels
+                ? std::max(1, std::min({2 * threads, Renderer::kMaxThreads, copy.height()}))
+                : 1;
+        std::atomic<bool> failed = false;
+        const std::function<void(int)> part = [&](int i) {
+            const int y0 = copy.height() * i / parts;
+            const int y1 = copy.height() * (i + 1) / parts;
+            PixmanImage dst(wrap(copy.pixels() + static_cast<std::size_t>(y0) *
+                                                     static_cast<std::size_t>(copy.width()),
+                                 copy.width(), y1 - y0, copy.width()));
+            if (!dst.get()) {
+                failed = true;
+                return;
+            }
+            pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,
+                                     key.bounds.y0 + y0, 0, 0, 0, 0, copy.width(), y1 - y0);
+        };
+        if (parts > 1) {
+            WorkerPool::instance().run(parts, threads - 1, part);
+        } else {
+            part(0);
+        }
+        if (failed) return nullptr;
         entry->pixels = std::move(copy);
     }
     at = key.bounds;
@@ -804,11 +836,11 @@ namespace resample {
 
 std::uint64_t frame() { return g_resampleFrame; }
 
-void nextFrame() {
+void nextFrame(std::uint64_t frames) {
     // A copy is kept for half a second of frames it is not drawn in (a screen that hides and
     // shows a layer again), a candidate only until the frame after its first.
     constexpr std::uint64_t kKeepFrames = 30;
-    ++g_resampleFrame;
+    g_resampleFrame += frames;
     for (TextureResamples* r : resampleRegistry()) {
         std::erase_if(r->entries, [](const Resample& e) {
             const std::uint64_t keep = e.pixels.empty() ? 1 : kKeepFrames;
@@ -826,6 +858,8 @@ std::size_t totalBytes() {
 }
 
 }  // namespace resample
+
+void Renderer::framesNotDrawn(std::uint64_t frames) { resample::nextFrame(frames); }
 
 Renderer::Renderer() : m_work(std::make_unique<Work>()) {}
 Renderer::~Renderer() = default;
@@ -958,12 +992,14 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     measureDraws(draws, target, optimised);
     if (clear && m_skipUnchanged) changedRows(work, whole, queue.entries().size());
     bool clearing = clear != nullptr;
+    const bool asked = m_threads > 0;
+    const int threads = std::min(asked ? m_threads : defaultThreads(), height / 16);
     if (optimised) {
         if (hideCovered(draws, whole)) clearing = false;
         for (Draw& d : draws) {
             const auto* q = std::get_if<QuadCommand>(d.command);
             if (!d.hidden && q && d.quad && q->texture->image().pixels() != target.pixels()) {
-                d.resampled = resampled(*q, *d.quad, whole, d.resampledAt);
+                d.resampled = resampled(*q, *d.quad, whole, threads, d.resampledAt);
             }
         }
     }
@@ -974,8 +1010,6 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     for (const Draw& d : draws) {
         if (!d.hidden) pixels += area(d.bounds);
     }
-    const bool asked = m_threads > 0;
-    const int threads = std::min(asked ? m_threads : defaultThreads(), height / 16);
     // Two bands a thread, so that the last to finish has less left to draw alone.
     const int bandCount = threads > 1 && pixels >= (asked ? kSplitPixelsAsked : kSplitPixels)
                               ? std::min(2 * threads, kMaxThreads)

@@ -49,6 +49,9 @@ public:
     // every frame. For every renderer in the process.
     static void setOptimised(bool on);
     [[nodiscard]] static bool optimised();
+    // Frames of the game that were not composed (a headless run draws only its grabs): kept
+    // resampled copies age as if they had been.
+    static void framesNotDrawn(std::uint64_t frames);
 
     // A frame whose commands equal those of the previous frame this renderer composed onto
     // the same target (textures with the same content) is left as it is. Off by default:

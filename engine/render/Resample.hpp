@@ -2,10 +2,11 @@
 // sprite shown at the same scale frame after frame (screen-fit art) costs a bilinear
 // resample of its whole box every frame; instead the resampled pixels of that box are kept
 // with the texture and composed from as an integer-placed image. A placement is kept only
-// once it has been drawn in two frames running, so that animated scales, rotations and
+// once it has been drawn in three frames running, so that animated scales, rotations and
 // sub-pixel moves, whose placement changes every frame, keep the general path and never fill
 // the cache; a copy not drawn for a while is dropped, and all of a texture's go with it.
-// Main thread only: the copies are made before the frame is split into bands.
+// Main thread only: the copies are made before the frame is split into bands (a large one in
+// rows on the compositor's threads).
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,9 @@ namespace resample {
 
 // The compositor's frame count: one per frame composed onto a cleared target.
 [[nodiscard]] std::uint64_t frame();
-// Starts a frame: copies not drawn for a while are dropped, on every texture.
-void nextFrame();
+// Starts a frame (`frames` on from the last): copies not drawn for a while are dropped, on
+// every texture.
+void nextFrame(std::uint64_t frames = 1);
 // Bytes of every resampled copy held in the process.
 [[nodiscard]] std::size_t totalBytes();
 

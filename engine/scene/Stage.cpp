@@ -63,6 +63,7 @@ void Stage::reset(Size visibleSize) {
     m_frameInterval = 1.0 / 60.0;
     m_time = 0.0;
     m_frames = 0;
+    m_framesAtDraw = 0;
     m_services = {};
     m_app = nullptr;
     frameSlot() = Image();
@@ -208,6 +209,10 @@ void Stage::draw() {
     const int w = static_cast<int>(m_visibleSize.width);
     const int h = static_cast<int>(m_visibleSize.height);
     if (frame.width() != w || frame.height() != h) frame = Image(w, h);
+    // Frames run without being composed (a headless run composes only its grabs) age what the
+    // compositor keeps as if they had been: two grabs seconds apart are not two frames running.
+    if (m_frames > m_framesAtDraw + 1) Renderer::framesNotDrawn(m_frames - m_framesAtDraw - 1);
+    m_framesAtDraw = m_frames;
     // Cleared to opaque black, as a GL surface (the renderer leaves out what its drawing
     // covers anyway).
     RenderQueue queue;

@@ -180,6 +180,7 @@ private:
     double m_frameInterval = 1.0 / 60.0;
     double m_time = 0.0;
     std::uint64_t m_frames = 0;
+    std::uint64_t m_framesAtDraw = 0;  // m_frames when the last frame was composed
 
     RefPtr<Scene> m_running;
     RefPtr<Scene> m_next;

@@ -1,13 +1,18 @@
 // The stage: scene changes with the fade through black, input ignored during it, the frame
-// order, the main-thread queue and the stopped loop.
+// order, the main-thread queue, the stopped loop and how frames not composed count for what the
+// compositor keeps.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "engine/input/TouchDispatcher.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/render/Resample.hpp"
+#include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/Layer.hpp"
+#include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/scene/Transition.hpp"
 
@@ -184,6 +189,46 @@ TEST(Stage, EndStopsTheRuntime) {
     rt.runFrames(5);
     EXPECT_TRUE(rt.stage().hasEnded());
     EXPECT_EQ(rt.stage().frameCount(), frames);
+}
+
+// Art at a fixed fractional scale is kept resampled once drawn in three frames running:
+// frames composed as they run (drawing on) or right after each (drawing off, the runner's
+// --stats and the window) count one each; frames run without being composed between two
+// grabs count too, so grabs seconds apart never make a copy that nothing draws again.
+TEST(Stage, FramesNotComposedAgeTheResampledArt) {
+    struct Case {
+        const char* name;
+        bool drawFrames;
+        int framesBetween;  // frames run without composing between two draws
+        bool kept;
+    };
+    const Case cases[] = {
+        {"drawn as the frames run", true, 0, true},
+        {"drawn after each frame", false, 0, true},
+        {"grabs a second apart", false, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::HeadlessConfig config;
+        config.drawFrames = c.drawFrames;
+        eng::HeadlessRuntime rt(config);
+        auto& stage = rt.stage();
+        eng::Image art(256, 256);
+        art.fill(0xff336699u);
+        art.setPixel(5, 5, 0xffffffffu);  // not one colour: drawn as art, not as a fill
+        Scene* scene = Scene::create();
+        eng::Sprite* sprite = eng::Sprite::createWithTexture(eng::Texture::create(art));
+        sprite->setScale(1.37f);
+        sprite->setPosition({300.3f, 400.6f});
+        scene->addChild(sprite);
+        stage.runWithScene(scene);
+        for (int i = 0; i < 4; ++i) {
+            rt.runFrames(1 + c.framesBetween);
+            if (!c.drawFrames) stage.drawNow();
+        }
+        EXPECT_EQ(eng::resample::totalBytes() > 0, c.kept);
+        stage.reset(rt.visibleSize());
+    }
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ int largestDifference(const eng::Image& a, const eng::Image& b) {
 eng::Image drawn(eng::Stage& stage, bool optimised, int threads) {
     eng::Renderer::setOptimised(optimised);
     stage.renderer().setThreads(threads);
-    // Twice: a placement is resampled once it has been drawn in two frames running.
+    // Three times: a placement is resampled once it has been drawn in three frames running.
+    stage.drawNow();
     stage.drawNow();
     stage.drawNow();
     eng::Image frame = stage.frameImage();
