@@ -6,7 +6,8 @@
 //   overhead (antialiased rotated edges included, which the bare loop does not draw);
 // - one reveal-brush stamp into a 768 × 1024 canvas (alpha-only mask, immediate flush);
 // - encoding and saving that canvas as JPEG and as PNG (the save includes the temporary file,
-//   fsync and rename).
+//   fsync and rename);
+// - decoding every PNG of the game's art on one thread, from bytes already in memory.
 // Run the release build: build/release/bench/bench_render.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,5 +275,25 @@ void BM_SaveCanvas(benchmark::State& state) {
     rmdir(dir);
 }
 BENCHMARK(BM_SaveCanvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeArt(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> files;
+    std::size_t pixels = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MAKEOVER_BENCH_ASSETS)) {
+        if (entry.path().extension() != ".png") continue;
+        if (auto bytes = eng::Image::readFile(entry.path().string())) files.push_back(*bytes);
+    }
+    for (auto _ : state) {
+        pixels = 0;
+        for (const auto& bytes : files) {
+            const auto image = eng::Image::decode(bytes);
+            if (image) pixels += static_cast<std::size_t>(image->width() * image->height());
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["Mpx"] = static_cast<double>(pixels) / 1e6;
+}
+BENCHMARK(BM_DecodeArt)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,6 +42,19 @@ Image::Image(int width, int height)
       m_height(height > 0 ? height : 0),
       m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0u) {}
 
+Image::Image(int width, int height, std::vector<std::uint32_t>&& words)
+    : m_width(width > 0 ? width : 0),
+      m_height(height > 0 ? height : 0),
+      m_pixels(std::move(words)) {
+    const std::size_t n = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    if (m_pixels.size() < n) {
+        m_width = m_height = 0;
+        m_pixels.clear();
+    } else {
+        m_pixels.resize(n);
+    }
+}
+
 Image Image::fromStraightRgba(int width, int height, std::span<const std::uint8_t> rgba) {
     Image image(width, height);
     const std::size_t n = image.m_pixels.size();

@@ -25,6 +25,9 @@ public:
     Image() = default;
     // A transparent image of the given size (negative sides count as 0).
     Image(int width, int height);
+    // An image over `words` (premultiplied, rows top first), which must hold at least width ×
+    // height of them; any beyond are dropped. For a decoder that used the buffer as scratch.
+    Image(int width, int height, std::vector<std::uint32_t>&& words);
     // Premultiplies straight R G B A bytes (width × height × 4, top row first); an empty image
     // when `rgba` is too short.
     [[nodiscard]] static Image fromStraightRgba(int width, int height,

@@ -1,11 +1,13 @@
-// PNG decoding through libpng's classic API; encoding through it at the slow levels, and at the
-// fast ones (what saves and frame grabs use) in bands on the worker pool, straight through zlib.
+// PNG decoding through libpng's classic API, and 8-bit RGB and RGBA (the game's art) through a
+// fast path of our own; encoding through libpng at the slow levels, and at the fast ones (what
+// saves and frame grabs use) in bands on the worker pool, straight through zlib.
 //
 // libpng reports errors by longjmp. Each function that calls setjmp below holds only plain C
 // data, so the jump never skips a C++ destructor; buffers are owned by the caller. Every input
 // form (palette, gray, 1–16 bits, tRNS, interlaced) is asked of libpng as 8-bit RGBA in the
 // byte order of our native 0xAARRGGBB word, then premultiplied. No gamma correction is applied:
 // the stored values are drawn as they are, as game artists expect of their assets.
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -13,8 +15,12 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
+#include <span>
 
 #include "engine/base/Log.hpp"
 #include "engine/base/WorkerPool.hpp"
@@ -228,6 +234,164 @@ bool openReader(ReadHandles& h, ErrorState& state, ReadSource& source, int maxSi
         return false;
     }
     return true;
+}
+
+// --- the fast path ---------------------------------------------------------------------------
+//
+// 8-bit RGB or RGBA in one non-interlaced stream, which is every image the game ships and most
+// that anyone makes, is inflated whole by libdeflate (about twice zlib's speed on the art) and
+// unfiltered here straight into premultiplied words. It takes only files it finds sound: every
+// chunk within the data and its CRC right, IHDR first, the IDATs together, no tRNS, no unknown
+// critical chunk, a stream that inflates to exactly the rows the header gives (its Adler-32
+// right) and known row filters. Anything else goes to libpng, whose verdict and message stand.
+
+struct FastLayout {
+    std::uint32_t width = 0, height = 0;
+    std::size_t channels = 0;
+    std::vector<std::span<const std::uint8_t>> idat;
+};
+
+std::optional<FastLayout> fastLayout(std::span<const std::uint8_t> bytes, int maxSide) {
+    FastLayout out;
+    bool header = false, idatEnded = false;
+    for (std::size_t pos = 8;;) {
+        if (bytes.size() < pos || bytes.size() - pos < 12) return std::nullopt;
+        const std::uint32_t length = readBe32(bytes.data() + pos);
+        if (length > bytes.size() - pos - 12) return std::nullopt;
+        const std::uint8_t* type = bytes.data() + pos + 4;
+        const std::uint8_t* data = type + 4;
+        if (libdeflate_crc32(0, type, length + 4u) != readBe32(data + length)) return std::nullopt;
+        const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
+        if (!header) {
+            if (!is("IHDR") || length != 13) return std::nullopt;
+            out.width = readBe32(data);
+            out.height = readBe32(data + 4);
+            const std::uint8_t depth = data[8], colour = data[9];
+            const auto limit = static_cast<std::uint32_t>(std::max(maxSide, 0));
+            if (out.width == 0 || out.height == 0 || out.width > limit || out.height > limit ||
+                depth != 8 || (colour != 2 && colour != 6) || data[10] != 0 || data[11] != 0 ||
+                data[12] != 0) {
+                return std::nullopt;
+            }
+            out.channels = colour == 6 ? 4 : 3;
+            header = true;
+        } else if (is("IDAT")) {
+            if (idatEnded) return std::nullopt;
+            out.idat.emplace_back(data, length);
+        } else {
+            if (!out.idat.empty()) idatEnded = true;
+            if (is("IEND")) break;
+            // Lower case first letter: ancillary (text, gamma, ...), not needed to draw.
+            const bool critical = (type[0] & 0x20) == 0;
+            if (is("tRNS") || is("IHDR") || (critical && !is("PLTE"))) return std::nullopt;
+        }
+        pos += 12u + length;
+    }
+    if (out.idat.empty()) return std::nullopt;
+    return out;
+}
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* threadDecompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(
+        libdeflate_alloc_decompressor());
+    return d.get();
+}
+
+std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const int p = int{a} + int{b} - int{c};
+    const int pa = std::abs(p - int{a}), pb = std::abs(p - int{b}), pc = std::abs(p - int{c});
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes one row's filter in place against the row above (null on the first row).
+bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
+              std::size_t bpp) {
+    switch (filter) {
+        case 0:
+            return true;
+        case 1:
+            for (std::size_t i = bpp; i < bytes; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+            return true;
+        case 2:
+            if (above) {
+                for (std::size_t i = 0; i < bytes; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + above[i]);
+            }
+            return true;
+        case 3:
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const unsigned left = i >= bpp ? row[i - bpp] : 0u;
+                const unsigned up = above ? above[i] : 0u;
+                row[i] = static_cast<std::uint8_t>(row[i] + ((left + up) >> 1));
+            }
+            return true;
+        case 4:
+            for (std::size_t i = 0; i < bytes; ++i) {
+                const std::uint8_t left = i >= bpp ? row[i - bpp] : 0;
+                const std::uint8_t up = above ? above[i] : 0;
+                const std::uint8_t corner = above && i >= bpp ? above[i - bpp] : 0;
+                row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, up, corner));
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The image when the fast path takes the file; nullopt hands it to libpng. The stream is
+// inflated into the end of the image's own buffer (sized for whichever is larger, the rows as
+// stored or the words they make) and each row, once copied out and unfiltered, is written as
+// words from the buffer's start: the words of row y end before row y + 1 is stored, so the
+// decode needs no second image-sized buffer.
+std::optional<Image> decodeFast(std::span<const std::uint8_t> bytes, int maxSide) {
+    const std::optional<FastLayout> layout = fastLayout(bytes, maxSide);
+    if (!layout) return std::nullopt;
+    const std::size_t width = layout->width, height = layout->height, bpp = layout->channels;
+    const std::size_t rowBytes = width * bpp;
+    const std::size_t stride = rowBytes + 1;
+    const std::size_t rawBytes = height * stride;
+    std::vector<std::uint8_t> joined;
+    std::span<const std::uint8_t> stream = layout->idat.front();
+    if (layout->idat.size() > 1) {
+        for (const auto& part : layout->idat) joined.insert(joined.end(), part.begin(), part.end());
+        stream = joined;
+    }
+    libdeflate_decompressor* inflater = threadDecompressor();
+    if (!inflater) return std::nullopt;
+    const std::size_t words = std::max(width * height, (rawBytes + 3) / 4);
+    std::vector<std::uint32_t> buffer(words);
+    std::uint8_t* raw = reinterpret_cast<std::uint8_t*>(buffer.data()) + words * 4 - rawBytes;
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress(inflater, stream.data(), stream.size(), raw, rawBytes,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != rawBytes) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> row(rowBytes), above(rowBytes);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* stored = raw + y * stride;
+        std::memcpy(row.data(), stored + 1, rowBytes);
+        if (!unfilter(stored[0], row.data(), y > 0 ? above.data() : nullptr, rowBytes, bpp)) {
+            return std::nullopt;
+        }
+        std::uint32_t* d = buffer.data() + y * width;
+        const std::uint8_t* s = row.data();
+        if (bpp == 4) {
+            for (std::size_t x = 0; x < width; ++x, s += 4) {
+                d[x] = px::premultiply(s[0], s[1], s[2], s[3]);
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, s += 3) d[x] = px::pack(255, s[0], s[1], s[2]);
+        }
+        row.swap(above);
+    }
+    return Image(static_cast<int>(width), static_cast<int>(height), std::move(buffer));
 }
 
 // Whether every chunk's CRC matches, up to IEND (the chunks lie within the data: scanChunks
@@ -445,6 +609,7 @@ std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSi
 
 std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
                                std::string& error) {
+    if (std::optional<Image> fast = decodeFast(bytes, maxSide)) return fast;
     Reader reader(bytes);
     if (!reader.open(maxSide, error)) return std::nullopt;
     const png_uint_32 width = reader.width, height = reader.height;

@@ -1,10 +1,14 @@
 // PNG and JPEG round trips, refusal of truncated, corrupted and oversized data, and the atomic
 // savers (complete file or the old one, never a stray temporary).
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,6 +131,171 @@ TEST(ImageCodec, JpegDropsAlphaAsIfComposedOverBlack) {
     const auto decoded = Image::decode(image.encodeJpeg(95));
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(testsupport::pixelAt(*decoded, 8, 8, px::pack(255, 100, 50, 20), 4));
+}
+
+// Straight R G B A bytes (or R G B) as a PNG through libpng itself, with the given row filters
+// and interlacing, the image data in IDATs of at most `idatBytes`. Empty on a libpng error.
+struct PngWrite {
+    std::vector<std::uint8_t> out;
+};
+void appendPng(png_structp png, png_bytep data, png_size_t n) {
+    auto* w = static_cast<PngWrite*>(png_get_io_ptr(png));
+    w->out.insert(w->out.end(), data, data + n);
+}
+void noFlush(png_structp) {}
+bool writePngRows(PngWrite& w, int width, int height, bool alpha, int filters, bool interlaced,
+                  std::size_t idatBytes, png_bytepp rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &w, appendPng, noFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_compression_buffer_size(png, idatBytes);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::vector<std::uint8_t> noisyStraight(int width, int height, int channels) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width * height * channels));
+    std::uint32_t v = 12345;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        v = v * 1103515245u + 12345u;
+        // Runs of one colour broken by noise: every filter has something to predict.
+        bytes[i] = static_cast<std::uint8_t>((i / 37) % 3 == 0 ? (v >> 16) : (i * 5) / 7);
+    }
+    return bytes;
+}
+
+// Every row filter, alone and mixed, in RGBA and RGB, progressive and interlaced, in one IDAT
+// or many: the same premultiplied pixels whichever decoder takes the file.
+TEST(ImageCodec, PngFiltersLayoutsAndChunkingDecodeAlike) {
+    constexpr int kWidth = 37, kHeight = 23;
+    struct Filter {
+        const char* name;
+        int flags;
+    };
+    const Filter filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},
+                              {"up", PNG_FILTER_UP},       {"average", PNG_FILTER_AVG},
+                              {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
+    for (const bool alpha : {true, false}) {
+        const int channels = alpha ? 4 : 3;
+        std::vector<std::uint8_t> straight = noisyStraight(kWidth, kHeight, channels);
+        std::vector<std::uint8_t> rgba;
+        for (std::size_t i = 0; i < straight.size(); i += static_cast<std::size_t>(channels)) {
+            rgba.insert(rgba.end(), straight.begin() + static_cast<std::ptrdiff_t>(i),
+                        straight.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+            rgba.push_back(alpha ? straight[i + 3] : 255);
+        }
+        const Image expected = Image::fromStraightRgba(kWidth, kHeight, rgba);
+        std::vector<png_bytep> rows;
+        for (int y = 0; y < kHeight; ++y) {
+            rows.push_back(straight.data() + static_cast<std::size_t>(y * kWidth * channels));
+        }
+        for (const Filter& f : filters) {
+            for (const bool interlaced : {false, true}) {
+                for (const std::size_t idat : {std::size_t{8192}, std::size_t{64}}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (alpha ? "rgba " : "rgb ") << f.name
+                                 << (interlaced ? " interlaced" : "") << " idat " << idat);
+                    PngWrite w;
+                    ASSERT_TRUE(writePngRows(w, kWidth, kHeight, alpha, f.flags, interlaced, idat,
+                                             rows.data()));
+                    const auto decoded = Image::decode(w.out);
+                    ASSERT_TRUE(decoded);
+                    EXPECT_TRUE(testsupport::imagesMatch(*decoded, expected, 0, 0, "png-filters"));
+                }
+            }
+        }
+    }
+}
+
+// A PNG of raw rows (each with its filter byte) in one IDAT, made by hand so that it can be
+// damaged where libpng and a faster decoder might disagree.
+std::vector<std::uint8_t> handMadePng(int width, int height, const std::vector<std::uint8_t>& raw,
+                                      bool breakAdler) {
+    std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
+    uLongf zSize = static_cast<uLongf>(z.size());
+    EXPECT_EQ(compress2(z.data(), &zSize, raw.data(), static_cast<uLong>(raw.size()), 6), Z_OK);
+    z.resize(zSize);
+    if (breakAdler) z.back() ^= 0x5a;
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto be32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
+    };
+    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        be32(out, static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        be32(out, static_cast<std::uint32_t>(
+                      crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    };
+    std::vector<std::uint8_t> ihdr;
+    be32(ihdr, static_cast<std::uint32_t>(width));
+    be32(ihdr, static_cast<std::uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
+// Damage only a faster decoder could judge differently: the verdict stays libpng's.
+TEST(ImageCodec, PngDamageInsideTheImageDataGetsOneVerdict) {
+    constexpr int kWidth = 5, kHeight = 4;
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < kHeight; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < kWidth * 4; ++x) {
+            const auto v = static_cast<std::uint8_t>(x * 11 + y * 29);
+            raw.push_back(v);
+            rgba.push_back(v);
+        }
+    }
+    const Image expected = Image::fromStraightRgba(kWidth, kHeight, rgba);
+    std::vector<std::uint8_t> badFilter = raw;
+    badFilter[static_cast<std::size_t>(2 * (kWidth * 4 + 1))] = 7;  // row 2: no such filter
+    std::vector<std::uint8_t> shortRows(raw.begin(), raw.end() - kWidth * 4 - 1);
+    std::vector<std::uint8_t> longRows = raw;
+    longRows.insert(longRows.end(), raw.begin(), raw.begin() + kWidth * 4 + 1);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"sound", handMadePng(kWidth, kHeight, raw, false), true},
+        {"wrong Adler-32 (the CRCs cover the bytes)", handMadePng(kWidth, kHeight, raw, true),
+         true},
+        {"unknown row filter", handMadePng(kWidth, kHeight, badFilter, false), false},
+        {"a row short", handMadePng(kWidth, kHeight, shortRows, false), false},
+        {"a row too many", handMadePng(kWidth, kHeight, longRows, false), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogLines log;
+        const auto decoded = Image::decode(c.png, "hand-made");
+        ASSERT_EQ(decoded.has_value(), c.decodes);
+        if (c.decodes) {
+            EXPECT_TRUE(testsupport::imagesMatch(*decoded, expected, 0, 0, "png-damage"));
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("cannot decode hand-made"), std::string::npos)
+                << log.lines()[0];
+        }
+    }
 }
 
 TEST(ImageCodec, TruncatedDataIsRefused) {
