@@ -4,6 +4,10 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 #include "engine/base/Log.hpp"
@@ -12,6 +16,57 @@
 
 namespace eng {
 namespace {
+
+#if defined(__GLIBC__)
+// Hands freed memory back to the system off the calling thread: walking every arena's free
+// pages takes a few milliseconds after a screen's art goes, time the next frame need not wait.
+// Requests made while one runs are served by one more pass.
+class Trimmer {
+public:
+    ~Trimmer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    void request() {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
+        m_asked = true;
+        m_wake.notify_one();
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_asked; });
+            if (m_stop) return;
+            m_asked = false;
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    bool m_asked = false, m_stop = false;
+};
+
+void trimFreedMemory() {
+    // With one thread asked for, everything stays on the calling thread.
+    if (!DecodeQueue::enabled()) {
+        malloc_trim(0);
+        return;
+    }
+    static Trimmer trimmer;
+    trimmer.request();
+}
+#endif
 
 TextureCache::Failure failureAt(std::string path) {
     TextureCache::Failure f;
@@ -112,7 +167,7 @@ void TextureCache::purgeUnused() {
     // from the system for later: the next screen would then be decoded on top of the last
     // one's pages. Handing them back keeps the process at one screen's worth plus the next
     // (at 1536 x 2048, some 20 MiB less at the peak of the full makeover).
-    if (dropped) malloc_trim(0);
+    if (dropped) trimFreedMemory();
 #endif
 }
 
