@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace eng {
 namespace {
@@ -14,15 +15,19 @@ int machineThreads() {
 
 std::atomic<int> g_defaultThreads{machineThreads()};
 
+// The pool whose part this thread is doing, if any: a call on that pool from inside the part
+// must not wait for the call it belongs to.
+thread_local const WorkerPool* t_inPartOf = nullptr;
+
 }  // namespace
 
 WorkerPool& WorkerPool::instance() {
-    static WorkerPool pool;
+    static WorkerPool pool(WhenBusy::DoPartsAlone);
     return pool;
 }
 
 WorkerPool& WorkerPool::encoding() {
-    static WorkerPool pool;
+    static WorkerPool pool(WhenBusy::Wait);
     return pool;
 }
 
@@ -42,8 +47,15 @@ void WorkerPool::setDefaultThreads(int threads) {
 int WorkerPool::defaultThreads() { return g_defaultThreads; }
 
 void WorkerPool::run(int parts, int helpers, const std::function<void(int)>& job) {
-    std::unique_lock busy(m_busy, std::try_to_lock);
-    if (!busy.owns_lock() || parts <= 1 || helpers <= 0) {
+    std::unique_lock busy(m_busy, std::defer_lock);
+    if (parts > 1 && helpers > 0 && t_inPartOf != this) {
+        if (m_whenBusy == WhenBusy::Wait) {
+            busy.lock();
+        } else {
+            (void)busy.try_lock();
+        }
+    }
+    if (!busy.owns_lock()) {
         for (int part = 0; part < parts; ++part) job(part);
         return;
     }
@@ -72,7 +84,9 @@ void WorkerPool::doParts() {
         const int part = m_next++;
         const std::function<void(int)>* job = m_job;
         lock.unlock();
+        const WorkerPool* outer = std::exchange(t_inPartOf, this);
         (*job)(part);
+        t_inPartOf = outer;
         lock.lock();
         if (++m_done == m_parts) m_finished.notify_one();
     }

@@ -25,6 +25,8 @@ public:
     static WorkerPool& instance();
     // The encoders' pool (PNG bands): a grab compressed in the background and the frame
     // composed meanwhile each get their own threads instead of one running on a single one.
+    // A call made while another runs waits for it (a grab and a photo save compressed at
+    // once take turns on all the threads): what it runs waits for nothing in turn.
     static WorkerPool& encoding();
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -38,15 +40,18 @@ public:
 
     // job(part) for every part in [0, parts), on the calling thread and up to `helpers`
     // workers; returns when every part is done. A call made while another runs (from another
-    // thread) does its parts itself.
+    // thread) does its parts itself, or on the encoders' pool waits for the pool; a call made
+    // from inside one of the pool's own parts does its parts itself.
     void run(int parts, int helpers, const std::function<void(int)>& job);
 
 private:
-    WorkerPool() = default;
+    enum class WhenBusy { DoPartsAlone, Wait };
+    explicit WorkerPool(WhenBusy whenBusy) : m_whenBusy(whenBusy) {}
     // Claims and does parts until none is left.
     void doParts();
     void work();
 
+    const WhenBusy m_whenBusy;
     std::mutex m_busy;
     std::mutex m_mutex;
     std::condition_variable m_wake, m_finished;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/Log.hpp"
+#include "engine/base/WorkerPool.hpp"
 #include "engine/render/ImageCodecs.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/services/Files.hpp"
@@ -35,14 +37,36 @@ bool saveEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes
     return true;
 }
 
+// Below this a buffer is cleared on the calling thread: splitting costs more than it saves.
+constexpr std::size_t kParallelClearBytes = std::size_t{4} << 20;
+
+void clearWords(std::uint32_t* words, std::size_t count) {
+    const std::size_t bytes = count * 4;
+    const int threads = WorkerPool::defaultThreads();
+    if (bytes < kParallelClearBytes || threads <= 1) {
+        std::memset(words, 0, bytes);
+        return;
+    }
+    const int parts = std::min(2 * threads, WorkerPool::kMaxThreads);
+    WorkerPool::instance().run(parts, threads - 1, [&](int i) {
+        const std::size_t from =
+            count * static_cast<std::size_t>(i) / static_cast<std::size_t>(parts);
+        const std::size_t to =
+            count * static_cast<std::size_t>(i + 1) / static_cast<std::size_t>(parts);
+        std::memset(words + from, 0, (to - from) * 4);
+    });
+}
+
 }  // namespace
 
 Image::Image(int width, int height)
     : m_width(width > 0 ? width : 0),
       m_height(height > 0 ? height : 0),
-      m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height), 0u) {}
+      m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height)) {
+    clearWords(m_pixels.data(), m_pixels.size());
+}
 
-Image::Image(int width, int height, std::vector<std::uint32_t>&& words)
+Image::Image(int width, int height, Words&& words)
     : m_width(width > 0 ? width : 0),
       m_height(height > 0 ? height : 0),
       m_pixels(std::move(words)) {

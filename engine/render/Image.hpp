@@ -4,15 +4,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace eng {
 
+// An allocator whose elements start as they are (no zeroing): pixel buffers are written whole
+// by whoever makes them, and a large one is cleared on the worker threads (Image(w, h)).
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    explicit DefaultInitAllocator(const DefaultInitAllocator<U>& /*other*/) {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Image {
 public:
+    // Premultiplied words, not cleared when made.
+    using Words = std::vector<std::uint32_t, DefaultInitAllocator<std::uint32_t>>;
+
     static constexpr int kDefaultMaxSide = 4096;
     // zlib level of the PNG saves: on a full screen of painted art (the photo screen) level 2
     // takes about 60 % of level 3's time for some 5 % more bytes (bench_photo).
@@ -23,11 +51,13 @@ public:
     static constexpr int kGrabPngLevel = 1;
 
     Image() = default;
-    // A transparent image of the given size (negative sides count as 0).
+    // A transparent image of the given size (negative sides count as 0). One of a few
+    // megabytes (a frame, a canvas at a tablet's size) is cleared in bands on the worker
+    // threads: its fresh pages fault in side by side rather than all on the calling thread.
     Image(int width, int height);
     // An image over `words` (premultiplied, rows top first), which must hold at least width ×
     // height of them; any beyond are dropped. For a decoder that used the buffer as scratch.
-    Image(int width, int height, std::vector<std::uint32_t>&& words);
+    Image(int width, int height, Words&& words);
     // Premultiplies straight R G B A bytes (width × height × 4, top row first); an empty image
     // when `rgba` is too short.
     [[nodiscard]] static Image fromStraightRgba(int width, int height,
@@ -77,7 +107,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint32_t> m_pixels;
+    Words m_pixels;
 };
 
 }  // namespace eng

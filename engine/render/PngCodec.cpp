@@ -365,7 +365,7 @@ std::optional<Image> decodeFast(std::span<const std::uint8_t> bytes, int maxSide
     libdeflate_decompressor* inflater = threadDecompressor();
     if (!inflater) return std::nullopt;
     const std::size_t words = std::max(width * height, (rawBytes + 3) / 4);
-    std::vector<std::uint32_t> buffer(words);
+    Image::Words buffer(words);
     std::uint8_t* raw = reinterpret_cast<std::uint8_t*>(buffer.data()) + words * 4 - rawBytes;
     std::size_t produced = 0;
     if (libdeflate_zlib_decompress(inflater, stream.data(), stream.size(), raw, rawBytes,

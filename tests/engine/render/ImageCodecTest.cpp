@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/WorkerPool.hpp"
@@ -67,6 +68,30 @@ std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
     return out;
+}
+
+// A new image starts transparent even where its memory held another picture a moment ago:
+// small ones cleared on the calling thread, a tablet-sized one in bands on the workers, or
+// alone on one thread.
+TEST(ImageCodec, ANewImageIsTransparentWhateverItsMemoryHeldBefore) {
+    const int threadsBefore = eng::WorkerPool::defaultThreads();
+    for (const int threads : {1, 4}) {
+        eng::WorkerPool::setDefaultThreads(threads);
+        for (const auto& [w, h] : {std::pair{16, 16}, std::pair{1536, 2048}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " on " +
+                         std::to_string(threads));
+            for (int round = 0; round < 3; ++round) {
+                Image image(w, h);
+                ASSERT_EQ(image.byteSize(), static_cast<std::size_t>(w) * h * 4);
+                const std::uint32_t* words = image.pixels();
+                const std::size_t count = image.byteSize() / 4;
+                ASSERT_TRUE(
+                    std::all_of(words, words + count, [](std::uint32_t p) { return p == 0; }));
+                image.fill(0xffffffffu);
+            }
+        }
+    }
+    eng::WorkerPool::setDefaultThreads(threadsBefore);
 }
 
 TEST(ImageCodec, PngRoundTripKeepsSizeAndPixels) {
