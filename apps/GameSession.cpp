@@ -1,9 +1,6 @@
 // Wiring a run: runtime, services, host and application.
 #include "apps/GameSession.hpp"
 
-#if MAKEOVER_WINDOW
-#include <SDL.h>
-#endif
 #include <curl/curl.h>
 #include <cstdlib>
 
@@ -158,19 +155,16 @@ bool GameSession::openRuntime(std::string& error) {
 #endif
         return false;
     }
-#if MAKEOVER_WINDOW
     // With no display SDL settles for its invisible drivers, and the game would run unseen
     // until killed. Those are for whoever asks for them by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string driver = m_window->videoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool invisible =
-        driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
-    if (invisible && !(asked && std::string_view(asked) == driver)) {
+    const bool invisible = driver == "offscreen" || driver == "dummy";
+    if (invisible && !(asked && asked == driver)) {
         m_window.reset();
         error = "no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)";
         return false;
     }
-#endif
     return true;
 }
 

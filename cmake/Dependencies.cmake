@@ -22,12 +22,19 @@ target_link_libraries(makeover_deps INTERFACE
 target_include_directories(makeover_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 # The window and its sound: only the desktop window runtime and its audio engine use SDL; the
-# phone's library never does.
+# phone's library never does. Their headers only: engine/runtime/SdlLibrary loads SDL2 and
+# SDL2_mixer with dlopen when the window or its sound opens, so that the sixty libraries they
+# bring are not mapped at every start of the executable (headless runs never use them). 2.6 is
+# the first SDL2_mixer whose Mix_PlayChannel and Mix_LoadWAV are functions, not macros.
 add_library(makeover_window_deps INTERFACE)
 if(MAKEOVER_WINDOW)
-  pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+  pkg_check_modules(SDL2_MIXER REQUIRED SDL2_mixer>=2.6)
   find_package(SDL2 REQUIRED)
-  target_link_libraries(makeover_window_deps INTERFACE PkgConfig::SDL2_MIXER SDL2::SDL2)
+  find_path(MAKEOVER_SDL_MIXER_INCLUDE_DIR SDL_mixer.h HINTS ${SDL2_MIXER_INCLUDEDIR}
+            PATH_SUFFIXES SDL2 REQUIRED)
+  target_include_directories(makeover_window_deps SYSTEM INTERFACE
+    $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES> ${MAKEOVER_SDL_MIXER_INCLUDE_DIR})
+  target_link_libraries(makeover_window_deps INTERFACE ${CMAKE_DL_LIBS})
 endif()
 
 # The JDK's JNI, for the real host bridge and its test. Debian's default JDK path; no globbing.

@@ -10,9 +10,10 @@
 // a renderer that has one. A GL renderer that is itself software (Mesa's llvmpipe under a
 // virtual X server) is not taken: its threads would cost more than the whole game, where the
 // software renderer is a copy onto the window's shared-memory image.
+//
+// SDL2 is loaded when the first window opens (SdlLibrary), not linked: a run that never opens
+// one does not pay for mapping it and the libraries it brings.
 #include "engine/runtime/WindowRuntime.hpp"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "engine/render/Image.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/runtime/BitmapFont.hpp"
+#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
 
@@ -37,14 +39,14 @@ namespace {
 enum BackgroundReason : unsigned { kWindowAway = 1u, kVideo = 2u };
 
 // Mesa's GL rasterisers that run on the CPU.
-bool isSoftwareGl(SDL_Renderer* renderer) {
+bool isSoftwareGl(const SdlLibrary& sdl, SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 ||
+    if (sdl.GetRendererInfo(renderer, &info) != 0 ||
         !std::string_view(info.name).starts_with("opengl"))
         return false;
     // The renderer's context is current; glGetString is all that is asked of GL.
     using GetString = const unsigned char* (*)(unsigned);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto getString = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
     if (!getString) return false;
     constexpr unsigned kGlRenderer = 0x1F01;
     const unsigned char* name = getString(kGlRenderer);
@@ -66,6 +68,9 @@ struct Video {
 }  // namespace
 
 struct WindowRuntime::Impl {
+    explicit Impl(const SdlLibrary& library) : sdl(library) {}
+
+    const SdlLibrary& sdl;
     WindowConfig config;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -97,12 +102,12 @@ struct WindowRuntime::Impl {
     std::string shownNoticeText;
 
     ~Impl() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (texture) sdl.DestroyTexture(texture);
+        if (renderer) sdl.DestroyRenderer(renderer);
+        if (window) sdl.DestroyWindow(window);
+        sdl.QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         // The last user of SDL also lets it release what it keeps process-wide (D-Bus).
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        if (sdl.WasInit(SDL_INIT_EVERYTHING) == 0) sdl.Quit();
     }
 
     void setBackground(unsigned reason, bool on);
@@ -220,7 +225,7 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             int w = 0, h = 0;
-            SDL_GetWindowSize(window, &w, &h);
+            sdl.GetWindowSize(window, &w, &h);
             const Vec2 v =
                 toView(e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h));
             auto it = fingers.find(e.tfinger.fingerId);
@@ -271,27 +276,27 @@ void WindowRuntime::Impl::advanceVideo(double dt) {
 }
 
 void WindowRuntime::Impl::fill(float x, float y, float w, float h, SDL_Color c) {
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    sdl.SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     const SDL_FRect r{x, y, w, h};
-    SDL_RenderFillRectF(renderer, &r);
+    sdl.RenderFillRectF(renderer, &r);
 }
 
 void WindowRuntime::Impl::text(std::string_view s, float x, float y, float pixel, SDL_Color c) {
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    sdl.SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
     BitmapFont::forEachPixel(s, [&](int px, int py) {
         const SDL_FRect r{x + static_cast<float>(px) * pixel, y + static_cast<float>(py) * pixel,
                           pixel, pixel};
-        SDL_RenderFillRectF(renderer, &r);
+        sdl.RenderFillRectF(renderer, &r);
     });
 }
 
 bool WindowRuntime::Impl::composeFrame() {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    if (sdl.LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
     const MakeoverPixelBuffer buffer{pixels, gameW, gameH, pitch / 4, MAKEOVER_FORMAT_BGRA_8888};
     const bool composed = HostFrame::compose(&buffer) == MAKEOVER_OK;
-    SDL_UnlockTexture(texture);
+    sdl.UnlockTexture(texture);
     return composed;
 }
 
@@ -312,8 +317,8 @@ void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
     // image still shows the rest, so only the changed rows are copied.
     const bool noticeShown = noticeLeft > 0 && !notice.empty();
     if (software && scale == 1.f && !needsPresent(false) && !noticeShown) {
-        if (changed.h > 0) SDL_RenderCopy(renderer, texture, &changed, &changed);
-        SDL_RenderPresent(renderer);
+        if (changed.h > 0) sdl.RenderCopy(renderer, texture, &changed, &changed);
+        sdl.RenderPresent(renderer);
         return;
     }
     dirty = false;
@@ -324,11 +329,11 @@ void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
     const float h = static_cast<float>(gameH) * scale;
     const float bh = static_cast<float>(bannerH) * scale;
     // Opaque fills need no blending.
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    sdl.SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     fill(0, 0, w, h + bh, {0, 0, 0, 255});
     const SDL_FRect dst{0, 0, w, h};
-    SDL_RenderCopyF(renderer, texture, nullptr, &dst);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    sdl.RenderCopyF(renderer, texture, nullptr, &dst);
+    sdl.SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
     // The banner strip: a placeholder advertisement while shown, an empty bar otherwise.
     if (bannerShown) {
@@ -381,20 +386,24 @@ void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
         fill(0, h - bandH, w, bandH, {0, 0, 0, 170});
         text(shown, 8, h - bandH + 8, px, {255, 255, 255, 255});
     }
-    SDL_RenderPresent(renderer);
+    sdl.RenderPresent(renderer);
 }
 
 std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // A missing SDL2 has been logged; the caller takes it as video that cannot start.
+    const SdlLibrary* library = SdlLibrary::get();
+    if (!library) return nullptr;
+    const SdlLibrary& sdl = *library;
+    sdl.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    sdl.SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // The software renderer draws into the window's own image, not through a GL texture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        logf("window", "cannot start SDL video: %s", SDL_GetError());
+    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        logf("window", "cannot start SDL video: %s", sdl.GetError());
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(sdl);
     impl->config = config;
     impl->gameW = static_cast<int>(config.visibleSize.width);
     impl->gameH = static_cast<int>(config.visibleSize.height);
@@ -402,7 +411,7 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         config.bannerHeight > 0 ? config.bannerHeight : config.visibleSize.width * 90.f / 768.f));
 
     SDL_Rect usable{0, 0, impl->gameW, impl->gameH + impl->bannerH};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    if (sdl.GetDisplayUsableBounds(0, &usable) != 0) {
         usable = {0, 0, impl->gameW, impl->gameH + impl->bannerH};
     }
     impl->scale =
@@ -413,41 +422,41 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
     const int winH =
         std::max(1, static_cast<int>(
                         std::floor(static_cast<float>(impl->gameH + impl->bannerH) * impl->scale)));
-    impl->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+    impl->window = sdl.CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, winW, winH, SDL_WINDOW_SHOWN);
     if (!impl->window) {
-        logf("window", "cannot open a window: %s", SDL_GetError());
+        logf("window", "cannot open a window: %s", sdl.GetError());
         return nullptr;
     }
     impl->renderer =
-        SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (impl->renderer && isSoftwareGl(impl->renderer)) {
-        SDL_DestroyRenderer(impl->renderer);
+        sdl.CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (impl->renderer && isSoftwareGl(sdl, impl->renderer)) {
+        sdl.DestroyRenderer(impl->renderer);
         impl->renderer = nullptr;
     }
     if (impl->renderer) {
         impl->vsync = true;
     } else {
-        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+        impl->renderer = sdl.CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
         impl->software = true;
     }
     if (!impl->renderer) {
-        logf("window", "cannot create a renderer: %s", SDL_GetError());
+        logf("window", "cannot create a renderer: %s", sdl.GetError());
         return nullptr;
     }
     // Bytes B, G, R, A in memory: the engine's own pixels, and the layout of the window's
     // surface, so neither the hand-over nor the present converts a pixel.
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_BGRA32,
+    impl->texture = sdl.CreateTexture(impl->renderer, SDL_PIXELFORMAT_BGRA32,
                                       SDL_TEXTUREACCESS_STREAMING, impl->gameW, impl->gameH);
     if (!impl->texture) {
-        logf("window", "cannot create the frame texture: %s", SDL_GetError());
+        logf("window", "cannot create the frame texture: %s", sdl.GetError());
         return nullptr;
     }
     // The frame is shown as colour only, as a frame grab shows it: no blending over the black
     // under it (which would also cost a blend per pixel on the software renderer).
-    SDL_SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
+    sdl.SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(impl->renderer, &info) == 0) logf("window", "renderer %s", info.name);
+    if (sdl.GetRendererInfo(impl->renderer, &info) == 0) logf("window", "renderer %s", info.name);
     logf("window", "window %dx%d (game %dx%d at scale %.3f)", winW, winH, impl->gameW, impl->gameH,
          static_cast<double>(impl->scale));
 
@@ -471,13 +480,18 @@ bool WindowRuntime::isOpen() const { return m_impl->open; }
 
 float WindowRuntime::scale() const { return m_impl->scale; }
 
+std::string WindowRuntime::videoDriver() const {
+    const char* driver = m_impl->sdl.GetCurrentVideoDriver();
+    return driver ? driver : "";
+}
+
 bool WindowRuntime::runFrame() {
     Impl& im = *m_impl;
     Stage& stage = Stage::instance();
     if (!im.open || stage.hasEnded()) return false;
 
     SDL_Event e;
-    while (SDL_PollEvent(&e)) im.handle(e);
+    while (im.sdl.PollEvent(&e)) im.handle(e);
     if (!im.open) return false;
 
     const auto start = std::chrono::steady_clock::now();

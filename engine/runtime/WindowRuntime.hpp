@@ -9,7 +9,8 @@
 // It also shows what the desktop host puts on screen: the banner strip, a full-window "video"
 // with a countdown (input to the game is held while it runs) and a one-line notice.
 //
-// Depends on SDL2 (behind a private implementation) and the Stage.
+// Depends on SDL2 (behind a private implementation, loaded when a window first opens) and the
+// Stage.
 #pragma once
 
 #include <functional>
@@ -66,6 +67,8 @@ public:
     [[nodiscard]] bool isOpen() const;
     // The window scale (window pixels per game pixel, at most 1).
     [[nodiscard]] float scale() const;
+    // The name of SDL's video driver the window is on ("x11", "wayland", "dummy", ...).
+    [[nodiscard]] std::string videoDriver() const;
 
     // --- what the desktop host shows ------------------------------------------------------
     void setBannerShown(bool shown);

@@ -22,6 +22,7 @@ bool WindowRuntime::runFrame() { return false; }
 void WindowRuntime::run() {}
 bool WindowRuntime::isOpen() const { return false; }
 float WindowRuntime::scale() const { return 1.f; }
+std::string WindowRuntime::videoDriver() const { return {}; }
 void WindowRuntime::setBannerShown(bool /*shown*/) {}
 bool WindowRuntime::isBannerShown() const { return false; }
 void WindowRuntime::playVideo(std::string /*title*/, double /*seconds*/,

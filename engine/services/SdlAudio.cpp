@@ -1,15 +1,16 @@
 // SdlAudio: device set-up, the music track, the effect cache and per-channel volumes (each
 // channel plays at its effect's gain times the effects volume, so changing the effects volume
 // also reaches the effects already sounding).
+//
+// SDL2_mixer is loaded when the sound is opened (MixerLibrary), not linked, after SDL2: a run
+// without the window's sound does not map it, nor the codecs and sound servers it brings.
 #include "engine/services/SdlAudio.hpp"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.hpp"
+#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/services/Files.hpp"
 
 namespace eng {
@@ -29,87 +30,92 @@ Uint8 panLevel(float side) {
 }  // namespace
 
 std::unique_ptr<SdlAudio> SdlAudio::open(const Files& files) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        logf(kTag, "no audio: %s", SDL_GetError());
+    // A missing library has been logged; the caller runs silent, as without a device.
+    const SdlLibrary* sdl = SdlLibrary::get();
+    const MixerLibrary* mix = sdl ? MixerLibrary::get() : nullptr;
+    if (!mix) return nullptr;
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        logf(kTag, "no audio: %s", sdl->GetError());
         return nullptr;
     }
     // MP3 (the game's format) needs its decoder loaded; WAV is built in.
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
-        logf(kTag, "no MP3 decoder: %s", Mix_GetError());
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logf(kTag, "cannot open the audio device: %s", Mix_GetError());
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if ((mix->Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
+        logf(kTag, "no MP3 decoder: %s", sdl->GetError());
+    if (mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        logf(kTag, "cannot open the audio device: %s", sdl->GetError());
+        mix->Quit();
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    std::unique_ptr<SdlAudio> audio(new SdlAudio(files));
+    std::unique_ptr<SdlAudio> audio(new SdlAudio(files, *sdl, *mix));
     audio->m_open = true;
-    const int channels = Mix_AllocateChannels(kChannels);
+    const int channels = mix->AllocateChannels(kChannels);
     audio->m_channelGain.assign(static_cast<std::size_t>(std::max(channels, 0)), 1.f);
     return audio;
 }
 
-SdlAudio::SdlAudio(const Files& files) : m_files(files) {}
+SdlAudio::SdlAudio(const Files& files, const SdlLibrary& sdl, const MixerLibrary& mix)
+    : m_files(files), m_sdl(sdl), m_mix(mix) {}
 
 SdlAudio::~SdlAudio() { shutdown(); }
 
 void SdlAudio::shutdown() {
     if (!m_open) return;
     m_open = false;
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    if (m_music) Mix_FreeMusic(m_music);
+    m_mix.HaltChannel(-1);
+    m_mix.HaltMusic();
+    if (m_music) m_mix.FreeMusic(m_music);
     m_music = nullptr;
     m_musicFile.clear();
     for (auto& [name, c] : m_chunks)
-        if (c) Mix_FreeChunk(c);
+        if (c) m_mix.FreeChunk(c);
     m_chunks.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_mix.CloseAudio();
+    m_mix.Quit();
+    m_sdl.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudio::playBackgroundMusic(std::string_view file, bool loop) {
     if (!m_open) return;
     if (m_musicFile != file) {
-        Mix_HaltMusic();
-        if (m_music) Mix_FreeMusic(m_music);
+        m_mix.HaltMusic();
+        if (m_music) m_mix.FreeMusic(m_music);
         m_music = nullptr;
         m_musicFile = std::string(file);
         const std::string path = m_files.fullPath(file);
         if (path.empty()) {
             logf(kTag, "missing music %s", m_musicFile.c_str());
-        } else if (!(m_music = Mix_LoadMUS(path.c_str()))) {
-            logf(kTag, "cannot decode music %s: %s", path.c_str(), Mix_GetError());
+        } else if (!(m_music = m_mix.LoadMUS(path.c_str()))) {
+            logf(kTag, "cannot decode music %s: %s", path.c_str(), m_sdl.GetError());
         }
     }
     if (!m_music) return;
     // Playing again restarts the track from its beginning, as the game expects.
-    if (Mix_PlayMusic(m_music, loop ? -1 : 0) != 0)
-        logf(kTag, "cannot play music %s: %s", m_musicFile.c_str(), Mix_GetError());
-    Mix_VolumeMusic(mixVolume(m_musicVolume));
+    if (m_mix.PlayMusic(m_music, loop ? -1 : 0) != 0)
+        logf(kTag, "cannot play music %s: %s", m_musicFile.c_str(), m_sdl.GetError());
+    m_mix.VolumeMusic(mixVolume(m_musicVolume));
 }
 
 void SdlAudio::stopBackgroundMusic() {
-    if (m_open) Mix_HaltMusic();
+    if (m_open) m_mix.HaltMusic();
 }
 
 void SdlAudio::pauseBackgroundMusic() {
-    if (m_open) Mix_PauseMusic();
+    if (m_open) m_mix.PauseMusic();
 }
 
 void SdlAudio::resumeBackgroundMusic() {
-    if (m_open) Mix_ResumeMusic();
+    if (m_open) m_mix.ResumeMusic();
 }
 
 bool SdlAudio::isBackgroundMusicPlaying() const {
     // SDL_mixer counts paused music as playing; the engine's contract does not.
-    return m_open && Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+    return m_open && m_mix.PlayingMusic() != 0 && m_mix.PausedMusic() == 0;
 }
 
 void SdlAudio::setBackgroundMusicVolume(float volume) {
     m_musicVolume = std::clamp(volume, 0.f, 1.f);
-    if (m_open) Mix_VolumeMusic(mixVolume(m_musicVolume));
+    if (m_open) m_mix.VolumeMusic(mixVolume(m_musicVolume));
 }
 
 Mix_Chunk* SdlAudio::chunk(std::string_view file) {
@@ -119,8 +125,8 @@ Mix_Chunk* SdlAudio::chunk(std::string_view file) {
     const std::string path = m_files.fullPath(file);
     if (path.empty()) {
         logf(kTag, "missing sound %s", name.c_str());
-    } else if (!(c = Mix_LoadWAV(path.c_str()))) {
-        logf(kTag, "cannot decode sound %s: %s", path.c_str(), Mix_GetError());
+    } else if (!(c = m_mix.LoadWAV(path.c_str()))) {
+        logf(kTag, "cannot decode sound %s: %s", path.c_str(), m_sdl.GetError());
     }
     m_chunks.emplace(name, c);
     return c;
@@ -131,13 +137,13 @@ unsigned SdlAudio::playEffect(std::string_view file, bool loop, float /*pitch*/,
     if (!m_open) return 0;
     Mix_Chunk* c = chunk(file);
     if (!c) return 0;
-    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    int channel = m_mix.PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0) {
         // Effects paused when the app went to the background are never resumed, yet they hold
         // their channels; give those back before giving up.
         for (int ch = 0; ch < static_cast<int>(m_channelGain.size()); ++ch)
-            if (Mix_Paused(ch)) Mix_HaltChannel(ch);
-        channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+            if (m_mix.Paused(ch)) m_mix.HaltChannel(ch);
+        channel = m_mix.PlayChannel(-1, c, loop ? -1 : 0);
     }
     if (channel < 0) {
         logf(kTag, "no free channel for %s", std::string(file).c_str());
@@ -148,21 +154,21 @@ unsigned SdlAudio::playEffect(std::string_view file, bool loop, float /*pitch*/,
     m_channelGain[static_cast<std::size_t>(channel)] = std::clamp(gain, 0.f, 1.f);
     applyChannelVolume(channel);
     const float p = std::clamp(pan, -1.f, 1.f);
-    Mix_SetPanning(channel, panLevel(1.f - p), panLevel(1.f + p));
+    m_mix.SetPanning(channel, panLevel(1.f - p), panLevel(1.f + p));
     return m_nextEffect++;
 }
 
 void SdlAudio::applyChannelVolume(int channel) {
-    Mix_Volume(channel,
-               mixVolume(m_channelGain[static_cast<std::size_t>(channel)] * m_effectsVolume));
+    m_mix.Volume(channel,
+                 mixVolume(m_channelGain[static_cast<std::size_t>(channel)] * m_effectsVolume));
 }
 
 void SdlAudio::stopAllEffects() {
-    if (m_open) Mix_HaltChannel(-1);
+    if (m_open) m_mix.HaltChannel(-1);
 }
 
 void SdlAudio::pauseAllEffects() {
-    if (m_open) Mix_Pause(-1);
+    if (m_open) m_mix.Pause(-1);
 }
 
 void SdlAudio::setEffectsVolume(float volume) {
@@ -175,7 +181,7 @@ int SdlAudio::playingEffects() const {
     if (!m_open) return 0;
     int n = 0;
     for (int ch = 0; ch < static_cast<int>(m_channelGain.size()); ++ch)
-        if (Mix_Playing(ch) && !Mix_Paused(ch)) ++n;
+        if (m_mix.Playing(ch) && !m_mix.Paused(ch)) ++n;
     return n;
 }
 

@@ -2,7 +2,7 @@
 // asset search paths. Decoded effects stay cached until shutdown; the music track is kept while
 // it is the current one. A file that is missing or does not decode is logged once and then
 // ignored, like any failing call on a device without sound. Main thread only.
-// Depends on SDL2, SDL2_mixer and Files.
+// Depends on SDL2 and SDL2_mixer (loaded when the sound is opened) and Files.
 #pragma once
 
 #include <memory>
@@ -18,11 +18,14 @@ typedef struct _Mix_Music Mix_Music;  // NOLINT: must match SDL_mixer's own decl
 namespace eng {
 
 class Files;
+struct MixerLibrary;
+struct SdlLibrary;
 
 class SdlAudio final : public AudioEngine {
 public:
     // Opens the default audio device (SDL_AUDIODRIVER=dummy works without a sound card).
-    // Null and one log line when SDL cannot give one; the caller then runs silent.
+    // Null and one log line when SDL cannot give one or cannot be loaded; the caller then runs
+    // silent.
     [[nodiscard]] static std::unique_ptr<SdlAudio> open(const Files& files);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
@@ -51,11 +54,13 @@ public:
     [[nodiscard]] int playingEffects() const;
 
 private:
-    explicit SdlAudio(const Files& files);
+    SdlAudio(const Files& files, const SdlLibrary& sdl, const MixerLibrary& mix);
     [[nodiscard]] Mix_Chunk* chunk(std::string_view file);
     void applyChannelVolume(int channel);
 
     const Files& m_files;
+    const SdlLibrary& m_sdl;
+    const MixerLibrary& m_mix;
     bool m_open = false;
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;  // null: failed once, not retried
     Mix_Music* m_music = nullptr;

@@ -2,10 +2,6 @@
 // manifest describes the files on disk, images decode (with the engine's decoder once it has
 // one), sounds decode with SDL2_mixer, particle descriptions parse and name a texture that is
 // shipped, and the demo banner feed is a feed the poster overlay can read.
-#if MAKEOVER_WINDOW
-#include <SDL.h>
-#include <SDL_mixer.h>
-#endif
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -26,6 +22,9 @@
 #include "engine/particles/ParticleSystem.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
+#if MAKEOVER_WINDOW
+#include "engine/runtime/SdlLibrary.hpp"
+#endif
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
 
@@ -147,15 +146,26 @@ protected:
 
     static void SetUpTestSuite() {
         if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-        s_ready = SDL_Init(SDL_INIT_AUDIO) == 0 && (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) &&
-                  Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) == 0;
-        if (!s_ready) s_error = SDL_GetError();
+        s_sdl = eng::SdlLibrary::get();
+        s_mix = eng::MixerLibrary::get();
+        if (!s_mix) {
+            s_error = "the libraries could not be loaded";
+            return;
+        }
+        s_ready = s_sdl->InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+                  (s_mix->Init(MIX_INIT_MP3) & MIX_INIT_MP3) &&
+                  s_mix->OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) == 0;
+        if (!s_ready) s_error = s_sdl->GetError();
     }
     static void TearDownTestSuite() {
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_Quit();
+        if (!s_mix) return;
+        s_mix->CloseAudio();
+        s_mix->Quit();
+        s_sdl->Quit();
     }
+
+    static inline const eng::SdlLibrary* s_sdl = nullptr;
+    static inline const eng::MixerLibrary* s_mix = nullptr;
 
     static inline bool s_ready = false;
     static inline std::string s_error;
@@ -183,8 +193,8 @@ TEST_F(AssetSounds, DecodeWithSdlMixerToAudibleClipsOfSensibleLength) {
     for (const Entry* e : entriesOfKind("sound")) {
         SCOPED_TRACE(e->name);
         total += fs::file_size(assets::path(e->name));
-        Mix_Chunk* chunk = Mix_LoadWAV(assets::path(e->name).c_str());
-        ASSERT_NE(chunk, nullptr) << Mix_GetError();
+        Mix_Chunk* chunk = s_mix->LoadWAV(assets::path(e->name).c_str());
+        ASSERT_NE(chunk, nullptr) << s_sdl->GetError();
         const auto* samples = reinterpret_cast<const Sint16*>(chunk->abuf);
         const std::size_t count = chunk->alen / sizeof(Sint16);
         int peak = 0;
@@ -194,16 +204,16 @@ TEST_F(AssetSounds, DecodeWithSdlMixerToAudibleClipsOfSensibleLength) {
         EXPECT_GE(seconds, lim.minSeconds);
         EXPECT_LE(seconds, lim.maxSeconds);
         EXPECT_GT(peak, 32768 / 8) << "too quiet to hear";
-        Mix_FreeChunk(chunk);
+        s_mix->FreeChunk(chunk);
     }
     EXPECT_LT(total, 3u * 1024 * 1024) << "the audio set should stay small";
 }
 
 TEST_F(AssetSounds, MusicLoadsAsAStream) {
     ASSERT_TRUE(s_ready) << "SDL2_mixer could not start: " << s_error;
-    Mix_Music* music = Mix_LoadMUS(assets::path("salon_game_bg3.mp3").c_str());
-    ASSERT_NE(music, nullptr) << Mix_GetError();
-    Mix_FreeMusic(music);
+    Mix_Music* music = s_mix->LoadMUS(assets::path("salon_game_bg3.mp3").c_str());
+    ASSERT_NE(music, nullptr) << s_sdl->GetError();
+    s_mix->FreeMusic(music);
 }
 
 #else

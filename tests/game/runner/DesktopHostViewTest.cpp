@@ -3,7 +3,6 @@
 // gets web addresses, and saving copies the photo into the pictures folder under new names.
 #include <unistd.h>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
@@ -106,7 +106,7 @@ TEST_F(DesktopHostViewTest, OnlyTheRewardedVideoRewardsAndOnlyWhenWatched) {
     SDL_Event e{};
     e.type = SDL_KEYUP;
     e.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&e);
+    eng::SdlLibrary::get()->PushEvent(&e);
     playOut();
     EXPECT_EQ(rewards, 1);  // closed early
 }

@@ -48,7 +48,8 @@ struct Row {
     std::function<std::string(const fs::path& dir)> after = [](const fs::path&) { return ""; };
     // Sent once the run has made its temporary data folder (0 for none).
     int signal = 0;
-    bool noDisplay = false;  // the run sees no display variable and no SDL video driver
+    bool noDisplay = false;     // the run sees no display variable and no SDL video driver
+    const char* env = nullptr;  // one more VAR=value in the run's environment
 };
 
 struct Result {
@@ -101,6 +102,7 @@ Result runMakeover(const Row& row, const fs::path& dir) {
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = environment(row.noDisplay, tmp);
+    if (row.env) env.emplace_back(row.env);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -287,6 +289,31 @@ TEST(Executable, BadInputGetsItsStatusAndReason) {
     }
     eng::setLogSink(previous);
     fs::remove_all(root);
+}
+
+// SDL2 and SDL2_mixer are loaded by the window alone: a headless play-through maps neither, nor
+// what they bring. The dynamic loader's own record of every library it maps (LD_DEBUG=files)
+// says so; pixman, which every run needs, shows that the record was kept.
+TEST(Executable, AHeadlessRunLoadsNoSdl) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("makeover-exe-sdl-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Row row{"headless",
+            [](const fs::path& d) {
+                return headless(d, "launch\nwait 9\ntap node playButton\nwait 2\n");
+            },
+            app::kExitOk, ""};
+    row.env = "LD_DEBUG=files";
+    const Result r = runMakeover(row, dir);
+    EXPECT_EQ(r.status, app::kExitOk) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("file=libpixman-1.so.0"), std::string::npos)
+        << "the loader kept no record";
+    std::istringstream lines(r.stderrText);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("libSDL2"), std::string::npos) << line;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The window runtime on SDL's dummy video driver (no display needed): the window scaled to fit
 // with its banner strip, mouse presses arriving as touches in game pixels, Escape as the back
-// key, minimising as a trip to the background, and the host's videos holding the game.
-#include <SDL.h>
+// key, minimising as a trip to the background, and the host's videos holding the game. And the
+// loading of SDL itself failing with a line that names what is missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <thread>
 
 #include "engine/input/TouchDispatcher.hpp"
+#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "support/LogLines.hpp"
 
 namespace {
 
@@ -45,7 +47,8 @@ protected:
     }
     void TearDown() override { m_window.reset(); }
 
-    static void push(SDL_Event e) { SDL_PushEvent(&e); }
+    // The window is open, so SDL is loaded.
+    static void push(SDL_Event e) { eng::SdlLibrary::get()->PushEvent(&e); }
     static void mouse(Uint32 type, int x, int y) {
         SDL_Event e{};
         e.type = type;
@@ -158,6 +161,26 @@ TEST_F(WindowRuntimeTest, ClosingTheWindowEndsTheLoop) {
     push(e);
     EXPECT_FALSE(m_window->runFrame());
     EXPECT_FALSE(m_window->isOpen());
+}
+
+// A library that is not there, and one that is but is not SDL: no table, and one line naming the
+// library and what went wrong.
+TEST(SdlLibrary, ALibraryThatCannotBeHadGivesOneLineAndNoTable) {
+    struct Case {
+        const char* library;
+        const char* line;
+    };
+    for (const Case& c : {Case{"libmakeover-no-such-library.so.0",
+                               "sdl: cannot load libmakeover-no-such-library.so.0: "},
+                          Case{"libz.so.1", "sdl: libz.so.1 has no SDL_SetHint: "}}) {
+        SCOPED_TRACE(c.library);
+        const test::LogLines log;
+        eng::SdlLibrary sdl;
+        EXPECT_FALSE(sdl.load(c.library));
+        EXPECT_EQ(sdl.CreateWindow, nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.lines()[0].starts_with(c.line)) << log.lines()[0];
+    }
 }
 
 }  // namespace
