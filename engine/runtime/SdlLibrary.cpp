@@ -32,7 +32,7 @@ bool resolve(void* handle, const char* library, const char* symbol, Function& fu
         return false;
     }
     // POSIX guarantees that a function's address from dlsym converts back to its type.
-    function = reinterpret_cast<Function>(address);  // NOLINT(*-reinterpret-cast)
+    function = reinterpret_cast<Function>(address);
     return true;
 }
 

@@ -52,6 +52,8 @@ struct SdlLibrary {
     // when it cannot be opened or lacks one (the table is then left empty).
     [[nodiscard]] bool load(const char* library);
 
+// The argument is the member's name, a declarator: it takes no parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define MAKEOVER_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
     MAKEOVER_SDL_FUNCTIONS(MAKEOVER_SDL_MEMBER)
 #undef MAKEOVER_SDL_MEMBER
@@ -67,6 +69,8 @@ struct MixerLibrary {
     // As SdlLibrary::load.
     [[nodiscard]] bool load(const char* library);
 
+// The argument is the member's name, a declarator: it takes no parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define MAKEOVER_MIXER_MEMBER(name) decltype(&::Mix_##name) name = nullptr;
     MAKEOVER_MIXER_FUNCTIONS(MAKEOVER_MIXER_MEMBER)
 #undef MAKEOVER_MIXER_MEMBER
