@@ -143,13 +143,6 @@ std::string errorOf(sqlite3* db, int code) {
 
 }  // namespace
 
-struct SqliteStore::Value {
-    bool found = false;
-    int type = -1;
-    long long number = 0;
-    std::string text;
-};
-
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     // Read and write; `reason` says why not when the answer is Unavailable.
     auto attempt = [&path](std::unique_ptr<SqliteStore>& out, std::string& reason) -> OpenResult {
@@ -290,6 +283,7 @@ SqliteStore::Value SqliteStore::read(std::string_view key) const {
         v.text = it->second.text;
         return v;
     }
+    if (const auto it = m_read.find(key); it != m_read.end()) return it->second;
     if (!m_get) return v;
     sqlite3_bind_text(m_get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(m_get);
@@ -309,6 +303,8 @@ SqliteStore::Value SqliteStore::read(std::string_view key) const {
              sqlite3_errmsg(m_db));
     }
     sqlite3_reset(m_get);
+    // A key read (or found absent) is kept; a failed read is tried again next time.
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) m_read.emplace(std::string(key), v);
     sqlite3_clear_bindings(m_get);
     return v;
 }
@@ -341,6 +337,7 @@ void SqliteStore::keepUnsaved(std::string_view key, Unsaved change) {
 
 void SqliteStore::write(std::string_view key, Unsaved change) {
     std::lock_guard lock(m_mutex);
+    if (const auto it = m_read.find(key); it != m_read.end()) m_read.erase(it);
     const int keyLength = static_cast<int>(key.size());
     if (m_mode == Mode::ReadOnly) {
         keepUnsaved(key, std::move(change));

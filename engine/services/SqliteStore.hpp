@@ -12,6 +12,9 @@
 //   is kept in memory (reads see it at once, one log line) and is written by a background
 //   thread as soon as the lock is free, so no frame waits for the other process;
 // - only when there is nothing to read at all do values live in memory for the run (one line).
+// A key is read from the file once and then kept in memory until it is written (the screens
+// poll their video locks every frame): another process changing the file while the game runs
+// is seen at the next start, as on the phone, whose store is the app's alone.
 // Thread-safe: the host's reward callback may write from its own thread. Depends on SQLite 3
 // and engine/base/Log.
 #pragma once
@@ -73,7 +76,13 @@ public:
     [[nodiscard]] bool waitUntilSaved(std::chrono::milliseconds timeout) const;
 
 private:
-    struct Value;
+    // A key as read: absent (`found` false), or its type code with its number or text.
+    struct Value {
+        bool found = false;
+        int type = -1;
+        long long number = 0;
+        std::string text;
+    };
     // A write that has not reached the file yet; `removed` for a remove().
     struct Unsaved {
         bool removed = false;
@@ -108,6 +117,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;  // an unsaved write came, left, or stop
     UnsavedMap m_unsaved;
+    mutable std::map<std::string, Value, std::less<>> m_read;  // keys read from the file
     std::uint64_t m_generation = 0;
     bool m_stop = false;
     std::thread m_saver;  // started at the first write that finds the file locked

@@ -95,6 +95,11 @@ TEST(SqliteStore, ReadsOnlyThroughTheKeysOwnType) {
         EXPECT_EQ(store->getString("k"), written == Type::String ? "text" : "");
         EXPECT_TRUE(store->contains("k"));
     }
+    // What was read before a write or a removal does not outlive it.
+    store->remove("k");
+    EXPECT_FALSE(store->contains("k"));
+    store->setBool("missing", true);
+    EXPECT_TRUE(store->getBool("missing"));
     // Values that look like other types stay what they were written as.
     store->setString("s", "1");
     store->setInt("zero", 0);
