@@ -19,6 +19,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/runtime/FrameStats.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
@@ -138,6 +139,9 @@ bool GameSession::openRuntime(std::string& error) {
     const eng::Size size{static_cast<float>(m_config.width), static_cast<float>(m_config.height)};
     if (!m_config.window) {
         m_headless = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{size});
+        // Timed frames are composed as the window composes them. Only the stage writes into
+        // its frame (a grab takes it away, which the stage tells the renderer).
+        eng::Stage::instance().renderer().setSkipUnchanged(m_config.stats);
         m_stats = std::make_unique<eng::FrameStats>();
         return true;
     }

@@ -712,30 +712,31 @@ const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRec
 }
 
 // Bands of rows with about the same number of pixels to draw each.
-void bandEdges(const std::vector<Draw>& draws, const PixRect& whole, bool clearing, int bands,
+void bandEdges(const std::vector<Draw>& draws, const PixRect& region, bool clearing, int bands,
                std::vector<std::int64_t>& rows, int* edges) {
-    const int height = whole.height();
+    const int height = region.height();
     rows.assign(static_cast<std::size_t>(height) + 1, 0);
     std::int64_t total = 0;
     const auto add = [&](const PixRect& r) {
-        rows[static_cast<std::size_t>(r.y0)] += r.width();
-        rows[static_cast<std::size_t>(r.y1)] -= r.width();
+        if (r.empty()) return;
+        rows[static_cast<std::size_t>(r.y0 - region.y0)] += r.width();
+        rows[static_cast<std::size_t>(r.y1 - region.y0)] -= r.width();
         total += area(r);
     };
-    if (clearing) add(whole);
+    if (clearing) add(region);
     for (const Draw& d : draws) {
-        if (!d.hidden) add(d.bounds.intersect(whole));
+        if (!d.hidden) add(d.bounds.intersect(region));
     }
-    edges[0] = 0;
+    edges[0] = region.y0;
     int band = 1;
     std::int64_t running = 0, width = 0;
     for (int y = 0; y < height && band < bands; ++y) {
         width += rows[static_cast<std::size_t>(y)];
         running += width;
-        while (band < bands && running * bands >= total * band) edges[band++] = y + 1;
+        while (band < bands && running * bands >= total * band) edges[band++] = region.y0 + y + 1;
     }
-    while (band < bands) edges[band++] = height;
-    edges[bands] = height;
+    while (band < bands) edges[band++] = region.y1;
+    edges[bands] = region.y1;
 }
 
 // Frames smaller than this many pixels of drawing are composed on the calling thread by a
@@ -875,6 +876,8 @@ void Renderer::setSkipUnchanged(bool on) {
     m_work->hasPrevious = false;
 }
 
+void Renderer::forgetPrevious() { m_work->hasPrevious = false; }
+
 void Renderer::execute(const RenderQueue& queue, Image& target) { run(queue, target, nullptr); }
 
 void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t clear) {
@@ -990,7 +993,16 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
                      [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
 
     measureDraws(draws, target, optimised);
-    if (clear && m_skipUnchanged) changedRows(work, whole, queue.entries().size());
+    // With the previous frame still in the target, only the rows a changed draw covers (where
+    // it was or where it is) can differ: the rest is left as it is.
+    PixRect region = whole;
+    if (clear && m_skipUnchanged) {
+        changedRows(work, whole, queue.entries().size());
+        if (work.changed.front() != kWholeFrame) {
+            region = {0, m_changedRows.first, target.width(), m_changedRows.second};
+            if (region.empty()) return;
+        }
+    }
     bool clearing = clear != nullptr;
     const bool asked = m_threads > 0;
     const int threads = std::min(asked ? m_threads : defaultThreads(), height / 16);
@@ -998,7 +1010,8 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
         if (hideCovered(draws, whole)) clearing = false;
         for (Draw& d : draws) {
             const auto* q = std::get_if<QuadCommand>(d.command);
-            if (!d.hidden && q && d.quad && q->texture->image().pixels() != target.pixels()) {
+            if (!d.hidden && q && d.quad && q->texture->image().pixels() != target.pixels() &&
+                !d.bounds.intersect(region).empty()) {
                 d.resampled = resampled(*q, *d.quad, whole, threads, d.resampledAt);
             }
         }
@@ -1006,16 +1019,16 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
 
     // The band layout follows the pixels to draw. Each band draws every command clipped to
     // itself, which gives the pixels the whole frame would.
-    std::int64_t pixels = clearing ? area(whole) : 0;
+    std::int64_t pixels = clearing ? area(region) : 0;
     for (const Draw& d : draws) {
-        if (!d.hidden) pixels += area(d.bounds);
+        if (!d.hidden) pixels += area(d.bounds.intersect(region));
     }
     // Two bands a thread, so that the last to finish has less left to draw alone.
     const int bandCount = threads > 1 && pixels >= (asked ? kSplitPixelsAsked : kSplitPixels)
                               ? std::min(2 * threads, kMaxThreads)
                               : 1;
-    int edges[kMaxThreads + 1] = {0, height};
-    if (bandCount > 1) bandEdges(draws, whole, clearing, bandCount, work.rowWeights, edges);
+    int edges[kMaxThreads + 1] = {region.y0, region.y1};
+    if (bandCount > 1) bandEdges(draws, region, clearing, bandCount, work.rowWeights, edges);
 
     const std::function<void(int)> compose = [this, &target, &draws, &edges, clear,
                                               clearing](int band) {

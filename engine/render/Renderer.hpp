@@ -54,9 +54,14 @@ public:
     static void framesNotDrawn(std::uint64_t frames);
 
     // A frame whose commands equal those of the previous frame this renderer composed onto
-    // the same target (textures with the same content) is left as it is. Off by default:
-    // only a caller that knows nothing else writes into the target may turn it on.
+    // the same target (textures with the same content) is left as it is, and of one that
+    // differs only the rows its changed commands cover, before or after, are composed again.
+    // Off by default: only a caller that knows nothing else writes into the target may turn
+    // it on.
     void setSkipUnchanged(bool on);
+    // The next frame is composed whole: the target's pixels were replaced, or its memory
+    // went to another image that may sit at the same address.
+    void forgetPrevious();
     // Whether the last execute with a clear left the target as it was.
     [[nodiscard]] bool lastFrameUnchanged() const { return m_unchanged; }
     // The rows [first, second) of the target (row 0 on top) that the last execute with a

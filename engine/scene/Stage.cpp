@@ -67,6 +67,7 @@ void Stage::reset(Size visibleSize) {
     m_services = {};
     m_app = nullptr;
     frameSlot() = Image();
+    m_renderer->forgetPrevious();
 }
 
 void Stage::createView(std::string name) {
@@ -199,6 +200,7 @@ void Stage::deliverInput() {
 const Image& Stage::frameImage() const { return frameSlot(); }
 
 Image Stage::exchangeFrameImage(Image spare) {
+    m_renderer->forgetPrevious();
     return std::exchange(frameSlot(), std::move(spare));
 }
 
@@ -208,7 +210,10 @@ void Stage::draw() {
     Image& frame = frameSlot();
     const int w = static_cast<int>(m_visibleSize.width);
     const int h = static_cast<int>(m_visibleSize.height);
-    if (frame.width() != w || frame.height() != h) frame = Image(w, h);
+    if (frame.width() != w || frame.height() != h) {
+        frame = Image(w, h);
+        m_renderer->forgetPrevious();
+    }
     // Frames run without being composed (a headless run composes only its grabs) age what the
     // compositor keeps as if they had been: two grabs seconds apart are not two frames running.
     if (m_frames > m_framesAtDraw + 1) Renderer::framesNotDrawn(m_frames - m_framesAtDraw - 1);

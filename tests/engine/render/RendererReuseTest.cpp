@@ -1,16 +1,19 @@
 // What the compositor learns of a texture when its pixels arrive (opaque, one colour), and
 // the frames it leaves as they are when asked to (the same commands onto the same target,
-// with the same texture content) and the rows a changed one may differ in.
+// with the same texture content), the rows a changed one may differ in, and the pixels of a
+// frame composed only in those rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/base/Ref.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
+#include "support/ImageCompare.hpp"
 
 namespace {
 
@@ -105,6 +108,110 @@ TEST(RendererReuse, LeavesOnlyAFrameWhoseCommandsAndTexturesAreTheSame) {
         EXPECT_EQ(target.pixel(40, 10), s.clear);
     }
     texture->release();
+    eng::AutoreleasePool::current().drain();
+}
+
+// A gradient with soft alpha, so that a wrong row shows in every channel.
+eng::Image gradient(int w, int h, bool opaque) {
+    eng::Image image(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const auto a = opaque ? 255u : static_cast<std::uint32_t>(64 + (x * 191) / (w - 1));
+            const auto r = static_cast<std::uint32_t>(x * 255 / w) * a / 255;
+            const auto g = static_cast<std::uint32_t>(y * 255 / h) * a / 255;
+            image.setPixel(x, y, (a << 24) | (r << 16) | (g << 8) | (a / 2));
+        }
+    }
+    return image;
+}
+
+// Frame after frame of sprites that move, turn, scale, fade, change places and come and go,
+// and a fade through black: composed only in the rows that changed, each frame has the
+// pixels of the same frame composed whole on a target of its own.
+TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
+    eng::Texture* soft = eng::Texture::create(gradient(40, 30, false));
+    eng::Texture* solid = eng::Texture::create(gradient(120, 90, true));
+    soft->retain();
+    solid->retain();
+    struct Sprite {
+        eng::Texture* texture;
+        float x, y, scale, degrees;
+        std::uint8_t opacity;
+        float z;
+    };
+    struct Frame {
+        const char* name;
+        std::vector<Sprite> sprites;
+        std::uint8_t fade = 0;  // a black rectangle over everything at this alpha
+    };
+    const Sprite back{solid, 10, 20, 1.f, 0, 255, 0};
+    const Sprite a{soft, 30, 40, 1.f, 0, 255, 1};
+    const Sprite b{soft, 60, 100, 1.5f, 0, 200, 2};
+    const auto with = [](Sprite s, float x, float y) {
+        s.x = x;
+        s.y = y;
+        return s;
+    };
+    const Frame frames[] = {
+        {"first", {back, a, b}},
+        {"still", {back, a, b}},
+        {"one moves down", {back, with(a, 30, 44), b}},
+        {"one moves up and sideways", {back, with(a, 37, 31), b}},
+        {"still again", {back, with(a, 37, 31), b}},
+        {"still, the scaled one kept resampled", {back, with(a, 37, 31), b}},
+        {"one turns", {back, with(a, 37, 31), {soft, 60, 100, 1.5f, 30, 200, 2}}},
+        {"one fades", {back, {soft, 37, 31, 1.f, 0, 90, 1}, b}},
+        {"they change places", {back, {soft, 37, 31, 1.f, 0, 255, 3}, b}},
+        {"the backdrop moves", {with(back, 12, 26), a, b}},
+        {"one goes", {back, a}},
+        {"it comes back", {back, a, b}},
+        {"a fade starts", {back, a, b}, 80},
+        {"the fade deepens", {back, a, b}, 200},
+        {"the fade ends", {back, a, b}},
+    };
+    const auto queueOf = [](const Frame& f) {
+        eng::RenderQueue q;
+        for (const Sprite& s : f.sprites) {
+            eng::QuadCommand quad;
+            quad.texture = s.texture;
+            const eng::Size size{static_cast<float>(s.texture->image().width()),
+                                 static_cast<float>(s.texture->image().height())};
+            quad.source = {0, 0, size.width, size.height};
+            quad.size = size;
+            quad.transform = eng::Affine::translation(s.x, s.y) * eng::Affine::rotation(s.degrees) *
+                             eng::Affine::scaling(s.scale, s.scale);
+            quad.color = {255, 255, 255, s.opacity};
+            quad.blend = eng::kBlendPremultiplied;
+            q.push(s.z, quad);
+        }
+        if (f.fade > 0) {
+            eng::SolidCommand dim;
+            dim.size = {160, 200};
+            dim.color = {0, 0, 0, f.fade};
+            q.push(10, dim);
+        }
+        return q;
+    };
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        eng::Renderer reused;
+        reused.setThreads(threads);
+        reused.setSkipUnchanged(true);
+        eng::Image target(160, 200);
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(f.name);
+            const eng::RenderQueue queue = queueOf(f);
+            reused.execute(queue, target, 0xff102030u);
+            eng::Renderer whole;
+            whole.setThreads(threads);
+            eng::Image expected(160, 200);
+            whole.execute(queue, expected, 0xff102030u);
+            // Resampled once or every frame: within a level per channel.
+            EXPECT_TRUE(testsupport::imagesMatch(target, expected, 1, 0, "changed-rows"));
+        }
+    }
+    soft->release();
+    solid->release();
     eng::AutoreleasePool::current().drain();
 }
 
