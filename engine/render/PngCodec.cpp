@@ -462,7 +462,7 @@ void appendChunk(std::vector<std::uint8_t>& out, const char* type, const std::ui
 struct Band {
     int y0 = 0, y1 = 0;
     std::vector<std::uint8_t> chunk;  // length, "IDAT", data, CRC
-    uLong adler = 1;
+    std::uint32_t adler = 1;
     std::size_t rawBytes = 0;
     bool ok = false;
 };
@@ -512,7 +512,7 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
         for (std::size_t i = 0; i < rowBytes; ++i) {
             filtered[i + 1u] = static_cast<std::uint8_t>(row[i] - above[i]);
         }
-        band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(filtered.size()));
+        band.adler = libdeflate_adler32(band.adler, filtered.data(), filtered.size());
         z.next_in = filtered.data();
         z.avail_in = static_cast<uInt>(filtered.size());
         pump(Z_NO_FLUSH);
@@ -524,8 +524,7 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
     out.resize(used + 4u);
     putBe32(out.data(), static_cast<std::uint32_t>(used - 8u));
     std::memcpy(out.data() + 4, "IDAT", 4);
-    putBe32(out.data() + used,
-            static_cast<std::uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(used - 4u))));
+    putBe32(out.data() + used, libdeflate_crc32(0, out.data() + 4, used - 4u));
     return true;
 }
 
