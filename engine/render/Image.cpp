@@ -38,7 +38,7 @@ bool saveEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes
 }
 
 // Below this a buffer is cleared on the calling thread: splitting costs more than it saves.
-constexpr std::size_t kParallelClearBytes = std::size_t{4} << 20;
+constexpr std::size_t kParallelClearBytes = std::size_t{1} << 20;
 
 void clearWords(std::uint32_t* words, std::size_t count) {
     const std::size_t bytes = count * 4;

@@ -51,9 +51,9 @@ public:
     static constexpr int kGrabPngLevel = 1;
 
     Image() = default;
-    // A transparent image of the given size (negative sides count as 0). One of a few
-    // megabytes (a frame, a canvas at a tablet's size) is cleared in bands on the worker
-    // threads: its fresh pages fault in side by side rather than all on the calling thread.
+    // A transparent image of the given size (negative sides count as 0). One of a megabyte
+    // or more (a frame, a canvas, a snapshot) is cleared in bands on the compositor's threads:
+    // its fresh pages fault in side by side rather than all on the calling thread.
     Image(int width, int height);
     // An image over `words` (premultiplied, rows top first), which must hold at least width ×
     // height of them; any beyond are dropped. For a decoder that used the buffer as scratch.
