@@ -140,8 +140,11 @@ bool GameSession::openRuntime(std::string& error) {
     if (!m_config.window) {
         m_headless = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{size});
         // Timed frames are composed as the window composes them. Only the stage writes into
-        // its frame (a grab takes it away, which the stage tells the renderer).
-        eng::Stage::instance().renderer().setSkipUnchanged(m_config.stats);
+        // its frame (a grab takes it away, which the stage tells the renderer). Untimed runs
+        // compose their grabs alone, far apart: those are split into bands at any size.
+        eng::Renderer& renderer = eng::Stage::instance().renderer();
+        renderer.setSkipUnchanged(m_config.stats);
+        renderer.setThreads(m_config.stats ? 0 : eng::Renderer::defaultThreads());
         m_stats = std::make_unique<eng::FrameStats>();
         return true;
     }

@@ -462,8 +462,10 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
 
     Stage& stage = Stage::instance();
     stage.reset(config.visibleSize);
-    // Nothing but the stage writes into its frame here.
+    // Nothing but the stage writes into its frame here. Bands on the default policy: only
+    // frames of a tablet's size are split.
     stage.renderer().setSkipUnchanged(true);
+    stage.renderer().setThreads(0);
     return std::unique_ptr<WindowRuntime>(new WindowRuntime(std::move(impl)));
 }
 
