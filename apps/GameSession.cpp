@@ -211,6 +211,8 @@ bool GameSession::makeDataFolder(std::string& error) {
     m_dataDir = pattern;
     m_ownsDataDir = true;
     setFolderToRemoveOnTermination(m_dataDir);
+    // Removed at the end: what the run keeps there is not synced to disk.
+    eng::setScratchFolder(fs::absolute(m_dataDir, ec).string());
     return true;
 }
 
@@ -311,6 +313,7 @@ GameSession::~GameSession() {
         setFolderToRemoveOnTermination({});
         std::error_code ec;
         fs::remove_all(m_dataDir, ec);
+        eng::setScratchFolder({});
     }
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include "engine/base/Log.hpp"
@@ -204,6 +206,27 @@ std::vector<Files::FileInfo> Files::listWritable() const {
     return out;
 }
 
+namespace {
+
+std::mutex g_scratchMutex;
+std::string g_scratchFolder;  // without a trailing separator
+
+}  // namespace
+
+void setScratchFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    std::lock_guard lock(g_scratchMutex);
+    g_scratchFolder = std::move(f);
+}
+
+bool isInScratchFolder(const std::string& path) {
+    std::lock_guard lock(g_scratchMutex);
+    const std::string& f = g_scratchFolder;
+    if (f.empty() || f.front() != '/' || !path.starts_with(f)) return false;
+    return path.size() > f.size() && (path[f.size()] == '/' || f == "/");
+}
+
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* error) {
     const auto failWith = [&](const std::string& reason) {
@@ -225,12 +248,13 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return failWith(errorText(errno));
+    const bool sync = !isInScratchFolder(path);
     const char* failed = nullptr;
     if (!writeAll(fd, bytes.data(), bytes.size()))
         failed = "write";
     else if (::fchmod(fd, 0644) != 0)
         failed = "chmod";
-    else if (::fsync(fd) != 0)
+    else if (sync && ::fsync(fd) != 0)
         failed = "fsync";
     int err = failed ? errno : 0;
     if (::close(fd) != 0 && !failed) {
@@ -245,7 +269,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         ::unlink(temp.c_str());
         return failWith(errorText(err) + " (" + failed + ")");
     }
-    syncDirectoryOf(path);
+    if (sync) syncDirectoryOf(path);
     return true;
 }
 

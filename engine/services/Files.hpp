@@ -82,6 +82,13 @@ private:
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                        std::string* error = nullptr);
 
+// A folder whose files go when the run ends (a headless run's temporary data folder): what is
+// written under it, files and the key-value store alike, is still written atomically but not
+// synced to disk, since nothing there has to outlive the process. "" (the default): none.
+void setScratchFolder(const std::string& folder);
+// Whether `path` lies inside the scratch folder (an absolute path, compared component-wise).
+[[nodiscard]] bool isInScratchFolder(const std::string& path);
+
 // What `mode` (from stat) is, for messages: "a directory", "a FIFO", "a device", ...
 [[nodiscard]] std::string describeFileType(unsigned mode);
 

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/base/Log.hpp"
+#include "engine/services/Files.hpp"
 
 namespace eng {
 namespace {
@@ -168,8 +169,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
             return OpenResult::Unavailable;
         }
         // FULL: in WAL mode NORMAL may lose the last commits on power loss, and a setting the
-        // player just changed must survive that.
-        if (!exec(out->m_db, "PRAGMA synchronous=FULL", &rc)) return unavailable(rc);
+        // player just changed must survive that. A store in the scratch folder is gone at the
+        // end of the run anyway: its commits are not synced.
+        if (!exec(out->m_db, out->synchronousPragma(), &rc)) return unavailable(rc);
         const std::string check = pragmaText(out->m_db, "PRAGMA quick_check", &rc);
         if (rc != SQLITE_OK && !isBrokenFile(rc)) return unavailable(rc);
         if (rc != SQLITE_OK || check != "ok") return OpenResult::Broken;
@@ -271,6 +273,10 @@ bool SqliteStore::prepare() {
     };
     return prep("SELECT type, value FROM kv WHERE key = ?1", &m_get) && prep(kUpsert, &m_put) &&
            prep(kDelete, &m_del) && prep("SELECT key, type, value FROM kv ORDER BY key", &m_all);
+}
+
+const char* SqliteStore::synchronousPragma() const {
+    return isInScratchFolder(m_path) ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL";
 }
 
 SqliteStore::Value SqliteStore::read(std::string_view key) const {
@@ -427,7 +433,7 @@ void SqliteStore::saveLoop() {
             sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, kSaverBusyMs);
             int rc = SQLITE_OK;
-            (void)exec(db, "PRAGMA synchronous=FULL", &rc);
+            (void)exec(db, synchronousPragma(), &rc);
         }
         std::string error;
         if (db) saved = saveAll(db, batch, error);

@@ -15,8 +15,8 @@
 // A key is read from the file once and then kept in memory until it is written (the screens
 // poll their video locks every frame): another process changing the file while the game runs
 // is seen at the next start, as on the phone, whose store is the app's alone.
-// Thread-safe: the host's reward callback may write from its own thread. Depends on SQLite 3
-// and engine/base/Log.
+// Thread-safe: the host's reward callback may write from its own thread. Depends on SQLite 3,
+// engine/base/Log and engine/services/Files (the scratch folder).
 #pragma once
 
 #include <chrono>
@@ -95,6 +95,8 @@ private:
 
     SqliteStore() = default;
     [[nodiscard]] bool prepare();
+    // FULL, or OFF for a store in the scratch folder (Files.hpp).
+    [[nodiscard]] const char* synchronousPragma() const;
     [[nodiscard]] Value read(std::string_view key) const;
     void write(std::string_view key, Unsaved change);
     // One statement on the main connection; the SQLite result code.

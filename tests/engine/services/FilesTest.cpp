@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/services/SqliteStore.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -176,6 +177,48 @@ TEST(Files, AtomicWriteReplacesOnlyRegularFiles) {
 }
 
 // Reading says what stands under a name and never opens a FIFO or a device for reading.
+// A run's scratch folder (its temporary data folder) is matched by whole path components, and
+// what is written there, files and the store alike, is written and read back as anywhere else.
+TEST(Files, TheScratchFolderIsMatchedByComponentsAndItsFilesAndStoreWorkAsElsewhere) {
+    struct Case {
+        const char* folder;
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/tmp/run-1", "/tmp/run-1/store.db", true},
+        {"/tmp/run-1/", "/tmp/run-1/files/snapshot.jpg", true},
+        {"/tmp/run-1", "/tmp/run-1", false},
+        {"/tmp/run-1", "/tmp/run-10/store.db", false},
+        {"/tmp/run-1", "/tmp/run-", false},
+        {"/tmp/run-1", "tmp/run-1/store.db", false},
+        {"", "/tmp/run-1/store.db", false},
+        {"run-1", "run-1/store.db", false},  // only an absolute folder counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " / " + c.path);
+        eng::setScratchFolder(c.folder);
+        EXPECT_EQ(eng::isInScratchFolder(c.path), c.inside);
+    }
+
+    test::TempDir dir;
+    eng::setScratchFolder(dir.path());
+    const std::string file = dir / "files/bannerFile.json";
+    std::filesystem::create_directories(dir / "files");
+    ASSERT_TRUE(eng::isInScratchFolder(file));
+    const std::vector<std::uint8_t> bytes = {'{', '}'};
+    ASSERT_TRUE(eng::writeFileAtomically(file, bytes));
+    std::string error;
+    EXPECT_EQ(eng::readRegularFile(file, 16, error), bytes) << error;
+    {
+        auto store = eng::SqliteStore::open(dir / "store.db");
+        ASSERT_TRUE(store->isPersistent()) << store->problem();
+        store->setInt("getPosterTurnIndex", 3);
+    }
+    EXPECT_EQ(eng::SqliteStore::open(dir / "store.db")->getInt("getPosterTurnIndex"), 3);
+    eng::setScratchFolder({});
+}
+
 TEST(Files, ReadsOnlyRegularFilesWithinTheirLimit) {
     test::TempDir dir;
     put(dir / "assets/small.txt", "0123456789");
