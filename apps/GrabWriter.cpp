@@ -50,7 +50,8 @@ void GrabWriter::loop() {
         lock.unlock();
         const std::vector<std::uint8_t> png = job.frame.encodePng(eng::Image::kGrabPngLevel);
         std::string error = png.empty() ? "the frame does not encode" : "";
-        const bool written = error.empty() && eng::writeFileAtomically(job.path, png, &error);
+        const bool written = error.empty() && eng::writeFileAtomically(job.path, png, &error,
+                                                                       eng::Durability::Unsynced);
         lock.lock();
         if (!written && !m_failure) {
             m_failure = Failure{job.line, job.what + ": cannot write " + job.path + ": " + error};

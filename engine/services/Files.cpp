@@ -228,7 +228,7 @@ bool isInScratchFolder(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::string* error) {
+                         std::string* error, Durability durability) {
     const auto failWith = [&](const std::string& reason) {
         if (error) {
             *error = reason;
@@ -248,7 +248,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return failWith(errorText(errno));
-    const bool sync = !isInScratchFolder(path);
+    const bool sync = durability == Durability::Synced && !isInScratchFolder(path);
     const char* failed = nullptr;
     if (!writeAll(fd, bytes.data(), bytes.size()))
         failed = "write";

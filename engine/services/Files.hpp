@@ -78,9 +78,13 @@ private:
 // The temporary has an unpredictable name, is created exclusively and never through a link; an
 // existing `path` that is not a regular file (a link, a folder, a device, a FIFO) is refused.
 // On failure: false, nothing left behind, and the reason in `error` when given (otherwise it
-// is logged, one line).
+// is logged, one line). Synced: the file and its folder entry are on disk when it returns
+// (outside the scratch folder); Unsynced: readers still see the old file or the new one, but a
+// power cut may lose the new one (frame grabs: nothing is lost when the process is killed).
+enum class Durability { Synced, Unsynced };
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr,
+                                       Durability durability = Durability::Synced);
 
 // A folder whose files go when the run ends (a headless run's temporary data folder): what is
 // written under it, files and the key-value store alike, is still written atomically but not
