@@ -328,7 +328,8 @@ std::string stateDumpJson(Session& session) {
 bool writeStateDump(Session& session, const std::string& path, std::string* error) {
     const std::string json = stateDumpJson(session);
     return eng::writeFileAtomically(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), error);
+        path, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), error,
+        eng::Durability::Unsynced);
 }
 
 }  // namespace app

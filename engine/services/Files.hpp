@@ -80,7 +80,8 @@ private:
 // On failure: false, nothing left behind, and the reason in `error` when given (otherwise it
 // is logged, one line). Synced: the file and its folder entry are on disk when it returns
 // (outside the scratch folder); Unsynced: readers still see the old file or the new one, but a
-// power cut may lose the new one (frame grabs: nothing is lost when the process is killed).
+// power cut may lose the new one (frame grabs, state dumps: nothing is lost when the process
+// is killed).
 enum class Durability { Synced, Unsynced };
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                        std::string* error = nullptr,

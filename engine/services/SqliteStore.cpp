@@ -162,16 +162,16 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
             reason = "the file is read-only";
             return OpenResult::Unavailable;
         }
+        // FULL: in WAL mode NORMAL may lose the last commits on power loss, and a setting the
+        // player just changed must survive that. A store in the scratch folder is gone at the
+        // end of the run anyway: nothing of it is synced, its creation included.
+        if (!exec(out->m_db, out->synchronousPragma(), &rc)) return unavailable(rc);
         const std::string mode = pragmaText(out->m_db, "PRAGMA journal_mode=WAL", &rc);
         if (rc != SQLITE_OK) return unavailable(rc);
         if (mode != "wal") {
             reason = "no write-ahead journal";
             return OpenResult::Unavailable;
         }
-        // FULL: in WAL mode NORMAL may lose the last commits on power loss, and a setting the
-        // player just changed must survive that. A store in the scratch folder is gone at the
-        // end of the run anyway: its commits are not synced.
-        if (!exec(out->m_db, out->synchronousPragma(), &rc)) return unavailable(rc);
         const std::string check = pragmaText(out->m_db, "PRAGMA quick_check", &rc);
         if (rc != SQLITE_OK && !isBrokenFile(rc)) return unavailable(rc);
         if (rc != SQLITE_OK || check != "ok") return OpenResult::Broken;
