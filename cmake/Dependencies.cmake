@@ -4,6 +4,8 @@ pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # Whole-buffer inflate for the PNG fast path (8-bit RGB and RGBA): about twice zlib's speed.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+# ISA-L's deflate for the PNG saves' bands (levels 0 to 3): about five times zlib's speed.
+pkg_check_modules(LIBISAL REQUIRED IMPORTED_TARGET libisal)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
@@ -16,7 +18,7 @@ find_package(Threads REQUIRED)
 
 add_library(makeover_deps INTERFACE)
 target_link_libraries(makeover_deps INTERFACE
-  PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::LIBDEFLATE
+  PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::LIBDEFLATE PkgConfig::LIBISAL
   PNG::PNG JPEG::JPEG TIFF::TIFF ZLIB::ZLIB SQLite::SQLite3 CURL::libcurl
   pugixml::pugixml Threads::Threads)
 target_include_directories(makeover_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})

@@ -42,12 +42,12 @@ public:
     using Words = std::vector<std::uint32_t, DefaultInitAllocator<std::uint32_t>>;
 
     static constexpr int kDefaultMaxSide = 4096;
-    // zlib level of the PNG saves: on a full screen of painted art (the photo screen) level 2
-    // takes about 60 % of level 3's time for some 5 % more bytes (bench_photo).
+    // PNG levels run from 0 to 9 as zlib's do. 0 to 3 are compressed in bands side by side by
+    // ISA-L's deflate (its levels 0, 1 and 2: 2 and 3 are the same, a few tenths of a percent
+    // smaller than 1 for the same time); 4 to 9 by zlib through libpng, on one thread.
+    // The level of the PNG saves (the photo, the poster cache).
     static constexpr int kDefaultPngLevel = 2;
-    // zlib level of frame grabs (the runner's `shot`), which headless runs write many of:
-    // level 1 with the UP filter takes about 90 % of level 2's time for some 2 % more bytes
-    // (bench_photo's grid).
+    // The level of frame grabs (the runner's `shot`), which headless runs write many of.
     static constexpr int kGrabPngLevel = 1;
 
     Image() = default;

@@ -7,6 +7,7 @@
 // form (palette, gray, 1–16 bits, tRNS, interlaced) is asked of libpng as 8-bit RGBA in the
 // byte order of our native 0xAARRGGBB word, then premultiplied. No gamma correction is applied:
 // the stored values are drawn as they are, as game artists expect of their assets.
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
@@ -431,11 +432,12 @@ void straightRow(const std::uint32_t* src, int width, std::uint8_t* d) {
 // (within 1 %) in four fifths of the time, and better than SUB alone (bench_photo).
 //
 // The fast levels are written in bands of rows compressed side by side on the worker pool
-// (libpng's writer is one stream on one thread: a tablet-sized frame took 35 ms). Each band is
-// raw deflate of its filtered rows, ended by a sync flush (byte-aligned, not final) and the last
-// by the stream's end, so the bands joined are one valid zlib stream; its Adler-32 is combined
-// from the bands'. Each band is its own IDAT chunk, its CRC taken in the band. The bands depend
-// on the image's size only, so the bytes are the same whatever the thread count.
+// (libpng's writer is one stream on one thread: a tablet-sized frame took 35 ms), by ISA-L's
+// deflate (igzip), which on painted art is five times zlib's speed for smaller files. Each band
+// is raw deflate of its filtered rows, ended by a sync flush (byte-aligned, not final) and the
+// last by the stream's end, so the bands joined are one valid zlib stream; its Adler-32 is
+// combined from the bands'. Each band is its own IDAT chunk, its CRC taken in the band. The bands
+// depend on the image's size only, so the bytes are the same whatever the thread count.
 constexpr int kBandedLevelMax = 3;
 constexpr std::size_t kBandBytes = std::size_t{512} << 10;  // raw bytes per band, about
 
@@ -467,21 +469,59 @@ struct Band {
     bool ok = false;
 };
 
+// ISA-L's level for ours: its level 1 and 2 compress a screen of painted art some 5 % smaller
+// than zlib's level 1 in a fifth of the time; its level 3 costs as much as zlib's.
+int isalLevel(int level) { return level <= 0 ? 0 : (level == 1 ? 1 : 2); }
+
+std::size_t isalLevelBuffer(int isal) {
+    switch (isal) {
+        case 0:
+            return ISAL_DEF_LVL0_DEFAULT;
+        case 1:
+            return ISAL_DEF_LVL1_DEFAULT;
+        default:
+            return ISAL_DEF_LVL2_DEFAULT;
+    }
+}
+
 // Deflates rows [y0, y1) with the UP filter (against row y0 - 1, or zeros above the image).
 bool deflateBand(const Image& image, int level, bool first, bool last, Band& band) {
     const int width = image.width();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
-    std::vector<std::uint8_t> above(rowBytes, 0), row(rowBytes), filtered(rowBytes + 1u);
+    band.rawBytes = static_cast<std::size_t>(band.y1 - band.y0) * (rowBytes + 1u);
+    // The band's filtered rows, compressed in one call.
+    std::vector<std::uint8_t> raw(band.rawBytes);
+    std::vector<std::uint8_t> above(rowBytes, 0), row(rowBytes);
     if (band.y0 > 0) {
         straightRow(image.pixels() + static_cast<std::size_t>(band.y0 - 1) * width, width,
                     above.data());
     }
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    band.rawBytes = static_cast<std::size_t>(band.y1 - band.y0) * (rowBytes + 1u);
+    std::uint8_t* filtered = raw.data();
+    for (int y = band.y0; y < band.y1; ++y, filtered += rowBytes + 1u) {
+        straightRow(image.pixels() + static_cast<std::size_t>(y) * width, width, row.data());
+        filtered[0] = 2;  // UP
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            filtered[i + 1u] = static_cast<std::uint8_t>(row[i] - above[i]);
+        }
+        above.swap(row);
+    }
+    band.adler = libdeflate_adler32(band.adler, raw.data(), raw.size());
+
+    const int isal = isalLevel(level);
+    std::vector<std::uint8_t> levelBuffer(isalLevelBuffer(isal));
+    isal_zstream z;
+    isal_deflate_init(&z);
+    z.level = static_cast<std::uint32_t>(isal);
+    z.level_buf = levelBuffer.data();
+    z.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    z.gzip_flag = IGZIP_DEFLATE;
+    z.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    z.end_of_stream = last ? 1 : 0;
+    z.next_in = raw.data();
+    z.avail_in = static_cast<std::uint32_t>(raw.size());
     std::vector<std::uint8_t>& out = band.chunk;
     // Frames compress to a tenth or less; the buffer grows on demand from an eighth, so the
-    // untouched worst case (deflateBound) is never cleared and never made resident.
+    // untouched worst case is never cleared and never made resident.
     out.resize(8u + 2u + band.rawBytes / 8u + 64u);
     std::size_t used = 8;  // the length and type are written last
     if (first) {
@@ -489,38 +529,17 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
         out[used++] = 0x78;
         out[used++] = level <= 1 ? 0x01 : 0x5e;
     }
-    bool ok = true;
-    auto pump = [&](int flush) {
-        for (;;) {
-            if (used == out.size()) out.resize(out.size() * 2u);
-            z.next_out = out.data() + used;
-            z.avail_out = static_cast<uInt>(out.size() - used);
-            const int rc = deflate(&z, flush);
-            used = out.size() - z.avail_out;
-            if (rc == Z_STREAM_ERROR) {
-                ok = false;
-                return;
-            }
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) {
-                return;
-            }
-        }
-    };
-    filtered[0] = 2;  // UP
-    for (int y = band.y0; y < band.y1 && ok; ++y) {
-        straightRow(image.pixels() + static_cast<std::size_t>(y) * width, width, row.data());
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            filtered[i + 1u] = static_cast<std::uint8_t>(row[i] - above[i]);
-        }
-        band.adler = libdeflate_adler32(band.adler, filtered.data(), filtered.size());
-        z.next_in = filtered.data();
-        z.avail_in = static_cast<uInt>(filtered.size());
-        pump(Z_NO_FLUSH);
-        above.swap(row);
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2u);
+        z.next_out = out.data() + used;
+        z.avail_out = static_cast<std::uint32_t>(out.size() - used);
+        if (isal_deflate(&z) != COMP_OK) return false;
+        used = out.size() - z.avail_out;
+        // Done once every byte is in and the flush (or the stream's end) is written out.
+        const bool finished =
+            last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0 && z.avail_out != 0;
+        if (finished) break;
     }
-    if (ok) pump(last ? Z_FINISH : Z_SYNC_FLUSH);
-    deflateEnd(&z);
-    if (!ok) return false;
     out.resize(used + 4u);
     putBe32(out.data(), static_cast<std::uint32_t>(used - 8u));
     std::memcpy(out.data() + 4, "IDAT", 4);
