@@ -5,7 +5,9 @@ pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 # Whole-buffer inflate for the PNG fast path (8-bit RGB and RGBA): about twice zlib's speed.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 # ISA-L's deflate for the PNG saves' bands (levels 0 to 3): about five times zlib's speed.
-pkg_check_modules(LIBISAL REQUIRED IMPORTED_TARGET libisal)
+# Optional: Debian's arm64 package cannot be installed beside the amd64 one, so the arm64
+# cross build deflates its bands with zlib.
+pkg_check_modules(LIBISAL IMPORTED_TARGET libisal)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
@@ -18,10 +20,14 @@ find_package(Threads REQUIRED)
 
 add_library(makeover_deps INTERFACE)
 target_link_libraries(makeover_deps INTERFACE
-  PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::LIBDEFLATE PkgConfig::LIBISAL
+  PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::LIBDEFLATE
   PNG::PNG JPEG::JPEG TIFF::TIFF ZLIB::ZLIB SQLite::SQLite3 CURL::libcurl
   pugixml::pugixml Threads::Threads)
 target_include_directories(makeover_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
+if(LIBISAL_FOUND)
+  target_link_libraries(makeover_deps INTERFACE PkgConfig::LIBISAL)
+  target_compile_definitions(makeover_deps INTERFACE MAKEOVER_HAS_ISAL=1)
+endif()
 
 # The window and its sound: only the desktop window runtime and its audio engine use SDL; the
 # phone's library never does. Their headers only: engine/runtime/SdlLibrary loads SDL2 and

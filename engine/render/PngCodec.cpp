@@ -7,7 +7,9 @@
 // form (palette, gray, 1–16 bits, tRNS, interlaced) is asked of libpng as 8-bit RGBA in the
 // byte order of our native 0xAARRGGBB word, then premultiplied. No gamma correction is applied:
 // the stored values are drawn as they are, as game artists expect of their assets.
+#if MAKEOVER_HAS_ISAL
 #include <isa-l/igzip_lib.h>
+#endif
 #include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
@@ -433,7 +435,8 @@ void straightRow(const std::uint32_t* src, int width, std::uint8_t* d) {
 //
 // The fast levels are written in bands of rows compressed side by side on the worker pool
 // (libpng's writer is one stream on one thread: a tablet-sized frame took 35 ms), by ISA-L's
-// deflate (igzip), which on painted art is five times zlib's speed for smaller files. Each band
+// deflate (igzip) where the build has it, which on painted art is five times zlib's speed for
+// smaller files, else by zlib. Each band
 // is raw deflate of its filtered rows, ended by a sync flush (byte-aligned, not final) and the
 // last by the stream's end, so the bands joined are one valid zlib stream; its Adler-32 is
 // combined from the bands'. Each band is its own IDAT chunk, its CRC taken in the band. The bands
@@ -469,20 +472,64 @@ struct Band {
     bool ok = false;
 };
 
+// Deflates a band's filtered rows into `out` from `used` on, growing it on demand; ends with a
+// sync flush (byte-aligned, not final), or the stream's end for the last band.
+#if MAKEOVER_HAS_ISAL
 // ISA-L's level for ours: its level 1 and 2 compress a screen of painted art some 5 % smaller
 // than zlib's level 1 in a fifth of the time; its level 3 costs as much as zlib's.
-int isalLevel(int level) { return level <= 0 ? 0 : (level == 1 ? 1 : 2); }
-
-std::size_t isalLevelBuffer(int isal) {
-    switch (isal) {
-        case 0:
-            return ISAL_DEF_LVL0_DEFAULT;
-        case 1:
-            return ISAL_DEF_LVL1_DEFAULT;
-        default:
-            return ISAL_DEF_LVL2_DEFAULT;
+bool deflateRows(std::span<const std::uint8_t> raw, int level, bool last,
+                 std::vector<std::uint8_t>& out, std::size_t& used) {
+    const int isal = level <= 0 ? 0 : (level == 1 ? 1 : 2);
+    std::vector<std::uint8_t> levelBuffer(isal == 0   ? ISAL_DEF_LVL0_DEFAULT
+                                          : isal == 1 ? ISAL_DEF_LVL1_DEFAULT
+                                                      : ISAL_DEF_LVL2_DEFAULT);
+    isal_zstream z;
+    isal_deflate_init(&z);
+    z.level = static_cast<std::uint32_t>(isal);
+    z.level_buf = levelBuffer.data();
+    z.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    z.gzip_flag = IGZIP_DEFLATE;
+    z.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    z.end_of_stream = last ? 1 : 0;
+    // ISA-L reads through a non-const pointer but does not write the input.
+    z.next_in = const_cast<std::uint8_t*>(raw.data());
+    z.avail_in = static_cast<std::uint32_t>(raw.size());
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2u);
+        z.next_out = out.data() + used;
+        z.avail_out = static_cast<std::uint32_t>(out.size() - used);
+        if (isal_deflate(&z) != COMP_OK) return false;
+        used = out.size() - z.avail_out;
+        // Done once every byte is in and the flush (or the stream's end) is written out.
+        if (last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0 && z.avail_out != 0)
+            return true;
     }
 }
+#else
+bool deflateRows(std::span<const std::uint8_t> raw, int level, bool last,
+                 std::vector<std::uint8_t>& out, std::size_t& used) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    // zlib reads through a non-const pointer but does not write the input.
+    z.next_in = const_cast<std::uint8_t*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2u);
+        z.next_out = out.data() + used;
+        z.avail_out = static_cast<uInt>(out.size() - used);
+        const int rc = deflate(&z, flush);
+        used = out.size() - z.avail_out;
+        if (rc == Z_STREAM_ERROR) break;
+        if (last ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0) {
+            deflateEnd(&z);
+            return true;
+        }
+    }
+    deflateEnd(&z);
+    return false;
+}
+#endif
 
 // Deflates rows [y0, y1) with the UP filter (against row y0 - 1, or zeros above the image).
 bool deflateBand(const Image& image, int level, bool first, bool last, Band& band) {
@@ -507,18 +554,6 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
     }
     band.adler = libdeflate_adler32(band.adler, raw.data(), raw.size());
 
-    const int isal = isalLevel(level);
-    std::vector<std::uint8_t> levelBuffer(isalLevelBuffer(isal));
-    isal_zstream z;
-    isal_deflate_init(&z);
-    z.level = static_cast<std::uint32_t>(isal);
-    z.level_buf = levelBuffer.data();
-    z.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
-    z.gzip_flag = IGZIP_DEFLATE;
-    z.flush = last ? NO_FLUSH : SYNC_FLUSH;
-    z.end_of_stream = last ? 1 : 0;
-    z.next_in = raw.data();
-    z.avail_in = static_cast<std::uint32_t>(raw.size());
     std::vector<std::uint8_t>& out = band.chunk;
     // Frames compress to a tenth or less; the buffer grows on demand from an eighth, so the
     // untouched worst case is never cleared and never made resident.
@@ -529,17 +564,7 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
         out[used++] = 0x78;
         out[used++] = level <= 1 ? 0x01 : 0x5e;
     }
-    for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2u);
-        z.next_out = out.data() + used;
-        z.avail_out = static_cast<std::uint32_t>(out.size() - used);
-        if (isal_deflate(&z) != COMP_OK) return false;
-        used = out.size() - z.avail_out;
-        // Done once every byte is in and the flush (or the stream's end) is written out.
-        const bool finished =
-            last ? z.internal_state.state == ZSTATE_END : z.avail_in == 0 && z.avail_out != 0;
-        if (finished) break;
-    }
+    if (!deflateRows(raw, level, last, out, used)) return false;
     out.resize(used + 4u);
     putBe32(out.data(), static_cast<std::uint32_t>(used - 8u));
     std::memcpy(out.data() + 4, "IDAT", 4);
