@@ -1,9 +1,6 @@
 // Wiring a run: runtime, services, host and application.
 #include "apps/GameSession.hpp"
 
-#include <curl/curl.h>
-#include <cstdlib>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -26,6 +23,7 @@
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/CurlLibrary.hpp"
 #include "engine/services/Files.hpp"
 #include "engine/services/HeadlessAudio.hpp"
 #include "engine/services/HttpClient.hpp"
@@ -78,17 +76,20 @@ bool isLoopbackHost(std::string host) {
 }  // namespace
 
 bool GameSession::isLoopbackAddress(std::string_view url) {
-    CURLU* parsed = curl_url();
+    // Without libcurl (its loading has said why) nothing could fetch the address anyway.
+    const eng::CurlLibrary* curl = eng::CurlLibrary::get();
+    if (!curl) return false;
+    CURLU* parsed = curl->url();
     if (!parsed) return false;
     const std::string text(url);
     bool local = false;
     // No guessing of a scheme: "127.0.0.1" alone is not an address.
-    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-        const auto part = [parsed](CURLUPart which) -> std::optional<std::string> {
+    if (curl->url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+        const auto part = [curl, parsed](CURLUPart which) -> std::optional<std::string> {
             char* value = nullptr;
-            if (curl_url_get(parsed, which, &value, 0) != CURLUE_OK) return std::nullopt;
+            if (curl->url_get(parsed, which, &value, 0) != CURLUE_OK) return std::nullopt;
             std::string out(value);
-            curl_free(value);
+            curl->free(value);
             return out;
         };
         const auto scheme = part(CURLUPART_SCHEME);
@@ -99,7 +100,7 @@ bool GameSession::isLoopbackAddress(std::string_view url) {
         local = scheme && (*scheme == "http" || *scheme == "https") && host && !credentials &&
                 isLoopbackHost(*host);
     }
-    curl_url_cleanup(parsed);
+    curl->url_cleanup(parsed);
     return local;
 }
 

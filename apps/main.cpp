@@ -22,6 +22,7 @@
 #include "apps/UserFolders.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/CurlLibrary.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -108,6 +109,10 @@ int main(int argc, char** argv) {
             o = *merged.options;
         }
     }
+    // A feed is fetched with libcurl; without it (its loading has said why) the run cannot use
+    // one.
+    if (!o.feedUrl.empty() && !eng::CurlLibrary::get())
+        return fail("--feed-url needs libcurl, which cannot be loaded", app::kExitCannotStart);
     if (!o.feedUrl.empty() && !app::GameSession::isLoopbackAddress(o.feedUrl)) {
         return fail(
             "--feed-url must be an http address on this machine (127.0.0.1, localhost "

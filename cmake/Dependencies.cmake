@@ -13,17 +13,25 @@ find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
-find_package(CURL REQUIRED)
 find_package(RapidJSON REQUIRED)
 find_package(pugixml REQUIRED)
 find_package(Threads REQUIRED)
 
+# libcurl: its header only. engine/services/CurlLibrary loads it with dlopen when the first
+# HTTP request is sent, so that the thirty libraries it brings (TLS, Kerberos, LDAP, SSH) are not
+# mapped at every start of the executable (a headless run stays offline unless it is given a
+# feed on this machine). 7.85 is the first with CURLOPT_PROTOCOLS_STR.
+pkg_check_modules(CURL REQUIRED libcurl>=7.85)
+find_path(MAKEOVER_CURL_INCLUDE_DIR curl/curl.h HINTS ${CURL_INCLUDEDIR} ${CURL_INCLUDE_DIRS}
+          REQUIRED)
+
 add_library(makeover_deps INTERFACE)
 target_link_libraries(makeover_deps INTERFACE
   PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::LIBDEFLATE
-  PNG::PNG JPEG::JPEG TIFF::TIFF ZLIB::ZLIB SQLite::SQLite3 CURL::libcurl
-  pugixml::pugixml Threads::Threads)
-target_include_directories(makeover_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
+  PNG::PNG JPEG::JPEG TIFF::TIFF ZLIB::ZLIB SQLite::SQLite3
+  pugixml::pugixml Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(makeover_deps SYSTEM INTERFACE
+  ${RAPIDJSON_INCLUDE_DIRS} ${MAKEOVER_CURL_INCLUDE_DIR})
 if(LIBISAL_FOUND)
   target_link_libraries(makeover_deps INTERFACE PkgConfig::LIBISAL)
   target_compile_definitions(makeover_deps INTERFACE MAKEOVER_HAS_ISAL=1)
@@ -31,9 +39,10 @@ endif()
 
 # The window and its sound: only the desktop window runtime and its audio engine use SDL; the
 # phone's library never does. Their headers only: engine/runtime/SdlLibrary loads SDL2 and
-# SDL2_mixer with dlopen when the window or its sound opens, so that the sixty libraries they
-# bring are not mapped at every start of the executable (headless runs never use them). 2.6 is
-# the first SDL2_mixer whose Mix_PlayChannel and Mix_LoadWAV are functions, not macros.
+# SDL2_mixer with dlopen (the loader is makeover_deps' ${CMAKE_DL_LIBS}) when the window or its
+# sound opens, so that the sixty libraries they bring are not mapped at every start of the
+# executable (headless runs never use them). 2.6 is the first SDL2_mixer whose Mix_PlayChannel
+# and Mix_LoadWAV are functions, not macros.
 add_library(makeover_window_deps INTERFACE)
 if(MAKEOVER_WINDOW)
   pkg_check_modules(SDL2_MIXER REQUIRED SDL2_mixer>=2.6)
@@ -42,7 +51,6 @@ if(MAKEOVER_WINDOW)
             PATH_SUFFIXES SDL2 REQUIRED)
   target_include_directories(makeover_window_deps SYSTEM INTERFACE
     $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES> ${MAKEOVER_SDL_MIXER_INCLUDE_DIR})
-  target_link_libraries(makeover_window_deps INTERFACE ${CMAKE_DL_LIBS})
 endif()
 
 # The JDK's JNI, for the real host bridge and its test. Debian's default JDK path; no globbing.

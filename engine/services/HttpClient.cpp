@@ -5,6 +5,10 @@
 // may hold references whose release is not thread-safe), so even a dropped request posts its
 // callback back to be destroyed there. Every posted closure also checks a token of the client,
 // so nothing reaches the game after the client is gone.
+//
+// libcurl is loaded with the first request (CurlLibrary), not linked, and the worker starts
+// then: a run that sends nothing never maps it. When it cannot be loaded, every request fails
+// through its callback as any failed transfer does.
 #include "engine/services/HttpClient.hpp"
 
 #include <arpa/inet.h>
@@ -22,6 +26,7 @@
 
 #include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
+#include "engine/services/CurlLibrary.hpp"
 
 namespace eng {
 namespace {
@@ -80,6 +85,8 @@ struct HttpClient::Impl {
     };
 
     Post post;
+    Library library;
+    const CurlLibrary* curl = nullptr;  // set by the first request
     std::shared_ptr<const char> alive = std::make_shared<const char>(0);
     std::string noProxy = noProxyList();
 
@@ -96,10 +103,14 @@ struct HttpClient::Impl {
     AddressFilter filter;
     std::atomic<bool> loopbackOnly{false};
 
+    std::once_flag started;
+    std::string notRunning;  // why requests cannot be sent, once started without a worker
     CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;  // worker thread only
     std::vector<Callback> abandoned;                   // destroyed by the destructor
     std::thread worker;
+
+    void startWorker();
 
     void run();
     void start(Request request);
@@ -136,7 +147,7 @@ void HttpClient::Impl::start(Request request) {
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
     t->limit = t->request.limits.maxBodyBytes;
-    t->easy = curl_easy_init();
+    t->easy = curl->easy_init();
     if (!t->easy) {
         HttpResponse r;
         r.error = "cannot create a transfer";
@@ -145,28 +156,28 @@ void HttpClient::Impl::start(Request request) {
     }
     CURL* e = t->easy;
     const HttpLimits& lim = t->request.limits;
-    curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(lim.maxRedirects));
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMillis(lim.connectTimeout));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, toMillis(lim.totalTimeout));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "makeover/1.0");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl->easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+    curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(lim.maxRedirects));
+    curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, toMillis(lim.connectTimeout));
+    curl->easy_setopt(e, CURLOPT_TIMEOUT_MS, toMillis(lim.totalTimeout));
+    curl->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(lim.maxBodyBytes));
+    curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+    curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easy_setopt(e, CURLOPT_USERAGENT, "makeover/1.0");
+    curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl->easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl->easy_setopt(e, CURLOPT_PRIVATE, t.get());
     if (loopbackOnly) {
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::openLoopbackSocket);
-        curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, nullptr);
+        curl->easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::openLoopbackSocket);
+        curl->easy_setopt(e, CURLOPT_OPENSOCKETDATA, nullptr);
     }
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-        curl_easy_cleanup(e);
+    if (curl->multi_add_handle(multi, e) != CURLM_OK) {
+        curl->easy_cleanup(e);
         HttpResponse r;
         r.error = "cannot start the transfer";
         deliver(std::move(t->request), std::move(r));
@@ -177,11 +188,11 @@ void HttpClient::Impl::start(Request request) {
 
 void HttpClient::Impl::finish(Transfer& t, CURLcode result) {
     HttpResponse r;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+    curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
     if (t.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
         r.error = "response body larger than " + std::to_string(t.limit) + " bytes";
     } else if (result != CURLE_OK) {
-        r.error = t.error[0] ? t.error : curl_easy_strerror(result);
+        r.error = t.error[0] ? t.error : curl->easy_strerror(result);
     } else if (r.status < 200 || r.status >= 300) {
         r.error = "HTTP status " + std::to_string(r.status);
     } else {
@@ -242,17 +253,17 @@ void HttpClient::Impl::run() {
         for (Request& r : fresh) start(std::move(r));
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl->multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl->multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* e = msg->easy_handle;
             const CURLcode result = msg->data.result;
             for (auto it = transfers.begin(); it != transfers.end(); ++it) {
                 if ((*it)->easy != e) continue;
-                curl_multi_remove_handle(multi, e);
+                curl->multi_remove_handle(multi, e);
                 finish(**it, result);
-                curl_easy_cleanup(e);
+                curl->easy_cleanup(e);
                 transfers.erase(it);
                 break;
             }
@@ -261,8 +272,8 @@ void HttpClient::Impl::run() {
         for (auto it = transfers.begin(); it != transfers.end();) {
             Transfer& t = **it;
             if (t.request.hasOwner && t.request.owner.expired()) {
-                curl_multi_remove_handle(multi, t.easy);
-                curl_easy_cleanup(t.easy);
+                curl->multi_remove_handle(multi, t.easy);
+                curl->easy_cleanup(t.easy);
                 dropped(std::move(t.request));
                 it = transfers.erase(it);
             } else {
@@ -271,12 +282,12 @@ void HttpClient::Impl::run() {
         }
         // New requests and stopping wake the poll at once; the short wait while transfers run
         // bounds how long a transfer whose owner went away keeps going.
-        curl_multi_poll(multi, nullptr, 0, transfers.empty() ? 1000 : 100, nullptr);
+        curl->multi_poll(multi, nullptr, 0, transfers.empty() ? 1000 : 100, nullptr);
     }
     std::lock_guard lock(mutex);
     for (auto& t : transfers) {
-        curl_multi_remove_handle(multi, t->easy);
-        curl_easy_cleanup(t->easy);
+        curl->multi_remove_handle(multi, t->easy);
+        curl->easy_cleanup(t->easy);
         abandoned.push_back(std::move(t->request.callback));
     }
     transfers.clear();
@@ -284,18 +295,28 @@ void HttpClient::Impl::run() {
     idle.notify_all();
 }
 
-HttpClient::HttpClient(Post post, HttpLimits limits) : m_impl(std::make_unique<Impl>()) {
-    ENG_ASSERT(post, "HttpClient needs a way to reach the main thread");
-    static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_impl->post = std::move(post);
-    m_impl->limits = limits;
-    m_impl->multi = curl_multi_init();
-    if (!m_impl->multi) {
-        logLine(kTag, "cannot start the HTTP client: every request will fail");
+void HttpClient::Impl::startWorker() {
+    curl = library ? library() : CurlLibrary::get();
+    if (!curl) {
+        // The library has said why; each request says it cannot be sent.
+        notRunning = std::string("no HTTP: ") + CurlLibrary::kName + " cannot be loaded";
         return;
     }
-    m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
+    multi = curl->multi_init();
+    if (!multi) {
+        logLine(kTag, "cannot start the HTTP client: every request will fail");
+        notRunning = "the HTTP client is not running";
+        return;
+    }
+    worker = std::thread([this] { run(); });
+}
+
+HttpClient::HttpClient(Post post, HttpLimits limits, Library library)
+    : m_impl(std::make_unique<Impl>()) {
+    ENG_ASSERT(post, "HttpClient needs a way to reach the main thread");
+    m_impl->post = std::move(post);
+    m_impl->library = library;
+    m_impl->limits = limits;
 }
 
 HttpClient::~HttpClient() {
@@ -303,10 +324,10 @@ HttpClient::~HttpClient() {
         std::lock_guard lock(m_impl->mutex);
         m_impl->stop = true;
     }
-    if (m_impl->multi) curl_multi_wakeup(m_impl->multi);
+    if (m_impl->multi) m_impl->curl->multi_wakeup(m_impl->multi);
     if (m_impl->worker.joinable()) m_impl->worker.join();
     m_impl->alive.reset();
-    if (m_impl->multi) curl_multi_cleanup(m_impl->multi);
+    if (m_impl->multi) m_impl->curl->multi_cleanup(m_impl->multi);
 }
 
 void HttpClient::get(std::string url, std::string tag, Callback callback,
@@ -337,6 +358,8 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
         }
         r.url = std::move(*target);
     }
+    // The first request to be sent loads libcurl and starts the worker.
+    std::call_once(m_impl->started, [impl = m_impl.get()] { impl->startWorker(); });
     std::optional<Impl::Request> notSent;
     {
         std::lock_guard lock(m_impl->mutex);
@@ -351,11 +374,11 @@ void HttpClient::get(std::string url, std::string tag, Callback callback,
     }
     if (notSent) {
         HttpResponse failed;
-        failed.error = "the HTTP client is not running";
+        failed.error = m_impl->notRunning;
         m_impl->deliver(std::move(*notSent), std::move(failed));
         return;
     }
-    curl_multi_wakeup(m_impl->multi);
+    m_impl->curl->multi_wakeup(m_impl->multi);
 }
 
 void HttpClient::waitForAll() {

@@ -3,7 +3,9 @@
 // always run on the main thread through the frame loop's queue. A request tied to an owner (a
 // node's life token) never calls back once the owner is gone. Only http and https are spoken,
 // also on redirects; every request is bounded by a connect time-out, a total time-out and a body
-// size limit. Depends on libcurl and engine/base/Log.
+// size limit. libcurl is loaded with the first request that is sent (CurlLibrary), and the
+// worker starts then; without it every request fails through its callback. Depends on libcurl
+// (loaded, not linked) and engine/base/Log.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace eng {
+
+struct CurlLibrary;
 
 struct HttpResponse {
     bool succeeded = false;  // the transfer completed and the status is 2xx
@@ -37,9 +41,13 @@ public:
     using Post = std::function<void(std::function<void()>)>;
     using Callback = std::function<void(const HttpResponse&)>;
 
+    // The libcurl a client sends with, asked for by its first request: null when it cannot be
+    // had. Null as an argument: the process's own (CurlLibrary::get).
+    using Library = const CurlLibrary* (*)();
+
     // `post` must queue its argument for the main thread (Stage::runOnMainThread); it is
     // called from the worker thread.
-    explicit HttpClient(Post post, HttpLimits limits = {});
+    explicit HttpClient(Post post, HttpLimits limits = {}, Library library = nullptr);
     // Stops the worker and abandons the transfers in flight: no callback runs afterwards, not
     // even one already queued.
     ~HttpClient();

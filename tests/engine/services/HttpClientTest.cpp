@@ -1,5 +1,6 @@
 // HttpClient against a real server on 127.0.0.1: outcomes per kind of reply, the owner rule,
-// delivery through the main-thread queue only, and shutdown with requests in flight.
+// delivery through the main-thread queue only, and shutdown with requests in flight. And without
+// libcurl: requests fail through their callbacks.
 #include "engine/services/HttpClient.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "engine/base/Ref.hpp"
 #include "engine/scene/Node.hpp"
+#include "engine/services/CurlLibrary.hpp"
 #include "support/LoopbackHttpServer.hpp"
 
 namespace {
@@ -268,6 +270,30 @@ TEST_F(HttpClientTest, NothingCallsBackAfterTheClientIsGone) {
     }
     queue.run();
     EXPECT_EQ(called, 0);
+}
+
+// A client whose libcurl cannot be had sends nothing: each request, the first and the next,
+// fails on the main thread with a reason naming the library, and nothing is left in flight.
+TEST_F(HttpClientTest, WithoutLibcurlEveryRequestFailsThroughItsCallback) {
+    server.route("/ok", LoopbackHttpServer::Reply{200, "ok", {}, 0, true});
+    HttpClient offline(queue.post(), quickLimits(),
+                       []() -> const eng::CurlLibrary* { return nullptr; });
+    std::vector<HttpResponse> seen;
+    for (const char* tag : {"first", "second"}) {
+        offline.get(server.url("/ok"), tag, [&](const HttpResponse& r) { seen.push_back(r); });
+        offline.waitForAll();
+        EXPECT_EQ(offline.inFlight(), 0u);
+    }
+    EXPECT_TRUE(seen.empty()) << "a callback ran outside the main-thread queue";
+    EXPECT_EQ(queue.run(), 2);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const HttpResponse& r : seen) {
+        SCOPED_TRACE(r.tag);
+        EXPECT_FALSE(r.succeeded);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.error.find(eng::CurlLibrary::kName), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(server.hits("/ok"), 0);
 }
 
 }  // namespace

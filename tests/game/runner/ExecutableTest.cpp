@@ -291,29 +291,48 @@ TEST(Executable, BadInputGetsItsStatusAndReason) {
     fs::remove_all(root);
 }
 
-// SDL2 and SDL2_mixer are loaded by the window alone: a headless play-through maps neither, nor
-// what they bring. The dynamic loader's own record of every library it maps (LD_DEBUG=files)
-// says so; pixman, which every run needs, shows that the record was kept.
-TEST(Executable, AHeadlessRunLoadsNoSdl) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("makeover-exe-sdl-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Row row{"headless",
-            [](const fs::path& d) {
-                return headless(d, "launch\nwait 9\ntap node playButton\nwait 2\n");
-            },
-            app::kExitOk, ""};
-    row.env = "LD_DEBUG=files";
-    const Result r = runMakeover(row, dir);
-    EXPECT_EQ(r.status, app::kExitOk) << r.stderrText;
-    EXPECT_NE(r.stderrText.find("file=libpixman-1.so.0"), std::string::npos)
-        << "the loader kept no record";
-    std::istringstream lines(r.stderrText);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_EQ(line.find("libSDL2"), std::string::npos) << line;
+// SDL2 and SDL2_mixer are loaded by the window alone, libcurl by the first HTTP request: a
+// headless play-through maps none of them, nor what they bring, unless it is given a feed to
+// fetch. The dynamic loader's own record of every library it maps (LD_DEBUG=files) says so;
+// pixman, which every run needs, shows that the record was kept.
+TEST(Executable, AHeadlessRunLoadsOnlyTheLibrariesItUses) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> more;    // arguments beside the script's
+        std::vector<const char*> absent;  // no line of the record names these
+        std::vector<const char*> loaded;  // and these it names
+    };
+    const std::vector<Case> cases = {
+        {"default", {}, {"libSDL2", "libcurl"}, {}},
+        {"demoFeed", {"--demo-feed"}, {"libSDL2"}, {"file=libcurl.so.4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fs::temp_directory_path() /
+                             ("makeover-exe-libraries-test-" + std::to_string(::getpid()) + c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Row row{c.name,
+                [&c](const fs::path& d) {
+                    return headless(d, "launch\nwait 9\ntap node playButton\nwait 2\n", c.more);
+                },
+                app::kExitOk, ""};
+        row.env = "LD_DEBUG=files";
+        const Result r = runMakeover(row, dir);
+        EXPECT_EQ(r.status, app::kExitOk) << r.stderrText;
+        EXPECT_NE(r.stderrText.find("file=libpixman-1.so.0"), std::string::npos)
+            << "the loader kept no record";
+        for (const char* library : c.loaded) {
+            EXPECT_NE(r.stderrText.find(library), std::string::npos) << library << " not loaded";
+        }
+        std::istringstream lines(r.stderrText);
+        for (std::string line; std::getline(lines, line);) {
+            for (const char* library : c.absent) {
+                EXPECT_EQ(line.find(library), std::string::npos) << line;
+            }
+        }
+        fs::remove_all(dir);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
