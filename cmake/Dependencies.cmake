@@ -28,10 +28,14 @@ find_path(MAKEOVER_CURL_INCLUDE_DIR curl/curl.h HINTS ${CURL_INCLUDEDIR} ${CURL_
 add_library(makeover_deps INTERFACE)
 target_link_libraries(makeover_deps INTERFACE
   PkgConfig::PIXMAN PkgConfig::TURBOJPEG PkgConfig::LIBDEFLATE
-  PNG::PNG JPEG::JPEG TIFF::TIFF ZLIB::ZLIB SQLite::SQLite3
+  PNG::PNG JPEG::JPEG ZLIB::ZLIB SQLite::SQLite3
   pugixml::pugixml Threads::Threads ${CMAKE_DL_LIBS})
+# libtiff: its header only, as libcurl. engine/particles/TiffLibrary loads it when the first TIFF
+# is decoded (only particle descriptions embed TIFF, and the game's own embed none), so that it
+# and what it brings (JBIG, LERC, WebP, zstd, LZMA) are not mapped at every start.
 target_include_directories(makeover_deps SYSTEM INTERFACE
-  ${RAPIDJSON_INCLUDE_DIRS} ${MAKEOVER_CURL_INCLUDE_DIR})
+  ${RAPIDJSON_INCLUDE_DIRS} ${MAKEOVER_CURL_INCLUDE_DIR}
+  $<TARGET_PROPERTY:TIFF::TIFF,INTERFACE_INCLUDE_DIRECTORIES>)
 if(LIBISAL_FOUND)
   target_link_libraries(makeover_deps INTERFACE PkgConfig::LIBISAL)
   target_compile_definitions(makeover_deps INTERFACE MAKEOVER_HAS_ISAL=1)

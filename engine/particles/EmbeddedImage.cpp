@@ -1,9 +1,9 @@
 // Decoding of the textures embedded in particle descriptions. Everything here treats its input
 // as untrusted: sizes are bounded before allocating, and libtiff's diagnostics are caught so a
-// broken image costs one log line, not a page of stderr.
+// broken image costs one log line, not a page of stderr. libtiff is loaded with the first TIFF
+// (TiffLibrary), not linked.
 #include "engine/particles/EmbeddedImage.hpp"
 
-#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "engine/base/Log.hpp"
+#include "engine/particles/TiffLibrary.hpp"
 
 namespace eng {
 namespace {
@@ -180,35 +181,42 @@ bool looksLikeTiff(std::span<const std::uint8_t> bytes) {
 
 std::optional<Image> decodeTiff(std::span<const std::uint8_t> bytes, const std::string& what,
                                 int maxSide) {
+    // A missing library has said why; each image it would have decoded says it is lost.
+    const TiffLibrary* library = TiffLibrary::get();
+    if (!library) {
+        logf(kTag, "cannot decode TIFF %s: %s cannot be loaded", what.c_str(), TiffLibrary::kName);
+        return std::nullopt;
+    }
+    const TiffLibrary& tiff = *library;
     MemoryFile file{bytes, 0, {}};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = tiff.OpenOptionsAlloc();
     if (!options) return std::nullopt;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &file);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &file);
+    tiff.OpenOptionsSetErrorHandlerExtR(options, tiffError, &file);
+    tiff.OpenOptionsSetWarningHandlerExtR(options, tiffWarning, &file);
     // Bound libtiff's own allocations too (strips, directories).
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxEmbeddedImageBytes));
-    TIFF* tif = TIFFClientOpenExt(what.c_str(), "rm", &file, tiffRead, tiffWrite, tiffSeek,
-                                  tiffClose, tiffSize, tiffMap, tiffUnmap, options);
-    TIFFOpenOptionsFree(options);
+    tiff.OpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxEmbeddedImageBytes));
+    TIFF* tif = tiff.ClientOpenExt(what.c_str(), "rm", &file, tiffRead, tiffWrite, tiffSeek,
+                                   tiffClose, tiffSize, tiffMap, tiffUnmap, options);
+    tiff.OpenOptionsFree(options);
     if (!tif) {
         logf(kTag, "cannot decode TIFF %s: %s", what.c_str(),
              file.firstError.empty() ? "not a TIFF" : file.firstError.c_str());
         return std::nullopt;
     }
     std::uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    tiff.GetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    tiff.GetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(maxSide) ||
         height > static_cast<std::uint32_t>(maxSide)) {
-        TIFFClose(tif);
+        tiff.Close(tif);
         logf(kTag, "cannot decode TIFF %s: size %ux%u outside 1..%d", what.c_str(), width, height,
              maxSide);
         return std::nullopt;
     }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
     const int ok =
-        TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
-    TIFFClose(tif);
+        tiff.ReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 0);
+    tiff.Close(tif);
     if (!ok) {
         logf(kTag, "cannot decode TIFF %s: %s", what.c_str(),
              file.firstError.empty() ? "unreadable pixels" : file.firstError.c_str());

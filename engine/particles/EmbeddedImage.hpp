@@ -1,7 +1,8 @@
 // Images carried inside particle descriptions: base64 text of gzip- or zlib-compressed PNG or
 // TIFF bytes (particle editors default to TIFF). Also the procedural soft dot that stands in
 // when a description's texture cannot be found at all.
-// Depends on zlib, libtiff and eng::Image (PNG decoding).
+// Depends on zlib, libtiff (loaded with the first TIFF, TiffLibrary) and eng::Image (PNG
+// decoding).
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/particles/TiffLibrary.hpp"
 #include "engine/services/CurlLibrary.hpp"
 #include "support/LogLines.hpp"
 
@@ -32,6 +33,10 @@ TEST(LoadedLibrary, ALibraryThatCannotBeHadGivesOneLineAndNoTable) {
     for (const Case& c : {Case{kMissing, std::string("curl: cannot load ") + kMissing + ": "},
                           Case{"libz.so.1", "curl: libz.so.1 has no curl_global_init: "}}) {
         expectNoTable(c, &eng::CurlLibrary::easy_init);
+    }
+    for (const Case& c : {Case{kMissing, std::string("tiff: cannot load ") + kMissing + ": "},
+                          Case{"libz.so.1", "tiff: libz.so.1 has no TIFFOpenOptionsAlloc: "}}) {
+        expectNoTable(c, &eng::TiffLibrary::ClientOpenExt);
     }
 }
 

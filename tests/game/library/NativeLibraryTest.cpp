@@ -166,15 +166,17 @@ TEST(NativeLibrary, ExportsOnlyTheJniEntriesAndNeedsNoWindowOrVm) {
     EXPECT_EQ(elf.exported, jni);
 
     for (const char* library :
-         {"libpixman-1.so.0", "libpng16.so.16", "libturbojpeg.so.0", "libtiff.so.6", "libz.so.1",
-          "libsqlite3.so.0", "libpugixml.so.1", "libstdc++.so.6", "libc.so.6"}) {
+         {"libpixman-1.so.0", "libpng16.so.16", "libturbojpeg.so.0", "libz.so.1", "libsqlite3.so.0",
+          "libpugixml.so.1", "libstdc++.so.6", "libc.so.6"}) {
         EXPECT_TRUE(elf.needed.count(library)) << "does not list " << library;
     }
     for (const std::string& library : elf.needed) {
         EXPECT_EQ(library.find("SDL"), std::string::npos) << library;
         EXPECT_EQ(library.find("jvm"), std::string::npos) << library;
-        // Loaded when the first request is sent, not with the library.
+        // Loaded when the first request is sent and the first TIFF decoded, not with the
+        // library.
         EXPECT_EQ(library.find("libcurl"), std::string::npos) << library;
+        EXPECT_EQ(library.find("libtiff"), std::string::npos) << library;
     }
 }
 

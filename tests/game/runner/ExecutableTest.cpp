@@ -291,10 +291,11 @@ TEST(Executable, BadInputGetsItsStatusAndReason) {
     fs::remove_all(root);
 }
 
-// SDL2 and SDL2_mixer are loaded by the window alone, libcurl by the first HTTP request: a
-// headless play-through maps none of them, nor what they bring, unless it is given a feed to
-// fetch. The dynamic loader's own record of every library it maps (LD_DEBUG=files) says so;
-// pixman, which every run needs, shows that the record was kept.
+// SDL2 and SDL2_mixer are loaded by the window alone, libcurl by the first HTTP request and
+// libtiff by the first TIFF: a headless play-through maps none of them, nor what they bring,
+// unless it is given a feed to fetch (the game's particles embed no TIFF). The dynamic loader's own
+// record of every library it maps (LD_DEBUG=files) says so; pixman, which every run needs, shows
+// that the record was kept.
 TEST(Executable, AHeadlessRunLoadsOnlyTheLibrariesItUses) {
     struct Case {
         const char* name;
@@ -303,8 +304,8 @@ TEST(Executable, AHeadlessRunLoadsOnlyTheLibrariesItUses) {
         std::vector<const char*> loaded;  // and these it names
     };
     const std::vector<Case> cases = {
-        {"default", {}, {"libSDL2", "libcurl"}, {}},
-        {"demoFeed", {"--demo-feed"}, {"libSDL2"}, {"file=libcurl.so.4"}},
+        {"default", {}, {"libSDL2", "libcurl", "libtiff"}, {}},
+        {"demoFeed", {"--demo-feed"}, {"libSDL2", "libtiff"}, {"file=libcurl.so.4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
