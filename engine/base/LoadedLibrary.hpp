@@ -37,6 +37,19 @@ template <class Function>
     return true;
 }
 
+// Opens `library` and fills `table` with resolveAll(handle) (true when every function was
+// found); on any failure the table is left empty and the library closed again.
+template <class Table, class ResolveAll>
+[[nodiscard]] bool loadTable(std::string_view tag, const char* library, Table& table,
+                             ResolveAll resolveAll) {
+    void* handle = openLibrary(tag, library);
+    if (!handle) return false;
+    if (resolveAll(handle)) return true;
+    table = Table{};
+    closeLibrary(handle);
+    return false;
+}
+
 // The table of type Table loaded from `library` (Table::load(library) opens it and resolves
 // every function, false after its line), once for the process; null when that failed. The first
 // caller loads it; other threads calling meanwhile wait for it (a function-local static).

@@ -12,18 +12,14 @@ constexpr std::string_view kTag = "tiff";
 }  // namespace
 
 bool TiffLibrary::load(const char* library) {
-    void* handle = openLibrary(kTag, library);
-    if (!handle) return false;
-    bool ok = true;
+    return loadTable(kTag, library, *this, [&](void* handle) {
+        bool ok = true;
 #define MAKEOVER_TIFF_RESOLVE(name) \
     ok = ok && resolveFunction(kTag, handle, library, "TIFF" #name, name);
-    MAKEOVER_TIFF_FUNCTIONS(MAKEOVER_TIFF_RESOLVE)
+        MAKEOVER_TIFF_FUNCTIONS(MAKEOVER_TIFF_RESOLVE)
 #undef MAKEOVER_TIFF_RESOLVE
-    if (!ok) {
-        *this = TiffLibrary{};
-        closeLibrary(handle);
-    }
-    return ok;
+        return ok;
+    });
 }
 
 const TiffLibrary* TiffLibrary::get() { return loadOnce<TiffLibrary>(kName); }

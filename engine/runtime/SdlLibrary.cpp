@@ -13,33 +13,25 @@ constexpr std::string_view kTag = "sdl";
 }  // namespace
 
 bool SdlLibrary::load(const char* library) {
-    void* handle = openLibrary(kTag, library);
-    if (!handle) return false;
-    bool ok = true;
+    return loadTable(kTag, library, *this, [&](void* handle) {
+        bool ok = true;
 #define MAKEOVER_SDL_RESOLVE(name) \
     ok = ok && resolveFunction(kTag, handle, library, "SDL_" #name, name);
-    MAKEOVER_SDL_FUNCTIONS(MAKEOVER_SDL_RESOLVE)
+        MAKEOVER_SDL_FUNCTIONS(MAKEOVER_SDL_RESOLVE)
 #undef MAKEOVER_SDL_RESOLVE
-    if (!ok) {
-        *this = SdlLibrary{};
-        closeLibrary(handle);
-    }
-    return ok;
+        return ok;
+    });
 }
 
 bool MixerLibrary::load(const char* library) {
-    void* handle = openLibrary(kTag, library);
-    if (!handle) return false;
-    bool ok = true;
+    return loadTable(kTag, library, *this, [&](void* handle) {
+        bool ok = true;
 #define MAKEOVER_MIXER_RESOLVE(name) \
     ok = ok && resolveFunction(kTag, handle, library, "Mix_" #name, name);
-    MAKEOVER_MIXER_FUNCTIONS(MAKEOVER_MIXER_RESOLVE)
+        MAKEOVER_MIXER_FUNCTIONS(MAKEOVER_MIXER_RESOLVE)
 #undef MAKEOVER_MIXER_RESOLVE
-    if (!ok) {
-        *this = MixerLibrary{};
-        closeLibrary(handle);
-    }
-    return ok;
+        return ok;
+    });
 }
 
 const SdlLibrary* SdlLibrary::get() { return loadOnce<SdlLibrary>(kName); }

@@ -15,18 +15,14 @@ constexpr std::string_view kTag = "curl";
 }  // namespace
 
 bool CurlLibrary::load(const char* library) {
-    void* handle = openLibrary(kTag, library);
-    if (!handle) return false;
-    bool ok = true;
+    return loadTable(kTag, library, *this, [&](void* handle) {
+        bool ok = true;
 #define MAKEOVER_CURL_RESOLVE(name) \
     ok = ok && resolveFunction(kTag, handle, library, "curl_" #name, name);
-    MAKEOVER_CURL_FUNCTIONS(MAKEOVER_CURL_RESOLVE)
+        MAKEOVER_CURL_FUNCTIONS(MAKEOVER_CURL_RESOLVE)
 #undef MAKEOVER_CURL_RESOLVE
-    if (!ok) {
-        *this = CurlLibrary{};
-        closeLibrary(handle);
-    }
-    return ok;
+        return ok;
+    });
 }
 
 const CurlLibrary* CurlLibrary::get() {
