@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "engine/base/Log.hpp"
 #include "engine/base/WorkerPool.hpp"
@@ -58,6 +60,68 @@ void clearWords(std::uint32_t* words, std::size_t count) {
 }
 
 }  // namespace
+
+namespace pixelmemory {
+namespace {
+
+struct Kept {
+    void* block = nullptr;
+    std::size_t bytes = 0;
+};
+
+constexpr std::size_t kMostKept = 2;
+
+struct Pool {
+    std::mutex mutex;
+    Kept kept[kMostKept];
+};
+
+// Never destroyed: images may be freed by static destructors after it would have been.
+Pool& pool() {
+    static auto* p = new Pool();
+    return *p;
+}
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+    Pool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        for (Kept& k : p.kept) {
+            if (k.block && k.bytes == bytes) return std::exchange(k.block, nullptr);
+        }
+    }
+    return ::operator new(bytes);
+}
+
+void give(void* block, std::size_t bytes) noexcept {
+    Pool& p = pool();
+    void* dropped = block;
+    {
+        std::lock_guard lock(p.mutex);
+        for (Kept& k : p.kept) {
+            if (!k.block) {
+                k = {block, bytes};
+                dropped = nullptr;
+                break;
+            }
+        }
+    }
+    ::operator delete(dropped);
+}
+
+void release() noexcept {
+    Pool& p = pool();
+    Kept all[kMostKept];
+    {
+        std::lock_guard lock(p.mutex);
+        for (std::size_t i = 0; i < kMostKept; ++i) all[i] = std::exchange(p.kept[i], {});
+    }
+    for (const Kept& k : all) ::operator delete(k.block);
+}
+
+}  // namespace pixelmemory
 
 Image::Image(int width, int height)
     : m_width(width > 0 ? width : 0),

@@ -3,6 +3,7 @@
 // with a size limit; saving as PNG (alpha kept) or JPEG (no alpha) through a temporary file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -15,10 +16,35 @@
 
 namespace eng {
 
+// Pixel memory of a few megabytes and up (a frame, a canvas, a snapshot at a tablet's size) is
+// kept for the next image of exactly its size when it is freed, two blocks at most: a block
+// taken from the system is cleared page by page on first touch and handed back page by page
+// when freed, which for a 12 MB frame costs more than drawing it. Thread-safe.
+namespace pixelmemory {
+// Blocks of this many bytes or more are kept; smaller ones go straight to the heap.
+inline constexpr std::size_t kKeptFrom = std::size_t{4} << 20;
+[[nodiscard]] void* take(std::size_t bytes);
+void give(void* block, std::size_t bytes) noexcept;
+// Gives every kept block back to the system (a purge of the texture cache).
+void release() noexcept;
+}  // namespace pixelmemory
+
 // An allocator whose elements start as they are (no zeroing): pixel buffers are written whole
-// by whoever makes them, and a large one is cleared on the worker threads (Image(w, h)).
+// by whoever makes them, and a large one is cleared on the worker threads (Image(w, h)). Large
+// blocks come from and go back to pixelmemory.
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
+    [[nodiscard]] T* allocate(std::size_t n) {
+        if (n * sizeof(T) < pixelmemory::kKeptFrom) return std::allocator<T>::allocate(n);
+        return static_cast<T*>(pixelmemory::take(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < pixelmemory::kKeptFrom) {
+            std::allocator<T>::deallocate(p, n);
+        } else {
+            pixelmemory::give(p, n * sizeof(T));
+        }
+    }
     template <class U>
     struct rebind {
         using other = DefaultInitAllocator<U>;

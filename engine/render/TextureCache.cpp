@@ -162,6 +162,9 @@ void TextureCache::purgeUnused() {
             ++it;
         }
     }
+    // The next screen is built from here: the blocks kept for the last one's canvases and
+    // frames would sit beside its art.
+    pixelmemory::release();
 #if defined(__GLIBC__)
     // A screen's images are freed together, megabytes each, and glibc keeps what it takes
     // from the system for later: the next screen would then be decoded on top of the last

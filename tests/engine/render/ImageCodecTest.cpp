@@ -94,6 +94,33 @@ TEST(ImageCodec, ANewImageIsTransparentWhateverItsMemoryHeldBefore) {
     eng::WorkerPool::setDefaultThreads(threadsBefore);
 }
 
+// Large pixel blocks freed are kept for the next image of exactly their size, two at most,
+// until released (a purge); other sizes and a third block go to the heap.
+TEST(ImageCodec, LargePixelBlocksAreKeptForTheSameSizeOnly) {
+    namespace pm = eng::pixelmemory;
+    pm::release();
+    constexpr std::size_t big = pm::kKeptFrom * 3;
+    void* a = pm::take(big);
+    void* b = pm::take(big);
+    void* c = pm::take(big);
+    pm::give(a, big);
+    pm::give(b, big);
+    pm::give(c, big);  // a third is not kept
+    void* other = pm::take(big + 4);
+    EXPECT_NE(other, a);
+    EXPECT_NE(other, b);
+    pm::give(other, big + 4);  // no room: freed
+    void* again1 = pm::take(big);
+    void* again2 = pm::take(big);
+    EXPECT_TRUE((again1 == a && again2 == b) || (again1 == b && again2 == a));
+    pm::give(again1, big);
+    pm::give(again2, big);
+    pm::release();
+    void* fresh = pm::take(big);
+    pm::give(fresh, big);
+    pm::release();
+}
+
 TEST(ImageCodec, PngRoundTripKeepsSizeAndPixels) {
     for (int level : {0, Image::kDefaultPngLevel, 3, 4, 9}) {
         SCOPED_TRACE(level);
