@@ -43,7 +43,7 @@ bool RenderTarget::init(int width, int height) {
              height, kMaxSide);
         return false;
     }
-    m_texture = Texture::create(Image(width, height));
+    m_texture = Texture::createTransparent(width, height);
     if (!m_texture) return false;
     setContentSize({static_cast<float>(width), static_cast<float>(height)});
     return true;

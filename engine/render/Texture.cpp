@@ -21,6 +21,10 @@ Texture* Texture::create(Image image, std::string path) {
     return createAutoreleased<Texture>(std::move(image), std::move(path));
 }
 
+Texture* Texture::createTransparent(int width, int height) {
+    return createAutoreleased<Texture>(TransparentSize{width, height});
+}
+
 Texture* Texture::createDecoding(std::shared_ptr<DecodeJob> job, std::string path) {
     return createAutoreleased<Texture>(std::move(job), std::move(path));
 }
@@ -32,6 +36,14 @@ bool Texture::init(Image image, std::string path) {
     m_path = std::move(path);
     m_contentId = nextContentId();
     if (!m_changing) apply(measure(m_image));
+    return true;
+}
+
+bool Texture::init(TransparentSize size) {
+    m_image = Image(size.width, size.height);
+    m_contentId = nextContentId();
+    // What measure() would find: every word 0.
+    if (!m_changing) apply({0u, false, !m_image.empty()});
     return true;
 }
 

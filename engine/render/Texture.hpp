@@ -29,6 +29,9 @@ class Texture : public Ref {
 public:
     // Autoreleased texture owning `image`; `path` is what the cache knows it by (may be empty).
     [[nodiscard]] static Texture* create(Image image, std::string path = {});
+    // Autoreleased transparent texture of the given size (a render target's canvas), known to
+    // be one colour without looking at its pixels (at a tablet's size the look took 3 ms).
+    [[nodiscard]] static Texture* createTransparent(int width, int height);
     // Autoreleased texture of the job's size whose pixels `job` decodes, on a decoder thread
     // or on the first thread that needs them. Destroyed before any thread started on it, the
     // texture cancels the job.
@@ -109,6 +112,10 @@ public:
     [[nodiscard]] static Measure measure(const Image& image);
 
     bool init(Image image, std::string path);
+    struct TransparentSize {
+        int width = 0, height = 0;
+    };
+    bool init(TransparentSize size);
     bool init(std::shared_ptr<DecodeJob> job, std::string path);
 
 private:

@@ -55,6 +55,13 @@ TEST(TextureMeasure, OpaqueAndSingleColourAreFoundAtCreationAndLostOnWrites) {
         EXPECT_TRUE(t->isChanging());
         EXPECT_NE(t->contentId(), before);
     }
+    // A render target's canvas is told transparent rather than looked at: the same flags.
+    const eng::Texture* blank = eng::Texture::createTransparent(6, 5);
+    const eng::Texture* looked = eng::Texture::create(eng::Image(6, 5));
+    EXPECT_EQ(blank->isOpaque(), looked->isOpaque());
+    EXPECT_EQ(blank->isSingleColour(), looked->isSingleColour());
+    EXPECT_EQ(blank->colour(), looked->colour());
+    EXPECT_EQ(blank->image().pixel(5, 4), 0u);
     eng::AutoreleasePool::current().drain();
 }
 
