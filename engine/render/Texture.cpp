@@ -3,6 +3,7 @@
 #include <pixman.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "engine/render/DecodeQueue.hpp"
 #include "engine/render/Resample.hpp"
@@ -63,9 +64,31 @@ Texture::Measure Texture::measure(const Image& image) {
     const std::uint32_t* p = image.pixels();
     const std::size_t n = image.byteSize() / 4;
     const std::uint32_t first = p[0];
-    // One pass, branch-free inside: the AND of every alpha and the OR of every difference.
-    std::uint32_t alphas = 0xff000000u, differences = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    // One pass, branch-free inside: the AND of every alpha and the OR of every difference,
+    // eight words a step in four pairs (the compiler makes vector code of it).
+    const std::uint64_t firstPair = (std::uint64_t{first} << 32) | first;
+    std::uint64_t and0 = ~std::uint64_t{0}, and1 = and0, and2 = and0, and3 = and0;
+    std::uint64_t or0 = 0, or1 = 0, or2 = 0, or3 = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        and0 &= w[0];
+        and1 &= w[1];
+        and2 &= w[2];
+        and3 &= w[3];
+        or0 |= w[0] ^ firstPair;
+        or1 |= w[1] ^ firstPair;
+        or2 |= w[2] ^ firstPair;
+        or3 |= w[3] ^ firstPair;
+    }
+    const std::uint64_t ands = and0 & and1 & and2 & and3;
+    const std::uint64_t ors = or0 | or1 | or2 | or3;
+    std::uint32_t alphas =
+        static_cast<std::uint32_t>(ands) & static_cast<std::uint32_t>(ands >> 32);
+    std::uint32_t differences =
+        static_cast<std::uint32_t>(ors) | static_cast<std::uint32_t>(ors >> 32);
+    for (; i < n; ++i) {
         alphas &= p[i];
         differences |= p[i] ^ first;
     }

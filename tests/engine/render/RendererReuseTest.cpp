@@ -33,11 +33,18 @@ TEST(TextureMeasure, OpaqueAndSingleColourAreFoundAtCreationAndLostOnWrites) {
     mixed.setPixel(7, 7, 0xff102031u);
     eng::Image seeThrough = filled(8, 8, 0xff102030u);
     seeThrough.setPixel(3, 0, 0x80081018u);
+    // Odd counts: the last few words are looked at one by one.
+    eng::Image oddLast = filled(5, 3, 0xff102030u);
+    oddLast.setPixel(4, 2, 0xff102031u);
+    eng::Image oddSeeThrough = filled(5, 3, 0xff102030u);
+    oddSeeThrough.setPixel(4, 2, 0xfe102030u);
     const Case cases[] = {
         {"one opaque colour", filled(8, 8, 0xff102030u), true, true},
         {"one translucent colour", filled(8, 8, 0x80081018u), false, true},
         {"opaque, two colours", mixed, true, false},
         {"one translucent texel", seeThrough, false, false},
+        {"opaque, the odd one last", oddLast, true, false},
+        {"the last texel translucent", oddSeeThrough, false, false},
         {"transparent", eng::Image(4, 4), false, true},
     };
     for (const Case& c : cases) {
