@@ -436,11 +436,11 @@ void straightRow(const std::uint32_t* src, int width, std::uint8_t* d) {
 // The fast levels are written in bands of rows compressed side by side on the worker pool
 // (libpng's writer is one stream on one thread: a tablet-sized frame took 35 ms), by ISA-L's
 // deflate (igzip) where the build has it, which on painted art is five times zlib's speed for
-// smaller files, else by zlib. Each band
-// is raw deflate of its filtered rows, ended by a sync flush (byte-aligned, not final) and the
-// last by the stream's end, so the bands joined are one valid zlib stream; its Adler-32 is
-// combined from the bands'. Each band is its own IDAT chunk, its CRC taken in the band. The bands
-// depend on the image's size only, so the bytes are the same whatever the thread count.
+// smaller files, else by zlib. Each band is raw deflate of its filtered rows, ended by a sync
+// flush (byte-aligned, not final) and the last by the stream's end, so the bands joined are one
+// valid zlib stream; its Adler-32 is combined from the bands'. Each band is its own IDAT chunk,
+// its CRC taken in the band. The bands depend on the image's size only, so the bytes are the
+// same whatever the thread count.
 constexpr int kBandedLevelMax = 3;
 constexpr std::size_t kBandBytes = std::size_t{512} << 10;  // raw bytes per band, about
 

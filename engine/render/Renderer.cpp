@@ -873,7 +873,7 @@ bool Renderer::optimised() { return g_optimised; }
 
 void Renderer::setSkipUnchanged(bool on) {
     m_skipUnchanged = on;
-    m_work->hasPrevious = false;
+    forgetPrevious();
 }
 
 void Renderer::forgetPrevious() { m_work->hasPrevious = false; }

@@ -65,7 +65,7 @@ Texture::Measure Texture::measure(const Image& image) {
     const std::size_t n = image.byteSize() / 4;
     const std::uint32_t first = p[0];
     // One pass, branch-free inside: the AND of every alpha and the OR of every difference,
-    // eight words a step in four pairs (the compiler makes vector code of it).
+    // eight words a step in four independent pairs of words, the rest one by one.
     const std::uint64_t firstPair = (std::uint64_t{first} << 32) | first;
     std::uint64_t and0 = ~std::uint64_t{0}, and1 = and0, and2 = and0, and3 = and0;
     std::uint64_t or0 = 0, or1 = 0, or2 = 0, or3 = 0;
