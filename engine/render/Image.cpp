@@ -4,6 +4,7 @@
 #include "engine/render/Image.hpp"
 
 #include <pixman.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,53 @@ struct Kept {
 
 constexpr std::size_t kMostKept = 2;
 
+// Large blocks are mapped whole, aligned to and rounded up to 2 MiB, and marked for the kernel's
+// huge pages where it offers them on request: a 12 MB frame then faults in six pages instead of
+// three thousand, and is handed back as fast. Under the address sanitizer they stay on its
+// heap, where it watches their edges.
+#if defined(__SANITIZE_ADDRESS__)
+#define MAKEOVER_MAPPED_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAKEOVER_MAPPED_BLOCKS 0
+#endif
+#endif
+#ifndef MAKEOVER_MAPPED_BLOCKS
+#define MAKEOVER_MAPPED_BLOCKS 1
+#endif
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t mappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+thread_local bool t_takenZeroed = false;
+
+void* mapBlock(std::size_t bytes) {
+    if (!MAKEOVER_MAPPED_BLOCKS) return ::operator new(bytes);
+    const std::size_t length = mappedBytes(bytes);
+    void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    auto* start = static_cast<std::uint8_t*>(raw);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t lead = ((address + kHugePage - 1) & ~(kHugePage - 1)) - address;
+    if (lead) ::munmap(start, lead);
+    if (kHugePage - lead) ::munmap(start + lead + length, kHugePage - lead);
+    void* block = start + lead;
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, length, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+void unmapBlock(void* block, std::size_t bytes) noexcept {
+    if (!MAKEOVER_MAPPED_BLOCKS) {
+        ::operator delete(block);
+    } else if (block) {
+        ::munmap(block, mappedBytes(bytes));
+    }
+}
+
 struct Pool {
     std::mutex mutex;
     Kept kept[kMostKept];
@@ -84,7 +132,10 @@ Pool& pool() {
 
 }  // namespace
 
+bool takenZeroed() noexcept { return t_takenZeroed; }
+
 void* take(std::size_t bytes) {
+    t_takenZeroed = false;
     Pool& p = pool();
     {
         std::lock_guard lock(p.mutex);
@@ -92,7 +143,8 @@ void* take(std::size_t bytes) {
             if (k.block && k.bytes == bytes) return std::exchange(k.block, nullptr);
         }
     }
-    return ::operator new(bytes);
+    t_takenZeroed = MAKEOVER_MAPPED_BLOCKS;
+    return mapBlock(bytes);
 }
 
 void give(void* block, std::size_t bytes) noexcept {
@@ -108,7 +160,7 @@ void give(void* block, std::size_t bytes) noexcept {
             }
         }
     }
-    ::operator delete(dropped);
+    unmapBlock(dropped, bytes);
 }
 
 void release() noexcept {
@@ -118,7 +170,7 @@ void release() noexcept {
         std::lock_guard lock(p.mutex);
         for (std::size_t i = 0; i < kMostKept; ++i) all[i] = std::exchange(p.kept[i], {});
     }
-    for (const Kept& k : all) ::operator delete(k.block);
+    for (const Kept& k : all) unmapBlock(k.block, k.bytes);
 }
 
 }  // namespace pixelmemory
@@ -127,6 +179,8 @@ Image::Image(int width, int height)
     : m_width(width > 0 ? width : 0),
       m_height(height > 0 ? height : 0),
       m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height)) {
+    // New memory from the system is zero: transparent already.
+    if (m_pixels.size() * 4 >= pixelmemory::kKeptFrom && pixelmemory::takenZeroed()) return;
     clearWords(m_pixels.data(), m_pixels.size());
 }
 

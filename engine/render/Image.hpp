@@ -19,12 +19,16 @@ namespace eng {
 // Pixel memory of a few megabytes and up (a frame, a canvas, a snapshot at a tablet's size) is
 // kept for the next image of exactly its size when it is freed, two blocks at most: a block
 // taken from the system is cleared page by page on first touch and handed back page by page
-// when freed, which for a 12 MB frame costs more than drawing it. Thread-safe.
+// when freed, which for a 12 MB frame costs more than drawing it. New blocks are mapped in
+// huge pages where the system offers them. Thread-safe.
 namespace pixelmemory {
 // Blocks of this many bytes or more are kept; smaller ones go straight to the heap.
 inline constexpr std::size_t kKeptFrom = std::size_t{4} << 20;
 [[nodiscard]] void* take(std::size_t bytes);
 void give(void* block, std::size_t bytes) noexcept;
+// Whether the last block this thread took came new from the system, every byte zero (an
+// image made in it is transparent already).
+[[nodiscard]] bool takenZeroed() noexcept;
 // Gives every kept block back to the system (a purge of the texture cache).
 void release() noexcept;
 }  // namespace pixelmemory
