@@ -46,6 +46,7 @@
 
 #include "engine/render/BatchRaster.hpp"
 #include "engine/render/Blend.hpp"
+#include "engine/render/Doubling.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderGeometry.hpp"
 #include "engine/render/Resample.hpp"
@@ -124,6 +125,8 @@ struct Buffers {
     std::vector<std::uint32_t> scratch;   // the tinted source of one quad
     std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
     std::vector<std::uint8_t> alpha;      // a brush's alpha with a padded border (reveal stamps)
+    std::vector<std::uint32_t> doubled;   // a slice of a texture sampled at twice its size
+    std::vector<std::uint64_t> doublingSums;
     BatchScratch batch;
 };
 
@@ -378,6 +381,26 @@ std::uint32_t scaled(std::uint32_t c, std::uint32_t k) {
                     px::mul255(px::green(c), k), px::mul255(px::blue(c), k));
 }
 
+// A texture drawn at exactly twice its size, on the half-texel grid (Doubling.hpp): pixman's
+// transform halving both ways and moving by whole half-texels. The same samples as pixman's
+// bilinear path, at a fraction of its cost.
+struct Doubled {
+    int shiftX, shiftY;  // half-texels
+};
+
+std::optional<Doubled> doubling(const pixman_transform_t& t) {
+    constexpr pixman_fixed_t kHalf = pixman_fixed_1 / 2;
+    const auto& m = t.matrix;
+    if (m[0][0] != kHalf || m[1][1] != kHalf || m[0][1] != 0 || m[1][0] != 0 || m[2][0] != 0 ||
+        m[2][1] != 0 || m[2][2] != pixman_fixed_1 || m[0][2] % kHalf != 0 || m[1][2] % kHalf != 0)
+        return std::nullopt;
+    return Doubled{m[0][2] / kHalf, m[1][2] / kHalf};
+}
+
+// Pixels of a doubled texture sampled at a time: a slice that stays in the cache while it is
+// composed.
+constexpr int kDoubledSlicePixels = 16 * 1024;
+
 void drawTextured(Context& ctx, const QuadCommand& q) {
     const Texture& texture = *q.texture;
     const Image& texels = texture.image();
@@ -418,6 +441,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
 
     PixmanImage view;
     int srcX = r.x0, srcY = r.y0;
+    std::optional<Doubled> doubled;
     if (ctx.draw.resampled) {
         // Resampled already: an integer placement of the box it was resampled over.
         const Image& copy = *ctx.draw.resampled;
@@ -441,6 +465,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
             pixman_transform_t t;
             const pixman_f_transform_t ft = placed.toSource.pixman();
             if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
+            if (!placed.nearest && Renderer::optimised()) doubled = doubling(t);
             pixman_image_set_transform(view.get(), &t);
             pixman_image_set_filter(view.get(),
                                     placed.nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
@@ -449,28 +474,55 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
     }
     if (!view.get()) return;
 
-    if (direct) {
-        PixmanImage opacity(
-            placed.axisAligned && !opaque ? solid(color.a, color.a, color.a, color.a) : nullptr);
-        composite(*plan, view.get(), placed.axisAligned ? opacity.get() : coverage.image.get(),
-                  ctx.pixman, srcX, srcY, 0, 0, r);
+    // Rows `part` of r from `src`, whose pixel (sx, sy) lands on the part's first one.
+    const auto compose = [&](pixman_image_t* src, int sx, int sy, const PixRect& part) {
+        if (direct) {
+            PixmanImage opacity(placed.axisAligned && !opaque
+                                    ? solid(color.a, color.a, color.a, color.a)
+                                    : nullptr);
+            composite(*plan, src, placed.axisAligned ? opacity.get() : coverage.image.get(),
+                      ctx.pixman, sx, sy, 0, 0, part);
+            return;
+        }
+        // The tinted source into the scratch buffer: texel × (r·a, g·a, b·a, a) per channel.
+        auto& scratchPixels = ctx.work.scratch;
+        scratchPixels.resize(static_cast<std::size_t>(part.width()) *
+                             static_cast<std::size_t>(part.height()));
+        PixmanImage scratch(wrap(scratchPixels.data(), part.width(), part.height(), part.width()));
+        const std::uint32_t a = color.a;
+        PixmanImage tint(untinted ? (opaque ? nullptr : solid(a, a, a, a))
+                                  : solid(a, px::mul255(color.r, a), px::mul255(color.g, a),
+                                          px::mul255(color.b, a)));
+        if (!untinted) pixman_image_set_component_alpha(tint.get(), 1);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, tint.get(), scratch.get(), sx, sy, sx, sy, 0,
+                                 0, part.width(), part.height());
+        blendFromScratch(ctx, part, q.blend, plan ? &*plan : nullptr,
+                         placed.axisAligned ? nullptr : &coverage);
+    };
+
+    if (!doubled) {
+        compose(view.get(), srcX, srcY, r);
         return;
     }
-
-    // The tinted source into the scratch buffer: texel × (r·a, g·a, b·a, a) per channel.
-    auto& scratchPixels = ctx.work.scratch;
-    scratchPixels.resize(static_cast<std::size_t>(r.width()) *
-                         static_cast<std::size_t>(r.height()));
-    PixmanImage scratch(wrap(scratchPixels.data(), r.width(), r.height(), r.width()));
-    const std::uint32_t a = color.a;
-    PixmanImage tint(untinted ? (opaque ? nullptr : solid(a, a, a, a))
-                              : solid(a, px::mul255(color.r, a), px::mul255(color.g, a),
-                                      px::mul255(color.b, a)));
-    if (!untinted) pixman_image_set_component_alpha(tint.get(), 1);
-    pixman_image_composite32(PIXMAN_OP_SRC, view.get(), tint.get(), scratch.get(), srcX, srcY, srcX,
-                             srcY, 0, 0, r.width(), r.height());
-    blendFromScratch(ctx, r, q.blend, plan ? &*plan : nullptr,
-                     placed.axisAligned ? nullptr : &coverage);
+    // Twice the texture's size: sampled a slice of rows at a time into a buffer that stays in
+    // the cache, then composed from it as an integer placement.
+    const PixRect& v = quad.view;
+    const doubling::Source source{
+        texels.pixels() + static_cast<std::ptrdiff_t>(v.y0) * texels.width() + v.x0, v.width(),
+        v.height(), texels.width()};
+    const int sliceRows = std::max(1, kDoubledSlicePixels / r.width());
+    auto& slice = ctx.work.doubled;
+    slice.resize(static_cast<std::size_t>(r.width()) *
+                 static_cast<std::size_t>(std::min(sliceRows, r.height())));
+    for (int y = r.y0; y < r.y1; y += sliceRows) {
+        const PixRect part{r.x0, y, r.x1, std::min(r.y1, y + sliceRows)};
+        doubling::sample(source, part.x0 + doubled->shiftX, part.y0 + doubled->shiftY,
+                         {slice.data(), part.width(), part.height(), part.width()},
+                         ctx.work.doublingSums);
+        PixmanImage sampled(wrap(slice.data(), part.width(), part.height(), part.width()));
+        if (!sampled.get()) return;
+        compose(sampled.get(), 0, 0, part);
+    }
 }
 
 void drawSolid(Context& ctx, const SolidCommand& s) {
@@ -677,6 +729,7 @@ const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRec
         pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
         pixman_image_set_transform(view.get(), &t);
         pixman_image_set_filter(view.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        const std::optional<Doubled> doubled = doubling(t);
         Image copy(key.bounds.width(), key.bounds.height());
         // Rows apart on the compositor's threads (a full-screen copy at a tablet's size is
         // some 15 ms on one): each pixel is sampled from its own centre, so the rows do not
@@ -694,6 +747,17 @@ const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRec
                                  copy.width(), y1 - y0, copy.width()));
             if (!dst.get()) {
                 failed = true;
+                return;
+            }
+            if (doubled) {
+                std::vector<std::uint64_t> sums;
+                doubling::sample(
+                    {texels.pixels() + static_cast<std::ptrdiff_t>(v.y0) * texels.width() + v.x0,
+                     v.width(), v.height(), texels.width()},
+                    key.bounds.x0 + doubled->shiftX, key.bounds.y0 + y0 + doubled->shiftY,
+                    {copy.pixels() + static_cast<std::ptrdiff_t>(y0) * copy.width(), copy.width(),
+                     y1 - y0, copy.width()},
+                    sums);
                 return;
             }
             pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,

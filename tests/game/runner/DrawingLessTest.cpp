@@ -1,8 +1,9 @@
 // The compositor's optimisations (hidden quads and clears left out, single-coloured images as
-// fills, textures kept resampled, bands over a pool of workers) against its plain path, on
-// every screen's moments at a tablet's 1536 x 2048, where the screen-fit art is resampled:
-// the same pixels, or within one level per channel where a copy resampled once stands in for
-// the resampling of every frame. Each moment says which it got.
+// fills, textures kept resampled, art at twice its size sampled on a path of its own, bands
+// over a pool of workers) against its plain path, on every screen's moments at a tablet's
+// 1536 x 2048, where the screen-fit art is resampled: the same pixels, or within one level per
+// channel where a copy resampled once stands in for the resampling of every frame. Each moment
+// says which it got, for the first frame and for one drawn from the copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,17 +62,25 @@ int largestDifference(const eng::Image& a, const eng::Image& b) {
     return worst;
 }
 
-eng::Image drawn(eng::Stage& stage, bool optimised, int threads) {
+// The first frame drawn and the third: a placement is resampled once it has been drawn in three
+// frames running, so the first draws every texture afresh (at twice its size on the fast path
+// for it) and the third from the copies.
+struct Drawn {
+    eng::Image first, third;
+};
+
+Drawn drawn(eng::Stage& stage, bool optimised, int threads) {
     eng::Renderer::setOptimised(optimised);
     stage.renderer().setThreads(threads);
-    // Three times: a placement is resampled once it has been drawn in three frames running.
+    Drawn out;
+    stage.drawNow();
+    out.first = stage.frameImage();
     stage.drawNow();
     stage.drawNow();
-    stage.drawNow();
-    eng::Image frame = stage.frameImage();
+    out.third = stage.frameImage();
     eng::Renderer::setOptimised(true);
     stage.renderer().setThreads(0);
-    return frame;
+    return out;
 }
 
 TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
@@ -103,19 +112,23 @@ TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
             ASSERT_TRUE(poster && poster->isVisible());
         }
         eng::Stage& stage = eng::Stage::instance();
-        const eng::Image plain = drawn(stage, false, 1);
-        const eng::Image oneThread = drawn(stage, true, 1);
+        const eng::Image plain = drawn(stage, false, 1).third;
+        const Drawn oneThread = drawn(stage, true, 1);
         const std::size_t resampled = eng::resample::totalBytes();
         resampledMost = std::max(resampledMost, resampled);
-        const eng::Image fourWorkers = drawn(stage, true, 4);
-        ASSERT_EQ(plain.width(), oneThread.width());
-        ASSERT_EQ(plain.height(), oneThread.height());
-        const int difference = largestDifference(plain, oneThread);
-        EXPECT_LE(difference, 1);
+        const Drawn fourWorkers = drawn(stage, true, 4);
+        ASSERT_EQ(plain.width(), oneThread.third.width());
+        ASSERT_EQ(plain.height(), oneThread.third.height());
+        const int afresh = largestDifference(plain, oneThread.first);
+        const int fromCopies = largestDifference(plain, oneThread.third);
+        EXPECT_LE(afresh, 1);
+        EXPECT_LE(fromCopies, 1);
         // The bands never change a pixel.
-        EXPECT_EQ(largestDifference(oneThread, fourWorkers), 0);
-        std::printf("%-16s %s, %.1f MiB resampled\n", moment.name,
-                    difference == 0 ? "identical" : "within 1/255", resampled / 1048576.0);
+        EXPECT_EQ(largestDifference(oneThread.first, fourWorkers.first), 0);
+        EXPECT_EQ(largestDifference(oneThread.third, fourWorkers.third), 0);
+        const auto verdict = [](int d) { return d == 0 ? "identical" : "within 1/255"; };
+        std::printf("%-16s first frame %s, from copies %s, %.1f MiB resampled\n", moment.name,
+                    verdict(afresh), verdict(fromCopies), resampled / 1048576.0);
     }
     // The screen-fit art is resampled once at this size: the comparison covered the copies.
     EXPECT_GT(resampledMost, 0u);
