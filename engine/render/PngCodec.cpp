@@ -29,6 +29,7 @@
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/ImageCodecs.hpp"
 #include "engine/render/Pixel.hpp"
+#include "engine/render/PixelRows.hpp"
 
 namespace eng::codec {
 namespace {
@@ -386,9 +387,7 @@ std::optional<Image> decodeFast(std::span<const std::uint8_t> bytes, int maxSide
         std::uint32_t* d = buffer.data() + y * width;
         const std::uint8_t* s = row.data();
         if (bpp == 4) {
-            for (std::size_t x = 0; x < width; ++x, s += 4) {
-                d[x] = px::premultiply(s[0], s[1], s[2], s[3]);
-            }
+            rows::best::premultiply(s, d, width);
         } else {
             for (std::size_t x = 0; x < width; ++x, s += 3) d[x] = px::pack(255, s[0], s[1], s[2]);
         }
@@ -413,20 +412,7 @@ bool crcsMatch(std::span<const std::uint8_t> bytes) {
 
 // One row of premultiplied words as straight bytes R G B A, as PNG stores them.
 void straightRow(const std::uint32_t* src, int width, std::uint8_t* d) {
-    for (int x = 0; x < width; ++x, d += 4) {
-        const std::uint32_t p = src[x];
-        const std::uint32_t a = px::alpha(p);
-        if (a == 255u) {
-            d[0] = static_cast<std::uint8_t>(px::red(p));
-            d[1] = static_cast<std::uint8_t>(px::green(p));
-            d[2] = static_cast<std::uint8_t>(px::blue(p));
-        } else {
-            d[0] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::red(p), a));
-            d[1] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::green(p), a));
-            d[2] = static_cast<std::uint8_t>(px::unpremultiplyChannel(px::blue(p), a));
-        }
-        d[3] = static_cast<std::uint8_t>(a);
-    }
+    rows::best::unpremultiply(src, d, static_cast<std::size_t>(width));
 }
 
 // At the fast levels the adaptive choice among filters costs more time than its few percent of
