@@ -74,8 +74,11 @@ constexpr std::size_t kMostKept = 2;
 
 // Large blocks are mapped whole, aligned to and rounded up to 2 MiB, and marked for the kernel's
 // huge pages where it offers them on request: a 12 MB frame then faults in six pages instead of
-// three thousand, and is handed back as fast. Under the address sanitizer they stay on its
-// heap, where it watches their edges.
+// three thousand, and is handed back as fast. A design-sized background (3 MiB) takes two huge
+// pages: a quarter more memory while it lives (the full makeover at a tablet's size peaks some
+// 7 MiB higher), and its decode no longer waits on a thousand small faults. Without huge pages
+// the rounding costs nothing, as the tail is never touched. Under the address sanitizer blocks
+// stay on its heap, where it watches their edges.
 #if defined(__SANITIZE_ADDRESS__)
 #define MAKEOVER_MAPPED_BLOCKS 0
 #elif defined(__has_feature)
@@ -137,7 +140,7 @@ bool takenZeroed() noexcept { return t_takenZeroed; }
 void* take(std::size_t bytes) {
     t_takenZeroed = false;
     Pool& p = pool();
-    {
+    if (bytes >= kKeptFrom) {
         std::lock_guard lock(p.mutex);
         for (Kept& k : p.kept) {
             if (k.block && k.bytes == bytes) return std::exchange(k.block, nullptr);
@@ -150,7 +153,7 @@ void* take(std::size_t bytes) {
 void give(void* block, std::size_t bytes) noexcept {
     Pool& p = pool();
     void* dropped = block;
-    {
+    if (bytes >= kKeptFrom) {
         std::lock_guard lock(p.mutex);
         for (Kept& k : p.kept) {
             if (!k.block) {
@@ -180,7 +183,7 @@ Image::Image(int width, int height)
       m_height(height > 0 ? height : 0),
       m_pixels(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height)) {
     // New memory from the system is zero: transparent already.
-    if (m_pixels.size() * 4 >= pixelmemory::kKeptFrom && pixelmemory::takenZeroed()) return;
+    if (m_pixels.size() * 4 >= pixelmemory::kMappedFrom && pixelmemory::takenZeroed()) return;
     clearWords(m_pixels.data(), m_pixels.size());
 }
 

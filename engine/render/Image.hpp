@@ -19,10 +19,13 @@ namespace eng {
 // Pixel memory of a few megabytes and up (a frame, a canvas, a snapshot at a tablet's size) is
 // kept for the next image of exactly its size when it is freed, two blocks at most: a block
 // taken from the system is cleared page by page on first touch and handed back page by page
-// when freed, which for a 12 MB frame costs more than drawing it. New blocks are mapped in
-// huge pages where the system offers them. Thread-safe.
+// when freed, which for a 12 MB frame costs more than drawing it. Blocks from 2 MiB (a
+// design-sized background and up) are mapped in huge pages where the system offers them.
+// Thread-safe.
 namespace pixelmemory {
-// Blocks of this many bytes or more are kept; smaller ones go straight to the heap.
+// Blocks of this many bytes or more are mapped for themselves; smaller ones come from the heap.
+inline constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
+// Blocks of this many bytes or more are kept.
 inline constexpr std::size_t kKeptFrom = std::size_t{4} << 20;
 [[nodiscard]] void* take(std::size_t bytes);
 void give(void* block, std::size_t bytes) noexcept;
@@ -39,11 +42,11 @@ void release() noexcept;
 template <class T>
 struct DefaultInitAllocator : std::allocator<T> {
     [[nodiscard]] T* allocate(std::size_t n) {
-        if (n * sizeof(T) < pixelmemory::kKeptFrom) return std::allocator<T>::allocate(n);
+        if (n * sizeof(T) < pixelmemory::kMappedFrom) return std::allocator<T>::allocate(n);
         return static_cast<T*>(pixelmemory::take(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n * sizeof(T) < pixelmemory::kKeptFrom) {
+        if (n * sizeof(T) < pixelmemory::kMappedFrom) {
             std::allocator<T>::deallocate(p, n);
         } else {
             pixelmemory::give(p, n * sizeof(T));
