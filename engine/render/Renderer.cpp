@@ -18,7 +18,9 @@
 // Drawing less: before composing, every command is placed once. A quad or solid that a later
 // opaque one covers whole is left out, and so is the clear under a frame its own drawing
 // covers; a single-coloured image is drawn as a fill of its colour; a texture drawn at the
-// same placement frame after frame is composed from a copy resampled once (Resample.hpp).
+// same placement frame after frame is composed from a copy resampled once (Resample.hpp); one
+// drawn at exactly twice its size (screen-fit art on a tablet) is sampled by a path of its own
+// with pixman's bits (Doubling.hpp), for those copies and for frames that make none.
 // Renderer::setOptimised(false) turns all of that off: the plain path the tests compare with.
 //
 // Large frames are composed in horizontal bands, one per thread, by a pool of workers kept
