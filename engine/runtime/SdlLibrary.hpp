@@ -23,7 +23,7 @@
 #define MAKEOVER_SDL_FUNCTIONS(X)                                                            \
     X(SetHint) X(InitSubSystem) X(QuitSubSystem) X(WasInit) X(Quit) X(GetError)              \
     X(GetCurrentVideoDriver) X(GetDisplayUsableBounds)                                       \
-    X(CreateWindow) X(DestroyWindow) X(GetWindowSize)                                        \
+    X(CreateWindow) X(DestroyWindow) X(GetWindowSize) X(GetWindowPixelFormat)                \
     X(CreateRenderer) X(DestroyRenderer) X(GetRendererInfo) X(GL_GetProcAddress)             \
     X(CreateTexture) X(DestroyTexture) X(SetTextureBlendMode) X(LockTexture) X(UnlockTexture) \
     X(SetRenderDrawColor) X(SetRenderDrawBlendMode) X(RenderFillRectF)                       \

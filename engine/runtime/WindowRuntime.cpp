@@ -1,7 +1,10 @@
 // The SDL2 window runtime. Stage drawing is switched off and done here after each frame, so
 // that update and draw can be timed apart; the frame is composed the way a phone's host gets
 // it (HostFrame: one RGBA 8888 buffer handed over, here the locked streaming texture) and the
-// texture is scaled onto the window.
+// texture is scaled onto the window. On the software renderer a window smaller than the game
+// gets the stage's frame shrunk here instead (FrameShrink), only the rows that changed, so that
+// presenting it is a copy: SDL's own stretch of the whole frame, every frame, cost more than
+// drawing it.
 //
 // The window's own cost is kept small: a frame whose draw list did not change is neither
 // composed (the stage's renderer leaves it) nor handed over, and the window is presented again
@@ -28,6 +31,7 @@
 #include "engine/render/Image.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/runtime/BitmapFont.hpp"
+#include "engine/runtime/FrameShrink.hpp"
 #include "engine/runtime/SdlLibrary.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
@@ -75,6 +79,11 @@ struct WindowRuntime::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The frame at the window's size, when the software renderer shows it smaller, and the rows
+    // of it the last frame changed.
+    SDL_Texture* shrunk = nullptr;
+    std::unique_ptr<FrameShrink> shrink;
+    std::pair<int, int> shrunkRows{0, 0};
     bool vsync = false;
     bool software = false;  // the software renderer: the window's image keeps what it shows
     float scale = 1.f;
@@ -102,6 +111,7 @@ struct WindowRuntime::Impl {
     std::string shownNoticeText;
 
     ~Impl() {
+        if (shrunk) sdl.DestroyTexture(shrunk);
         if (texture) sdl.DestroyTexture(texture);
         if (renderer) sdl.DestroyRenderer(renderer);
         if (window) sdl.DestroyWindow(window);
@@ -127,9 +137,9 @@ struct WindowRuntime::Impl {
                view.y < static_cast<float>(gameH);
     }
     void advanceVideo(double dt);
-    // Composes the stage's frame into the texture; false (the texture keeps its last frame)
-    // when it cannot be had.
-    bool composeFrame();
+    // Composes the stage's frame, whose rows `rows` changed, into the texture (and those rows
+    // shrunk into `shrunk`); false (the texture keeps its last frame) when it cannot be had.
+    bool composeFrame(std::pair<int, int> rows);
     // The banner's colour pulse, in a few steps a second.
     [[nodiscard]] Uint8 bannerPulse() const {
         return static_cast<Uint8>(200 + 40 * std::sin(std::floor(clock * 8.0) / 8.0 * 2.0));
@@ -290,9 +300,22 @@ void WindowRuntime::Impl::text(std::string_view s, float x, float y, float pixel
     });
 }
 
-bool WindowRuntime::Impl::composeFrame() {
+bool WindowRuntime::Impl::composeFrame(std::pair<int, int> rows) {
     void* pixels = nullptr;
     int pitch = 0;
+    if (shrink) {
+        // Shown smaller: the changed rows are shrunk straight from the stage's frame, which a
+        // hand-over at the game's size would only copy first.
+        shrunkRows = {0, 0};
+        const Image& frame = Stage::instance().frameImage();
+        if (frame.width() != gameW || frame.height() != gameH) return false;
+        if (sdl.LockTexture(shrunk, nullptr, &pixels, &pitch) != 0) return false;
+        shrunkRows = shrink->reach(rows.first, rows.second);
+        shrink->rows(frame.pixels(), gameW, static_cast<std::uint32_t*>(pixels), pitch / 4,
+                     shrunkRows.first, shrunkRows.second);
+        sdl.UnlockTexture(shrunk);
+        return true;
+    }
     if (sdl.LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
     const MakeoverPixelBuffer buffer{pixels, gameW, gameH, pitch / 4, MAKEOVER_FORMAT_BGRA_8888};
     const bool composed = HostFrame::compose(&buffer) == MAKEOVER_OK;
@@ -308,16 +331,22 @@ bool WindowRuntime::Impl::needsPresent(bool newFrame) const {
 }
 
 void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
+    // What the window shows of the game: the frame itself, or the frame shrunk.
+    SDL_Texture* const game = shrink ? shrunk : texture;
+    const int shownW = shrink ? shrink->width() : gameW;
+    const int shownH = shrink ? shrink->height() : gameH;
+    if (shrink) rows = shrunkRows;
     SDL_Rect changed{0, 0, 0, 0};
     if (newFrame) {
-        const int y0 = std::clamp(rows.first, 0, gameH), y1 = std::clamp(rows.second, y0, gameH);
-        changed = {0, y0, gameW, y1 - y0};
+        const int y0 = std::clamp(rows.first, 0, shownH);
+        const int y1 = std::clamp(rows.second, y0, shownH);
+        changed = {0, y0, shownW, y1 - y0};
     }
     // Only the game's frame changed, under nothing: on the software renderer the window's
     // image still shows the rest, so only the changed rows are copied.
     const bool noticeShown = noticeLeft > 0 && !notice.empty();
-    if (software && scale == 1.f && !needsPresent(false) && !noticeShown) {
-        if (changed.h > 0) sdl.RenderCopy(renderer, texture, &changed, &changed);
+    if (software && (scale == 1.f || shrink) && !needsPresent(false) && !noticeShown) {
+        if (changed.h > 0) sdl.RenderCopy(renderer, game, &changed, &changed);
         sdl.RenderPresent(renderer);
         return;
     }
@@ -325,14 +354,14 @@ void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
     shownPulse = bannerShown ? bannerPulse() : -1;
     shownNotice = noticeLeft > 0 && !notice.empty();
     shownNoticeText = shownNotice ? notice : std::string();
-    const float w = static_cast<float>(gameW) * scale;
-    const float h = static_cast<float>(gameH) * scale;
+    const float w = shrink ? static_cast<float>(shownW) : static_cast<float>(gameW) * scale;
+    const float h = shrink ? static_cast<float>(shownH) : static_cast<float>(gameH) * scale;
     const float bh = static_cast<float>(bannerH) * scale;
     // Opaque fills need no blending.
     sdl.SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     fill(0, 0, w, h + bh, {0, 0, 0, 255});
     const SDL_FRect dst{0, 0, w, h};
-    sdl.RenderCopyF(renderer, texture, nullptr, &dst);
+    sdl.RenderCopyF(renderer, game, nullptr, &dst);
     sdl.SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
     // The banner strip: a placeholder advertisement while shown, an empty bar otherwise.
@@ -445,9 +474,15 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
         return nullptr;
     }
     // Bytes B, G, R, A in memory: the engine's own pixels, and the layout of the window's
-    // surface, so neither the hand-over nor the present converts a pixel.
-    impl->texture = sdl.CreateTexture(impl->renderer, SDL_PIXELFORMAT_BGRA32,
-                                      SDL_TEXTUREACCESS_STREAMING, impl->gameW, impl->gameH);
+    // surface, so neither the hand-over nor the present converts a pixel. Where the window's
+    // words have no alpha (X11's 24-bit visuals) the textures take its format, the same bytes
+    // with the alpha byte unused, so that SDL copies rows rather than converting pixels.
+    const Uint32 windowFormat = sdl.GetWindowPixelFormat(impl->window);
+    const Uint32 frameFormat = windowFormat == SDL_PIXELFORMAT_RGB888
+                                   ? windowFormat
+                                   : static_cast<Uint32>(SDL_PIXELFORMAT_BGRA32);
+    impl->texture = sdl.CreateTexture(impl->renderer, frameFormat, SDL_TEXTUREACCESS_STREAMING,
+                                      impl->gameW, impl->gameH);
     if (!impl->texture) {
         logf("window", "cannot create the frame texture: %s", sdl.GetError());
         return nullptr;
@@ -455,6 +490,21 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
     // The frame is shown as colour only, as a frame grab shows it: no blending over the black
     // under it (which would also cost a blend per pixel on the software renderer).
     sdl.SetTextureBlendMode(impl->texture, SDL_BLENDMODE_NONE);
+    if (impl->software && impl->scale < 1.f) {
+        const int w = std::min(winW, impl->gameW);
+        const int h =
+            std::clamp(static_cast<int>(std::floor(static_cast<float>(impl->gameH) * impl->scale)),
+                       1, impl->gameH);
+        impl->shrunk =
+            sdl.CreateTexture(impl->renderer, frameFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (impl->shrunk) {
+            sdl.SetTextureBlendMode(impl->shrunk, SDL_BLENDMODE_NONE);
+            impl->shrink = std::make_unique<FrameShrink>(impl->gameW, impl->gameH, w, h);
+        } else {
+            // SDL stretches the frame itself then.
+            logf("window", "cannot create the shrunk frame texture: %s", sdl.GetError());
+        }
+    }
     SDL_RendererInfo info{};
     if (sdl.GetRendererInfo(impl->renderer, &info) == 0) logf("window", "renderer %s", info.name);
     logf("window", "window %dx%d (game %dx%d at scale %.3f)", winW, winH, impl->gameW, impl->gameH,
@@ -517,7 +567,7 @@ bool WindowRuntime::runFrame() {
     if (ran) stage.drawNow();
     const bool newFrame = ran && !stage.renderer().lastFrameUnchanged();
     const std::pair<int, int> rows = stage.renderer().lastFrameChangedRows();
-    if (newFrame) (void)im.composeFrame();
+    if (newFrame) (void)im.composeFrame(rows);
     const double draw = timer.lap();
     if (ran && im.config.collectStats) {
         im.stats.add({update, draw, update + draw},

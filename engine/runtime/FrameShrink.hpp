@@ -1,0 +1,52 @@
+// A frame shrunk for showing: the window on a screen smaller than the game draws the game's
+// frame at a fraction of its size, 60 times a second, on the CPU when there is no graphics
+// card (a virtual X server, a remote desktop). Bilinear with 7-bit weights, rounded, edges
+// padded; each output row depends on its own position only, so the rows a changed band of the
+// frame reaches can be redone alone and give what a whole shrink would. Separable: each output
+// row mixes two source rows once (rounded to 8 bits), then every output pixel two of those.
+// SSE2 where the build has it (the same bytes as the portable loop, which the tests hold it to).
+// Depends on the standard library only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+class FrameShrink {
+public:
+    // From srcWidth × srcHeight to width × height, each no larger than its source side.
+    FrameShrink(int srcWidth, int srcHeight, int width, int height);
+
+    [[nodiscard]] int width() const { return m_width; }
+    [[nodiscard]] int height() const { return m_height; }
+
+    // Output rows [y0, y1) from `src` into `dst` (strides in words).
+    void rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
+              std::ptrdiff_t dstStride, int y0, int y1);
+    // The same through the portable loop alone, for the tests.
+    void rowsPortable(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
+                      std::ptrdiff_t dstStride, int y0, int y1);
+
+    // The output rows that source rows [y0, y1) reach (empty when they are).
+    [[nodiscard]] std::pair<int, int> reach(int y0, int y1) const;
+
+private:
+    struct Tap {
+        int at;      // the first of the two source pixels (the second is at + 1, padded)
+        int weight;  // of the second, in 1/128
+    };
+    static std::vector<Tap> taps(int from, int to);
+    void sums(const std::uint32_t* src, std::ptrdiff_t srcStride, int y);
+
+    int m_srcWidth, m_srcHeight, m_width, m_height;
+    std::vector<Tap> m_columns, m_rows;
+    // A row of vertical mixes: four 16-bit lanes a source pixel, one padding pixel more.
+    std::vector<std::uint64_t> m_sums;
+    // The vector loop's column weights, 16 lanes a pair of columns.
+    std::vector<std::uint16_t> m_pairWeights;
+};
+
+}  // namespace eng
