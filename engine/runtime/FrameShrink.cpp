@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MAKEOVER_SHRINK_AVX2 1
+#endif
 
 namespace eng {
 namespace {
@@ -48,19 +52,15 @@ FrameShrink::FrameShrink(int srcWidth, int srcHeight, int width, int height)
       m_height(std::clamp(height, 1, m_srcHeight)),
       m_columns(taps(m_srcWidth, m_width)),
       m_rows(taps(m_srcHeight, m_height)),
-      m_sums(static_cast<std::size_t>(m_srcWidth) + 1) {
-    // For columns x and x + 1 (x even): the left weights of both, then the right weights of
-    // both, four lanes each, in the order the vector loop reads them.
-    m_pairWeights.resize(static_cast<std::size_t>(m_width + 1) / 2 * 16);
-    for (int x = 0; x + 1 < m_width; x += 2) {
-        std::uint16_t* w = m_pairWeights.data() + static_cast<std::size_t>(x) * 8;
-        const int w0 = m_columns[static_cast<std::size_t>(x)].weight;
-        const int w1 = m_columns[static_cast<std::size_t>(x) + 1].weight;
-        for (int lane = 0; lane < 4; ++lane) {
-            w[lane] = static_cast<std::uint16_t>(kOne - w0);
-            w[4 + lane] = static_cast<std::uint16_t>(kOne - w1);
-            w[8 + lane] = static_cast<std::uint16_t>(w0);
-            w[12 + lane] = static_cast<std::uint16_t>(w1);
+      m_sums(static_cast<std::size_t>(m_srcWidth) + 4) {
+    const std::size_t quads = (static_cast<std::size_t>(m_width) + 3) / 4;
+    m_weights.assign(quads * 32, 0);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(m_width); ++x) {
+        std::uint16_t* quad = m_weights.data() + x / 4 * 32;
+        const int w = m_columns[x].weight;
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            quad[x % 4 * 4 + lane] = static_cast<std::uint16_t>(kOne - w);
+            quad[16 + x % 4 * 4 + lane] = static_cast<std::uint16_t>(w);
         }
     }
 }
@@ -100,89 +100,201 @@ std::pair<int, int> FrameShrink::reach(int y0, int y1) const {
     return first < last ? std::pair{first, last} : std::pair{0, 0};
 }
 
-void FrameShrink::rowsPortable(const std::uint32_t* src, std::ptrdiff_t srcStride,
-                               std::uint32_t* dst, std::ptrdiff_t dstStride, int y0, int y1) {
-    for (int y = std::max(y0, 0); y < std::min(y1, m_height); ++y) {
-        const Tap& r = m_rows[static_cast<std::size_t>(y)];
-        const std::uint32_t* top = src + r.at * srcStride;
-        const std::uint32_t* bottom = src + std::min(r.at + 1, m_srcHeight - 1) * srcStride;
-        for (int j = 0; j < m_srcWidth; ++j) {
-            m_sums[static_cast<std::size_t>(j)] = sumOf(top[j], bottom[j], r.weight);
-        }
-        m_sums[static_cast<std::size_t>(m_srcWidth)] =
-            m_sums[static_cast<std::size_t>(m_srcWidth - 1)];
-        std::uint32_t* out = dst + y * dstStride;
-        for (int x = 0; x < m_width; ++x) {
-            const Tap& c = m_columns[static_cast<std::size_t>(x)];
-            const auto at = static_cast<std::size_t>(c.at);
-            out[x] = mixOf(m_sums[at], m_sums[at + 1], c.weight);
-        }
+namespace {
+
+using Tap = FrameShrink::Tap;
+
+void verticalPortable(const std::uint32_t* top, const std::uint32_t* bottom, int width, int weight,
+                      std::uint64_t* sums) {
+    for (int j = 0; j < width; ++j) sums[j] = sumOf(top[j], bottom[j], weight);
+}
+
+void horizontalPortable(const std::uint64_t* sums, const Tap* columns, int from, int to,
+                        std::uint32_t* out) {
+    for (int x = from; x < to; ++x) {
+        out[x] = mixOf(sums[columns[x].at], sums[columns[x].at + 1], columns[x].weight);
     }
 }
 
 #if defined(__SSE2__)
-void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
-                       std::ptrdiff_t dstStride, int y0, int y1) {
+// Four source pixels a step, a channel in each 16-bit lane (255 × 128 at most before the shift).
+void verticalSse2(const std::uint32_t* top, const std::uint32_t* bottom, int width, int weight,
+                  std::uint64_t* sums) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(kOne / 2);
+    const __m128i wTop = _mm_set1_epi16(static_cast<short>(kOne - weight));
+    const __m128i wBottom = _mm_set1_epi16(static_cast<short>(weight));
+    const auto mix = [&](__m128i t, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(t, wTop), _mm_mullo_epi16(b, wBottom));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 7);
+    };
+    int j = 0;
+    for (; j + 4 <= width; j += 4) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j),
+                         mix(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 2),
+                         mix(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero)));
+    }
+    verticalPortable(top + j, bottom + j, width - j, weight, sums + j);
+}
+
+// Two output pixels a step: their left sums in one register and their right ones in another.
+void horizontalSse2(const std::uint64_t* sums, const Tap* columns, const std::uint16_t* weights,
+                    int width, std::uint32_t* out) {
+    const __m128i half = _mm_set1_epi16(kOne / 2);
+    const auto two = [&](int x) {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + columns[x].at));
+        const __m128i p1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + columns[x + 1].at));
+        // Four columns' weights a quad, left ones then right ones: columns x and x + 1 start
+        // x % 4 columns of four lanes in.
+        const std::uint16_t* quad = weights + static_cast<std::ptrdiff_t>(x / 4) * 32 +
+                                    static_cast<std::ptrdiff_t>(x % 4) * 4;
+        const __m128i wLeft = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quad));
+        const __m128i wRight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quad + 16));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(p0, p1), wLeft),
+                                          _mm_mullo_epi16(_mm_unpackhi_epi64(p0, p1), wRight));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 7);
+    };
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(two(x), two(x + 2)));
+    }
+    horizontalPortable(sums, columns, x, width, out);
+}
+#endif
+
+#if MAKEOVER_SHRINK_AVX2
+// (GCC gives a lambda inside a function for another target the default one: these helpers
+// carry the target themselves.)
+#define MAKEOVER_AVX2 __attribute__((target("avx2")))
+
+MAKEOVER_AVX2 __m256i mixAvx2(__m256i a, __m256i wa, __m256i b, __m256i wb) {
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(kOne / 2)), 7);
+}
+
+MAKEOVER_AVX2 __m256i widen(const std::uint32_t* four) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)));
+}
+
+MAKEOVER_AVX2 void verticalAvx2(const std::uint32_t* top, const std::uint32_t* bottom, int width,
+                                int weight, std::uint64_t* sums) {
+    const __m256i wTop = _mm256_set1_epi16(static_cast<short>(kOne - weight));
+    const __m256i wBottom = _mm256_set1_epi16(static_cast<short>(weight));
+    int j = 0;
+    for (; j + 4 <= width; j += 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + j),
+                            mixAvx2(widen(top + j), wTop, widen(bottom + j), wBottom));
+    }
+    verticalPortable(top + j, bottom + j, width - j, weight, sums + j);
+}
+
+// Output pixels x to x + 3. Where they sample four source pixels running (most of them,
+// shrinking by less than a tenth) their left and right sums are two plain loads.
+MAKEOVER_AVX2 __m256i fourAvx2(const std::uint64_t* sums, const Tap* columns,
+                               const std::uint16_t* weights, int x) {
+    const int at = columns[x].at;
+    __m256i left, right;
+    if (columns[x + 3].at == at + 3) {
+        left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + at));
+        right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + at + 1));
+    } else {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at));
+        const __m128i p1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + columns[x + 1].at));
+        const __m128i p2 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + columns[x + 2].at));
+        const __m128i p3 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + columns[x + 3].at));
+        left = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(p0, p1)),
+                                       _mm_unpacklo_epi64(p2, p3), 1);
+        right = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpackhi_epi64(p0, p1)),
+                                        _mm_unpackhi_epi64(p2, p3), 1);
+    }
+    const std::uint16_t* quad = weights + static_cast<std::ptrdiff_t>(x / 4) * 32;
+    return mixAvx2(left, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quad)), right,
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quad + 16)));
+}
+
+MAKEOVER_AVX2 void horizontalAvx2(const std::uint64_t* sums, const Tap* columns,
+                                  const std::uint16_t* weights, int width, std::uint32_t* out) {
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        // Packing works within each half: pixels x, x+1, x+4, x+5, x+2, x+3, x+6, x+7, put back
+        // in order.
+        const __m256i packed = _mm256_packus_epi16(fourAvx2(sums, columns, weights, x),
+                                                   fourAvx2(sums, columns, weights, x + 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permute4x64_epi64(packed, 0xd8));
+    }
+    horizontalPortable(sums, columns, x, width, out);
+}
+#endif
+
+}  // namespace
+
+bool FrameShrink::has(Loop loop) {
+    switch (loop) {
+        case Loop::Portable:
+            return true;
+        case Loop::Sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case Loop::Avx2:
+#if MAKEOVER_SHRINK_AVX2
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
+                       std::ptrdiff_t dstStride, int y0, int y1) {
+    static const Loop best = has(Loop::Avx2)   ? Loop::Avx2
+                             : has(Loop::Sse2) ? Loop::Sse2
+                                               : Loop::Portable;
+    rows(best, src, srcStride, dst, dstStride, y0, y1);
+}
+
+void FrameShrink::rows(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride,
+                       std::uint32_t* dst, std::ptrdiff_t dstStride, int y0, int y1) {
+    std::uint64_t* sums = m_sums.data();
+    const Tap* columns = m_columns.data();
     for (int y = std::max(y0, 0); y < std::min(y1, m_height); ++y) {
         const Tap& r = m_rows[static_cast<std::size_t>(y)];
         const std::uint32_t* top = src + r.at * srcStride;
         const std::uint32_t* bottom = src + std::min(r.at + 1, m_srcHeight - 1) * srcStride;
-        // Vertical: four source pixels a step, a channel in each 16-bit lane (255 × 128 at most
-        // before the shift).
-        const __m128i wTop = _mm_set1_epi16(static_cast<short>(kOne - r.weight));
-        const __m128i wBottom = _mm_set1_epi16(static_cast<short>(r.weight));
-        const auto mix = [&](__m128i t, __m128i b) {
-            const __m128i sum =
-                _mm_add_epi16(_mm_mullo_epi16(t, wTop), _mm_mullo_epi16(b, wBottom));
-            return _mm_srli_epi16(_mm_add_epi16(sum, half), 7);
-        };
-        std::uint64_t* sums = m_sums.data();
-        int j = 0;
-        for (; j + 4 <= m_srcWidth; j += 4) {
-            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + j));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + j));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j),
-                             mix(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 2),
-                             mix(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero)));
-        }
-        for (; j < m_srcWidth; ++j) sums[j] = sumOf(top[j], bottom[j], r.weight);
-        sums[m_srcWidth] = sums[m_srcWidth - 1];
-
-        // Horizontal: two output pixels a step, their left sums in one register and their right
-        // ones in another, against weights laid out per pair of columns.
         std::uint32_t* out = dst + y * dstStride;
-        const auto* weights = reinterpret_cast<const __m128i*>(m_pairWeights.data());
-        const auto two = [&](int x) {
-            const Tap& c0 = m_columns[static_cast<std::size_t>(x)];
-            const Tap& c1 = m_columns[static_cast<std::size_t>(x) + 1];
-            const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + c0.at));
-            const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + c1.at));
-            const __m128i left = _mm_unpacklo_epi64(p0, p1);
-            const __m128i right = _mm_unpackhi_epi64(p0, p1);
-            const __m128i sum =
-                _mm_add_epi16(_mm_mullo_epi16(left, _mm_loadu_si128(weights + x)),
-                              _mm_mullo_epi16(right, _mm_loadu_si128(weights + x + 1)));
-            return _mm_srli_epi16(_mm_add_epi16(sum, half), 7);
-        };
-        int x = 0;
-        for (; x + 4 <= m_width; x += 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_packus_epi16(two(x), two(x + 2)));
-        }
-        for (; x < m_width; ++x) {
-            const Tap& c = m_columns[static_cast<std::size_t>(x)];
-            out[x] = mixOf(sums[c.at], sums[c.at + 1], c.weight);
+        switch (loop) {
+#if MAKEOVER_SHRINK_AVX2
+            case Loop::Avx2:
+                verticalAvx2(top, bottom, m_srcWidth, r.weight, sums);
+                std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
+                horizontalAvx2(sums, columns, m_weights.data(), m_width, out);
+                break;
+#endif
+#if defined(__SSE2__)
+            case Loop::Sse2:
+                verticalSse2(top, bottom, m_srcWidth, r.weight, sums);
+                std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
+                horizontalSse2(sums, columns, m_weights.data(), m_width, out);
+                break;
+#endif
+            default:
+                verticalPortable(top, bottom, m_srcWidth, r.weight, sums);
+                std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
+                horizontalPortable(sums, columns, 0, m_width, out);
+                break;
         }
     }
 }
-#else
-void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
-                       std::ptrdiff_t dstStride, int y0, int y1) {
-    rowsPortable(src, srcStride, dst, dstStride, y0, y1);
-}
-#endif
 
 }  // namespace eng

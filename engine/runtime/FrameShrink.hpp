@@ -4,7 +4,8 @@
 // padded; each output row depends on its own position only, so the rows a changed band of the
 // frame reaches can be redone alone and give what a whole shrink would. Separable: each output
 // row mixes two source rows once (rounded to 8 bits), then every output pixel two of those.
-// SSE2 where the build has it (the same bytes as the portable loop, which the tests hold it to).
+// SSE2 where the build has it, AVX2 where the processor has it too (each the same bytes as the
+// portable loop, which the tests hold them to).
 // Depends on the standard library only.
 #pragma once
 
@@ -23,30 +24,36 @@ public:
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }
 
+    enum class Loop { Portable, Sse2, Avx2 };
+    // Whether this build on this processor has `loop`; the best it has is used by rows().
+    [[nodiscard]] static bool has(Loop loop);
+
     // Output rows [y0, y1) from `src` into `dst` (strides in words).
     void rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
               std::ptrdiff_t dstStride, int y0, int y1);
-    // The same through the portable loop alone, for the tests.
-    void rowsPortable(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
-                      std::ptrdiff_t dstStride, int y0, int y1);
+    // The same through `loop`, which the build and processor must have (the tests).
+    void rows(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
+              std::ptrdiff_t dstStride, int y0, int y1);
 
     // The output rows that source rows [y0, y1) reach (empty when they are).
     [[nodiscard]] std::pair<int, int> reach(int y0, int y1) const;
 
-private:
+    // Where an output column or row samples.
     struct Tap {
         int at;      // the first of the two source pixels (the second is at + 1, padded)
         int weight;  // of the second, in 1/128
     };
+
+private:
     static std::vector<Tap> taps(int from, int to);
-    void sums(const std::uint32_t* src, std::ptrdiff_t srcStride, int y);
 
     int m_srcWidth, m_srcHeight, m_width, m_height;
     std::vector<Tap> m_columns, m_rows;
     // A row of vertical mixes: four 16-bit lanes a source pixel, one padding pixel more.
     std::vector<std::uint64_t> m_sums;
-    // The vector loop's column weights, 16 lanes a pair of columns.
-    std::vector<std::uint16_t> m_pairWeights;
+    // The vector loops' column weights: for each four columns, the weights of their left
+    // pixels (four lanes a column), then of their right ones.
+    std::vector<std::uint16_t> m_weights;
 };
 
 }  // namespace eng

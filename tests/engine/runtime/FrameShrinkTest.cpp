@@ -1,4 +1,4 @@
-// Shrinking the frame for a window smaller than the game: the vector loop gives the portable
+// Shrinking the frame for a window smaller than the game: the vector loops give the portable
 // loop's bytes, one colour stays that colour, and redoing only the rows a changed band reaches
 // gives what shrinking the whole frame gives.
 #include <gtest/gtest.h>
@@ -23,18 +23,27 @@ struct Sizes {
     int srcW, srcH, w, h;
 };
 // The window's own case (a 768 x 1024 game at 0.919), odd sizes, a column, no shrink at all.
-const Sizes kSizes[] = {{768, 1024, 705, 941}, {37, 23, 29, 17}, {5, 40, 1, 13}, {16, 16, 16, 16}};
+// A shrink by more than half, where the taps skip source pixels.
+const Sizes kSizes[] = {
+    {768, 1024, 705, 941}, {37, 23, 29, 17}, {5, 40, 1, 13}, {16, 16, 16, 16}, {101, 9, 40, 4}};
 
-TEST(FrameShrink, TheVectorLoopGivesThePortableBytes) {
+TEST(FrameShrink, TheVectorLoopsGiveThePortableBytes) {
+    using Loop = eng::FrameShrink::Loop;
     for (const Sizes& s : kSizes) {
         SCOPED_TRACE(testing::Message() << s.srcW << "x" << s.srcH << " to " << s.w << "x" << s.h);
         const std::vector<std::uint32_t> src = noise(s.srcW, s.srcH, 7);
         eng::FrameShrink shrink(s.srcW, s.srcH, s.w, s.h);
-        std::vector<std::uint32_t> fast(static_cast<std::size_t>(s.w * s.h)),
-            plain(static_cast<std::size_t>(s.w * s.h));
-        shrink.rows(src.data(), s.srcW, fast.data(), s.w, 0, s.h);
-        shrink.rowsPortable(src.data(), s.srcW, plain.data(), s.w, 0, s.h);
-        EXPECT_EQ(fast, plain);
+        const auto shrunk = [&](Loop loop) {
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(s.w * s.h));
+            shrink.rows(loop, src.data(), s.srcW, out.data(), s.w, 0, s.h);
+            return out;
+        };
+        const std::vector<std::uint32_t> plain = shrunk(Loop::Portable);
+        for (const Loop loop : {Loop::Sse2, Loop::Avx2}) {
+            if (eng::FrameShrink::has(loop)) {
+                EXPECT_EQ(shrunk(loop), plain);
+            }
+        }
     }
 }
 
