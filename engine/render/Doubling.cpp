@@ -10,6 +10,8 @@
 #include <arm_neon.h>
 #endif
 
+#include "engine/render/VectorChoice.hpp"
+
 namespace eng::doubling {
 namespace {
 
@@ -225,15 +227,7 @@ void sample(const Source& src, int sx, int sy, const Target& out,
 
 void sample(const Source& src, int sx, int sy, const Target& out,
             std::vector<std::uint64_t>& scratch) {
-#if defined(MAKEOVER_PORTABLE_LANES) && MAKEOVER_PORTABLE_LANES
-    portable::sample(src, sx, sy, out, scratch);
-#elif defined(__SSE2__)
-    sse2::sample(src, sx, sy, out, scratch);
-#elif defined(__ARM_NEON)
-    neon::sample(src, sx, sy, out, scratch);
-#else
-    portable::sample(src, sx, sy, out, scratch);
-#endif
+    MAKEOVER_VECTOR_BEST::sample(src, sx, sy, out, scratch);
 }
 
 }  // namespace eng::doubling

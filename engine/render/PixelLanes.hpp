@@ -199,17 +199,10 @@ inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_
 }  // namespace eng::lanes
 
 #include "engine/render/PixelLanesNeon.hpp"
+#include "engine/render/VectorChoice.hpp"
 
 namespace eng::lanes {
 
-#if defined(MAKEOVER_PORTABLE_LANES) && MAKEOVER_PORTABLE_LANES
-namespace best = portable;
-#elif defined(__SSE2__)
-namespace best = sse2;
-#elif defined(__ARM_NEON)
-namespace best = neon;
-#else
-namespace best = portable;
-#endif
+namespace best = MAKEOVER_VECTOR_BEST;
 
 }  // namespace eng::lanes

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/render/VectorChoice.hpp"
+
 namespace eng::rows {
 
 namespace portable {
@@ -29,14 +31,6 @@ void unpremultiply(const std::uint32_t* words, std::uint8_t* rgba, std::size_t c
 }  // namespace neon
 #endif
 
-#if defined(MAKEOVER_PORTABLE_LANES) && MAKEOVER_PORTABLE_LANES
-namespace best = portable;
-#elif defined(__SSE2__)
-namespace best = sse2;
-#elif defined(__ARM_NEON)
-namespace best = neon;
-#else
-namespace best = portable;
-#endif
+namespace best = MAKEOVER_VECTOR_BEST;
 
 }  // namespace eng::rows

@@ -109,11 +109,17 @@ void verticalPortable(const std::uint32_t* top, const std::uint32_t* bottom, int
     for (int j = 0; j < width; ++j) sums[j] = sumOf(top[j], bottom[j], weight);
 }
 
-void horizontalPortable(const std::uint64_t* sums, const Tap* columns, int from, int to,
-                        std::uint32_t* out) {
+// Output pixels [from, to) one by one.
+void horizontalRange(const std::uint64_t* sums, const Tap* columns, int from, int to,
+                     std::uint32_t* out) {
     for (int x = from; x < to; ++x) {
         out[x] = mixOf(sums[columns[x].at], sums[columns[x].at + 1], columns[x].weight);
     }
+}
+
+void horizontalPortable(const std::uint64_t* sums, const Tap* columns,
+                        const std::uint16_t* /*weights*/, int width, std::uint32_t* out) {
+    horizontalRange(sums, columns, 0, width, out);
 }
 
 #if defined(__SSE2__)
@@ -162,7 +168,7 @@ void horizontalSse2(const std::uint64_t* sums, const Tap* columns, const std::ui
     for (; x + 4 <= width; x += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(two(x), two(x + 2)));
     }
-    horizontalPortable(sums, columns, x, width, out);
+    horizontalRange(sums, columns, x, width, out);
 }
 #endif
 
@@ -230,7 +236,7 @@ MAKEOVER_AVX2 void horizontalAvx2(const std::uint64_t* sums, const Tap* columns,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                             _mm256_permute4x64_epi64(packed, 0xd8));
     }
-    horizontalPortable(sums, columns, x, width, out);
+    horizontalRange(sums, columns, x, width, out);
 }
 #endif
 
@@ -264,36 +270,26 @@ void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::
     rows(best, src, srcStride, dst, dstStride, y0, y1);
 }
 
-void FrameShrink::rows(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride,
-                       std::uint32_t* dst, std::ptrdiff_t dstStride, int y0, int y1) {
+void FrameShrink::rows([[maybe_unused]] Loop loop, const std::uint32_t* src,
+                       std::ptrdiff_t srcStride, std::uint32_t* dst, std::ptrdiff_t dstStride,
+                       int y0, int y1) {
+    auto vertical = verticalPortable;
+    auto horizontal = horizontalPortable;
+#if defined(__SSE2__)
+    if (loop == Loop::Sse2) vertical = verticalSse2, horizontal = horizontalSse2;
+#endif
+#if MAKEOVER_SHRINK_AVX2
+    if (loop == Loop::Avx2) vertical = verticalAvx2, horizontal = horizontalAvx2;
+#endif
     std::uint64_t* sums = m_sums.data();
-    const Tap* columns = m_columns.data();
     for (int y = std::max(y0, 0); y < std::min(y1, m_height); ++y) {
         const Tap& r = m_rows[static_cast<std::size_t>(y)];
         const std::uint32_t* top = src + r.at * srcStride;
         const std::uint32_t* bottom = src + std::min(r.at + 1, m_srcHeight - 1) * srcStride;
-        std::uint32_t* out = dst + y * dstStride;
-        switch (loop) {
-#if MAKEOVER_SHRINK_AVX2
-            case Loop::Avx2:
-                verticalAvx2(top, bottom, m_srcWidth, r.weight, sums);
-                std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
-                horizontalAvx2(sums, columns, m_weights.data(), m_width, out);
-                break;
-#endif
-#if defined(__SSE2__)
-            case Loop::Sse2:
-                verticalSse2(top, bottom, m_srcWidth, r.weight, sums);
-                std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
-                horizontalSse2(sums, columns, m_weights.data(), m_width, out);
-                break;
-#endif
-            default:
-                verticalPortable(top, bottom, m_srcWidth, r.weight, sums);
-                std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
-                horizontalPortable(sums, columns, 0, m_width, out);
-                break;
-        }
+        vertical(top, bottom, m_srcWidth, r.weight, sums);
+        // The padding past the last pixel repeats it (the vector loops read a few sums on).
+        std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
+        horizontal(sums, m_columns.data(), m_weights.data(), m_width, dst + y * dstStride);
     }
 }
 
