@@ -174,15 +174,16 @@ void horizontalSse2(const std::uint64_t* sums, const Tap* columns, const std::ui
 
 #if MAKEOVER_SHRINK_AVX2
 // (GCC gives a lambda inside a function for another target the default one: these helpers
-// carry the target themselves.)
+// carry the target themselves, and are inlined into the loops.)
 #define MAKEOVER_AVX2 __attribute__((target("avx2")))
+#define MAKEOVER_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
 
-MAKEOVER_AVX2 __m256i mixAvx2(__m256i a, __m256i wa, __m256i b, __m256i wb) {
+MAKEOVER_AVX2_INLINE __m256i mixAvx2(__m256i a, __m256i wa, __m256i b, __m256i wb) {
     const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb));
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(kOne / 2)), 7);
 }
 
-MAKEOVER_AVX2 __m256i widen(const std::uint32_t* four) {
+MAKEOVER_AVX2_INLINE __m256i widen(const std::uint32_t* four) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)));
 }
 
@@ -200,8 +201,8 @@ MAKEOVER_AVX2 void verticalAvx2(const std::uint32_t* top, const std::uint32_t* b
 
 // Output pixels x to x + 3. Where they sample four source pixels running (most of them,
 // shrinking by less than a tenth) their left and right sums are two plain loads.
-MAKEOVER_AVX2 __m256i fourAvx2(const std::uint64_t* sums, const Tap* columns,
-                               const std::uint16_t* weights, int x) {
+MAKEOVER_AVX2_INLINE __m256i fourAvx2(const std::uint64_t* sums, const Tap* columns,
+                                      const std::uint16_t* weights, int x) {
     const int at = columns[x].at;
     __m256i left, right;
     if (columns[x + 3].at == at + 3) {
