@@ -76,7 +76,8 @@ constexpr std::size_t kMostKept = 2;
 // huge pages where it offers them on request: a 12 MB frame then faults in six pages instead of
 // three thousand, and is handed back as fast. A design-sized background (3 MiB) takes two huge
 // pages: a quarter more memory while it lives (the full makeover at a tablet's size peaks some
-// 7 MiB higher), and its decode no longer waits on a thousand small faults. Without huge pages
+// 7 MiB higher than with the tail in small pages, still lower than on the heap, which kept
+// freed blocks), and its decode no longer waits on a thousand small faults. Without huge pages
 // the rounding costs nothing, as the tail is never touched. Under the address sanitizer blocks
 // stay on its heap, where it watches their edges.
 #if defined(__SANITIZE_ADDRESS__)

@@ -137,8 +137,9 @@ struct WindowRuntime::Impl {
                view.y < static_cast<float>(gameH);
     }
     void advanceVideo(double dt);
-    // Composes the stage's frame, whose rows `rows` changed, into the texture (and those rows
-    // shrunk into `shrunk`); false (the texture keeps its last frame) when it cannot be had.
+    // Composes the stage's frame, whose rows `rows` changed, into the texture, or, when the
+    // window shows it smaller, shrinks those rows into `shrunk` instead; false (the window keeps
+    // its last frame) when it cannot be had.
     bool composeFrame(std::pair<int, int> rows);
     // The banner's colour pulse, in a few steps a second.
     [[nodiscard]] Uint8 bannerPulse() const {
