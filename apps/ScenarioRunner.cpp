@@ -365,6 +365,17 @@ RunOutcome expectMessageBox(ScenarioRunner& r, const ScriptCommand& cmd) {
     });
 }
 
+// Looping effects started and not stopped since (stopAllEffects ends them all; pausing does
+// not): a tool's loop left playing after its tool was put back shows here.
+RunOutcome expectLoops(ScenarioRunner& r, const ScriptCommand& cmd) {
+    std::size_t playing = 0;
+    for (const AudioCallRecord& a : r.session().records().audio) {
+        if (a.call == "playEffect" && a.loop) ++playing;
+        if (a.call == "stopAllEffects") playing = 0;
+    }
+    return verdict(cmd, count(cmd.expected, playing));
+}
+
 RunOutcome expectMusic(ScenarioRunner& r, const ScriptCommand& cmd) {
     const std::string music = r.session().records().music;
     return verdict(cmd, {music == cmd.value, music});
@@ -465,6 +476,7 @@ constexpr CommandRow kCommands[] = {
     {Op::ExpectAudio, expectAudio},
     {Op::ExpectSound, expectSound},
     {Op::ExpectMusic, expectMusic},
+    {Op::ExpectLoops, expectLoops},
     {Op::ExpectMessageBox, expectMessageBox},
     {Op::ExpectLog, expectLog},
     {Op::ExpectNoLog, expectLog},

@@ -365,6 +365,11 @@ std::string LineParser::parseExpect() {
         c.name = std::string(span(2, size() - 1));
         return expectCount(3, "expect " + std::string(what));
     }
+    if (what == "loops") {
+        c.op = Op::ExpectLoops;
+        if (auto e = exactly(3); !e.empty()) return e;
+        return expectCount(2, "expect loops");
+    }
     if (what == "music") {
         c.op = Op::ExpectMusic;
         if (auto e = exactly(3); !e.empty()) return e;

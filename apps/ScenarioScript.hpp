@@ -76,6 +76,7 @@ enum class Op {
     ExpectAudio,
     ExpectSound,
     ExpectMusic,
+    ExpectLoops,
     ExpectMessageBox,
     ExpectLog,
     ExpectNoLog,

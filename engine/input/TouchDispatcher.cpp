@@ -72,6 +72,7 @@ void TouchDispatcher::clear() {
     m_keyListeners.clear();
     m_touches.clear();
     m_claims.clear();
+    m_began.clear();
     m_swallowed.clear();
     m_suspended = false;
 }
@@ -81,6 +82,7 @@ void TouchDispatcher::setSuspended(bool on) {
     if (!on) return;
     m_touches.clear();
     m_claims.clear();
+    m_began.clear();
     m_swallowed.clear();
 }
 
@@ -128,7 +130,10 @@ std::vector<RefPtr<L>> byPriority(const std::vector<RefPtr<L>>& listeners, Node*
     return out;
 }
 
-bool live(const TouchListener* l) { return l->isEnabled() && l->node() && l->node()->isRunning(); }
+bool attached(const TouchListener* l) { return l->node() && l->node()->isRunning(); }
+bool live(const TouchListener* l) { return l->isEnabled() && attached(l); }
+
+bool ends(TouchPhase phase) { return phase == TouchPhase::Ended || phase == TouchPhase::Cancelled; }
 
 }  // namespace
 
@@ -136,12 +141,14 @@ void TouchDispatcher::dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 v
     if (m_suspended) {
         m_touches.clear();
         m_claims.clear();
+        m_began.clear();
         m_swallowed.clear();
         return;
     }
     if (phase == TouchPhase::Began) {
         m_touches[id] = std::make_unique<Touch>(id, view);
         m_claims[id].clear();
+        m_began[id].clear();
         m_swallowed[id] = false;
     } else {
         auto it = m_touches.find(id);
@@ -179,23 +186,37 @@ void TouchDispatcher::dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 v
         std::vector<WeakRef<OneByOneTouchListener>> claims = m_claims[id];
         for (auto& weak : claims) {
             OneByOneTouchListener* l = weak.get();
-            if (!l || l->m_removed || !live(l)) continue;
-            RefPtr<OneByOneTouchListener> keep(l);
-            if (phase == TouchPhase::Moved && l->onMoved) l->onMoved(touch);
-            if (phase == TouchPhase::Ended && l->onEnded) l->onEnded(touch);
-            if (phase == TouchPhase::Cancelled && l->onCancelled) l->onCancelled(touch);
+            if (!l || l->m_removed || !attached(l)) continue;
             if (l->swallowTouches) swallowed = true;
+            // Locked out meanwhile: no moves, and the end comes as a cancel.
+            if (!l->isEnabled() && !ends(phase)) continue;
+            const TouchPhase heard = l->isEnabled() ? phase : TouchPhase::Cancelled;
+            RefPtr<OneByOneTouchListener> keep(l);
+            if (heard == TouchPhase::Moved && l->onMoved) l->onMoved(touch);
+            if (heard == TouchPhase::Ended && l->onEnded) l->onEnded(touch);
+            if (heard == TouchPhase::Cancelled && l->onCancelled) l->onCancelled(touch);
         }
     }
     m_swallowed[id] = swallowed;
 
     if (!swallowed) {
         std::vector<Touch*> touches{&touch};
+        const std::vector<WeakRef<AllAtOnceTouchListener>> began = m_began[id];
+        const auto gotBeginning = [&began](const AllAtOnceTouchListener* l) {
+            return std::any_of(began.begin(), began.end(),
+                               [l](const auto& weak) { return weak.get() == l; });
+        };
         for (auto& l : allAtOnce) {
-            if (l->m_removed || !live(l.get())) continue;
-            const auto& handler = phase == TouchPhase::Began   ? l->onBegan
-                                  : phase == TouchPhase::Moved ? l->onMoved
-                                  : phase == TouchPhase::Ended ? l->onEnded
+            if (l->m_removed || !attached(l.get())) continue;
+            TouchPhase heard = phase;
+            if (!l->isEnabled()) {
+                if (!ends(phase) || !gotBeginning(l.get())) continue;
+                heard = TouchPhase::Cancelled;
+            }
+            if (phase == TouchPhase::Began) m_began[id].emplace_back(l.get());
+            const auto& handler = heard == TouchPhase::Began   ? l->onBegan
+                                  : heard == TouchPhase::Moved ? l->onMoved
+                                  : heard == TouchPhase::Ended ? l->onEnded
                                                                : l->onCancelled;
             if (handler) {
                 auto fn = handler;  // the handler may remove its own listener
@@ -204,10 +225,23 @@ void TouchDispatcher::dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 v
         }
     }
 
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+    if (ends(phase)) {
         m_touches.erase(id);
         m_claims.erase(id);
+        m_began.erase(id);
         m_swallowed.erase(id);
+    }
+}
+
+void TouchDispatcher::cancelAll(Node* root) {
+    std::vector<std::pair<int, Vec2>> inProgress;
+    inProgress.reserve(m_touches.size());
+    for (const auto& [id, touch] : m_touches) inProgress.emplace_back(id, touch->locationInView());
+    // By id: fingers cancelled together end in the same order every run.
+    std::sort(inProgress.begin(), inProgress.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [id, at] : inProgress) {
+        if (m_touches.count(id) != 0) dispatchTouch(root, TouchPhase::Cancelled, id, at);
     }
 }
 

@@ -4,6 +4,11 @@
 // and if it swallows, no later listener sees the touch. All-at-once listeners then get, in
 // priority order, the touches nobody swallowed. Disabled listeners and listeners of nodes that
 // are not running are skipped; listeners may be added or removed during dispatch.
+//
+// A touch ends exactly once for every listener that took part in it: one that claimed it, or
+// an all-at-once one that got its beginning, hears its end even when it was disabled meanwhile
+// (as a cancel then, so that no button fires and no tool is used by a lift it was locked out
+// of). Cancelling every touch (the app leaving, a change of scene) ends them all that way.
 #pragma once
 
 #include <functional>
@@ -87,6 +92,9 @@ public:
     // Dispatch of one phase for touches (view coordinates); `root` is the running scene.
     void dispatchTouch(Node* root, TouchPhase phase, int id, Vec2 view);
     void dispatchKeyRelease(Node* root, KeyCode key);
+    // Ends every touch in progress as cancelled, for each listener taking part in it, and
+    // forgets them: what comes of them later reaches nobody.
+    void cancelAll(Node* root);
     // Touches ignored while on (scene transitions); begins are dropped, so no claim starts.
     // Turning it on forgets the touches in progress: their moves and ends, after the change
     // of scene, reach no listener of the new one.
@@ -94,7 +102,6 @@ public:
     [[nodiscard]] bool isSuspended() const { return m_suspended; }
 
 private:
-    struct Claim;
     std::vector<TouchListener*> orderedTouchListeners(Node* root) const;
 
     std::vector<RefPtr<TouchListener>> m_touchListeners;
@@ -102,6 +109,8 @@ private:
     std::unordered_map<int, std::unique_ptr<Touch>> m_touches;
     // Per touch id: the one-at-a-time listeners that claimed it.
     std::unordered_map<int, std::vector<WeakRef<OneByOneTouchListener>>> m_claims;
+    // Per touch id: the all-at-once listeners that got its beginning.
+    std::unordered_map<int, std::vector<WeakRef<AllAtOnceTouchListener>>> m_began;
     // Per touch id: swallowed (no all-at-once delivery).
     std::unordered_map<int, bool> m_swallowed;
     bool m_suspended = false;

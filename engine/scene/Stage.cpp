@@ -83,6 +83,10 @@ void Stage::replaceScene(Scene* scene) {
     if (scene) m_next = scene;
 }
 
+void Stage::cancelTouches() {
+    if (m_running && !isInTransition()) m_touches->cancelAll(m_running.get());
+}
+
 Scene* Stage::currentScene() const {
     if (m_next) return m_next->effectiveScene();
     return m_running ? m_running->effectiveScene() : nullptr;
@@ -107,6 +111,8 @@ void Stage::switchScene() {
     RefPtr<Scene> next = std::move(m_next);
     // A change requested during a fade cuts the fade short.
     if (auto* running = dynamic_cast<FadeTransition*>(m_running.get())) finishTransition(running);
+    // The scene being left hears the end of every touch on it now, not a fade later.
+    if (m_running) m_touches->cancelAll(m_running.get());
     if (auto* transition = dynamic_cast<FadeTransition*>(next.get())) {
         transition->begin(m_running.get());
         m_running = next;
@@ -188,7 +194,8 @@ void Stage::deliverInput() {
     for (const QueuedInput& event : input) {
         // Each event looks at the scene running now: a handler may have replaced it.
         Node* root = m_running.get();
-        if (!root || isInTransition()) continue;
+        // After a handler asked for another scene, the one being left takes no more input.
+        if (!root || isChangingScene()) continue;
         if (event.isKey) {
             m_touches->dispatchKeyRelease(root, event.key);
         } else {

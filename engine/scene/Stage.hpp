@@ -81,14 +81,21 @@ public:
     // --- scenes ---------------------------------------------------------------------------
     // Starts with the first scene (it enters at the next frame).
     void runWithScene(Scene* scene);
-    // Replaces the running scene at the next frame. A transition scene (FadeTransition) runs
-    // the change; the old scene leaves when the transition ends.
+    // Replaces the running scene at the end of this frame. A transition scene (FadeTransition)
+    // runs the change; the old scene leaves when the transition ends. The touches in progress
+    // end, cancelled, when the change starts, and the rest of this frame's input is dropped.
     void replaceScene(Scene* scene);
     // The scene being shown: during a transition, the transition scene itself.
     [[nodiscard]] Scene* runningScene() const { return m_running.get(); }
     // The scene the player is on: during a transition, the one being entered.
     [[nodiscard]] Scene* currentScene() const;
     [[nodiscard]] bool isInTransition() const;
+    // A change of scene was asked for and has not ended yet (pending or in its transition).
+    [[nodiscard]] bool isChangingScene() const {
+        return m_next.get() != nullptr || isInTransition();
+    }
+    // Ends every touch in progress as cancelled (the app is leaving).
+    void cancelTouches();
     // Called by a transition when its time is up.
     void finishTransition(FadeTransition* transition);
 

@@ -46,6 +46,8 @@ bool AppShell::didFinishLaunching() {
 
 void AppShell::didEnterBackground() {
     eng::Stage& stage = eng::Stage::instance();
+    // The system takes the fingers away with the app: what they held is put back now.
+    stage.cancelTouches();
     stage.stopLoop();
     stage.audio().pauseBackgroundMusic();
     stage.audio().pauseAllEffects();

@@ -62,6 +62,13 @@ const ScreenManager::ScreenRow& ScreenManager::row(ScreenId id) { return rows()[
 
 void ScreenManager::show(ScreenId id) {
     eng::Stage& stage = eng::Stage::instance();
+    // One change at a time: a second request while one is under way (a second back key, home
+    // and a timer's hand-off in the same moment) would build a second screen beside the first.
+    if (stage.isChangingScene()) {
+        eng::logf("ScreenManager", "screen %d asked for while another change is under way: ignored",
+                  static_cast<int>(id));
+        return;
+    }
     const ScreenRow& r = row(id);
     if (!r.factory) {
         eng::logf("ScreenManager", "screen %d is not registered", static_cast<int>(id));

@@ -44,7 +44,8 @@ public:
     static void registerOverlay(OverlayId id, OverlayFactory factory);
     [[nodiscard]] static eng::Node* createOverlay(OverlayId id);
 
-    // Opens the screen `id` by its row; logs and stays put when it has none or cannot be built.
+    // Opens the screen `id` by its row; logs and stays put when it has none or cannot be built,
+    // or while another change of screen is under way (asked for, or still fading).
     static void show(ScreenId id);
     static void onSplash();
     static void onLevelSelect();

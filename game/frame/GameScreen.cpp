@@ -125,10 +125,83 @@ eng::Sprite* GameScreen::addSprite(const char* image, const std::string& name, e
 void GameScreen::addTouchListener(TouchesFn began, TouchesFn moved, TouchesFn ended) {
     auto* touches = eng::AllAtOnceTouchListener::create();
     touches->onBegan = std::move(began);
-    touches->onMoved = std::move(moved);
-    touches->onEnded = std::move(ended);
+    eng::WeakRef<GameScreen> weak(this);
+    touches->onMoved = [weak, moved = std::move(moved)](const std::vector<eng::Touch*>& ts) {
+        GameScreen* self = weak.get();
+        if (!self || ts.empty()) return;
+        if (self->holding() && !self->isHolder(*ts.front())) return;  // the holder steers
+        moved(ts);
+    };
+    // A cancel ends the hold as a lift does; the screen's handler hears both.
+    TouchesFn end = [weak, ended = std::move(ended)](const std::vector<eng::Touch*>& ts) {
+        GameScreen* self = weak.get();
+        if (!self) return;
+        for (const eng::Touch* t : ts) self->touchEnded(*t);
+        ended(ts);
+    };
+    touches->onEnded = end;
+    touches->onCancelled = std::move(end);
     eng::Stage::instance().touchDispatcher().add(touches, this);
     touchListener = touches;
+}
+
+void GameScreen::addSingleTouchListener(std::function<bool(eng::Touch&)> began, TouchFn moved,
+                                        TouchFn ended) {
+    auto* touch = eng::OneByOneTouchListener::create();
+    // Not swallowing: the screen's handlers only watch its tools and never keep a touch from
+    // the widgets below.
+    touch->swallowTouches = false;
+    eng::WeakRef<GameScreen> weak(this);
+    touch->onBegan = [weak, began = std::move(began)](eng::Touch& t) {
+        GameScreen* self = weak.get();
+        return self && !(self->holding() && !self->isHolder(t)) && began(t);
+    };
+    touch->onMoved = [weak, moved = std::move(moved)](eng::Touch& t) {
+        GameScreen* self = weak.get();
+        if (self && (!self->holding() || self->isHolder(t))) moved(t);
+    };
+    TouchFn end = [weak, ended = std::move(ended)](eng::Touch& t) {
+        GameScreen* self = weak.get();
+        if (!self) return;
+        self->touchEnded(t);
+        ended(t);
+    };
+    touch->onEnded = end;
+    touch->onCancelled = std::move(end);
+    eng::Stage::instance().touchDispatcher().add(touch, this);
+    touchListener = touch;
+}
+
+bool GameScreen::takeHold(const eng::Touch& touch) {
+    if (m_holder && *m_holder != touch.id()) return false;
+    m_holder = touch.id();
+    return true;
+}
+
+bool GameScreen::isHolder(const eng::Touch& touch) const { return m_holder == touch.id(); }
+
+void GameScreen::endHold() {
+    if (!m_holder) return;
+    // Cleared first: a release that ends a touch itself cannot end the hold a second time.
+    m_holder.reset();
+    releaseHeldTool();
+}
+
+void GameScreen::touchEnded(const eng::Touch& touch) {
+    if (isHolder(touch)) endHold();
+}
+
+void GameScreen::onExit() {
+    endHold();
+    Layer::onExit();
+}
+
+bool GameScreen::leaving() const {
+    const eng::Stage& stage = eng::Stage::instance();
+    if (!stage.isChangingScene()) return false;
+    const eng::Node* root = this;
+    while (root->parent()) root = root->parent();
+    return root != stage.currentScene();
 }
 
 void GameScreen::playEffect(const char* file) { audio().playEffect(file, false, 1.f, 0.f, 1.f); }
@@ -237,6 +310,7 @@ void GameScreen::onSound(eng::Ref* /*sender*/) {
 }
 
 void GameScreen::onHome(eng::Ref* /*sender*/) {
+    if (leaving()) return;
     switch (m_config.home) {
         case HomeTarget::Splash:
             playEffect(kClick);
@@ -264,6 +338,7 @@ void GameScreen::onMoreGame(eng::Ref* /*sender*/) {
 
 void GameScreen::onKeyReleased(eng::KeyCode /*key*/) {
     if (!menu || !menu->isEnabled()) return;  // locked by an overlay
+    if (leaving()) return;
     switch (m_config.back) {
         case BackKey::ToSplash:
             playEffect(kClick);
@@ -288,6 +363,11 @@ bool GameScreen::overlayHolds() const {
 }
 
 void GameScreen::openOverlay(OverlayId id, int mode, int z, int tag) {
+    if (leaving()) {
+        eng::logf("GameScreen", "%s: overlay %d not opened, the screen is being left",
+                  className().c_str(), mode);
+        return;
+    }
     if (overlayHolds()) {
         // A second panel over the first could never be answered (both read one AlertIndexEx).
         eng::logf("GameScreen", "%s: overlay %d refused, another is still up", className().c_str(),
@@ -295,6 +375,8 @@ void GameScreen::openOverlay(OverlayId id, int mode, int z, int tag) {
         return;
     }
     std::erase_if(m_overlays, [](const auto& weak) { return weak.expired(); });
+    // The panel covers the screen: the tool a finger holds goes back first.
+    endHold();
     if (id == OverlayId::RingAlertExtra) AlertIndexEx = mode;
     eng::Node* node = ScreenManager::createOverlay(id);
     if (!node) return;
@@ -352,6 +434,7 @@ void GameScreen::pulse(eng::Node* node) {
 }
 
 void GameScreen::onNextScene(eng::Ref* sender) {
+    if (leaving()) return;
     audio().stopAllEffects();
     playEffect(m_config.forwardSound);
     if (m_config.handOffLocksTouches) {

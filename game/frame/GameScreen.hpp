@@ -2,11 +2,14 @@
 // FrameConfig: the layout factors, the control bar with its slide-out menu, the sound toggle,
 // home and more-games buttons, the back key, the touch lock and the per-frame poll that lifts
 // it, the rewarded-video locks, the forward button with its hand-off, and the sparkle-and-
-// praise feedback. Screens derive from it (it is an engine layer) and add their own content.
+// praise feedback, and the held tool: one finger at a time carries a screen's tool, and
+// whatever ends that finger's touch ends the hold once, through the screen's own release.
+// Screens derive from it (it is an engine layer) and add their own content.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,8 @@ public:
     // back key, the per-frame poll, and last what the screen starts once its frame is up
     // (startScreen). Screens do not override it; a false from buildScreen fails creation.
     bool init() final;
+    // Leaving the stage ends the hold (the change of scene has cancelled its touch already).
+    void onExit() override;
 
     // --- layout factors (computed at the start of initialisation) --------------------------
     float scaleX = 1.f;
@@ -102,6 +107,9 @@ public:
     // True while an overlay this screen opened (exit alert, loading screen, poster) is still
     // on it: the screen must stay locked and may open no other overlay.
     [[nodiscard]] bool overlayHolds() const;
+    // True once this screen is being left: another scene was asked for. Requests of the leaving
+    // screen (a second back key, home, the forward button's hand-off, an overlay) do nothing.
+    [[nodiscard]] bool leaving() const;
     // True once the forward button of a screen that locks for its hand-off has been pressed:
     // a lock of the screen's own that ends later must not lift the hand-off's.
     [[nodiscard]] bool handOffStarted() const { return m_handOffStarted; }
@@ -111,6 +119,18 @@ public:
     // Design position placed with (x·scaleX, y·scaleMin).
     [[nodiscard]] eng::Vec2 designMin(float x, float y) const { return {x * scaleX, y * scaleMin}; }
     [[nodiscard]] const FrameConfig& frameConfig() const { return m_config; }
+
+    // --- the held tool ----------------------------------------------------------------------
+    // The finger of `touch` takes the screen's tool: refused (false) while another holds one.
+    bool takeHold(const eng::Touch& touch);
+    [[nodiscard]] bool holding() const { return m_holder.has_value(); }
+    [[nodiscard]] bool isHolder(const eng::Touch& touch) const;
+    // Ends the hold, if there is one, through releaseHeldTool, exactly once. Whatever ends the
+    // holding finger's touch comes here: its lift or cancel (also while touches are locked: the
+    // dispatcher hands a locked-out lift over as a cancel), the app leaving, a video covering
+    // the game, an overlay opening, the screen being left, and the screens' own step and
+    // category changes. A finger kept down through a lock keeps its tool.
+    void endHold();
 
 protected:
     explicit GameScreen(FrameConfig config) : m_config(std::move(config)) {}
@@ -122,6 +142,9 @@ protected:
     virtual void startScreen() {}
     // The screen's own image buttons, added to `menu` after the bar's.
     virtual void addScreenButtons() {}
+    // Puts the held tool back as its finger's lift does: looping sounds and tool particles
+    // stop, the tool goes home with its resting image and turn. Called by endHold only.
+    virtual void releaseHeldTool() {}
     // Further controls the touch lock switches (the makeup lists, the dress-up list).
     virtual void onTouchStatus(bool /*enable*/) {}
     // What the unlock after an overlay does besides TouchStatus(true) and enabling `menu`.
@@ -154,6 +177,8 @@ protected:
 
     // The screen's touch listener, all touches at once, with the screen's own handlers, bound
     // so that they do nothing once the screen is gone; registered with the layer's priority.
+    // While a finger holds the tool, the moves of other fingers do not reach the screen, and
+    // the holder's end (lift or cancel) ends the hold before the screen's `ended` hears it.
     template <class S>
     using TouchesHandler = void (S::*)(const std::vector<eng::Touch*>&);
     template <class S>
@@ -161,6 +186,20 @@ protected:
                          TouchesHandler<S> ended) {
         S* self = static_cast<S*>(this);
         addTouchListener(eng::bind(self, began), eng::bind(self, moved), eng::bind(self, ended));
+    }
+    // The same for one touch at a time: `began` claims (true) or leaves the touch, and a
+    // second finger is left to the widgets while one holds the tool.
+    template <class S>
+    void listenToSingleTouches(bool (S::*began)(eng::Touch&), void (S::*moved)(eng::Touch&),
+                               void (S::*ended)(eng::Touch&)) {
+        S* self = static_cast<S*>(this);
+        eng::WeakRef<S> weak(self);
+        addSingleTouchListener(
+            [weak, began](eng::Touch& t) {
+                S* screen = weak.get();
+                return screen && (screen->*began)(t);
+            },
+            eng::bind(self, moved), eng::bind(self, ended));
     }
 
     // An image button with one image for both states, placed at a design position, scaled
@@ -180,7 +219,12 @@ protected:
 
 private:
     using TouchesFn = std::function<void(const std::vector<eng::Touch*>&)>;
+    using TouchFn = std::function<void(eng::Touch&)>;
     void addTouchListener(TouchesFn began, TouchesFn moved, TouchesFn ended);
+    void addSingleTouchListener(std::function<bool(eng::Touch&)> began, TouchFn moved,
+                                TouchFn ended);
+    // The holder's end, lift or cancel: the hold ends before the screen hears of it.
+    void touchEnded(const eng::Touch& touch);
     void initLayout();
     void registerBackKey();
     // Music, effects volume and the sound button's images for sound on or off.
@@ -192,6 +236,7 @@ private:
     };
     std::vector<Lock> m_locks;
     std::vector<eng::WeakRef<eng::Node>> m_overlays;
+    std::optional<int> m_holder;  // the id of the finger holding the tool
     int m_savesPending = 0;
     bool m_lastSaveOk = false;
     bool m_handOffStarted = false;

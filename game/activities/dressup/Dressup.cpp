@@ -78,7 +78,7 @@ bool Dressup::buildScreen() {
     addCategoryButtons();
     addWornSprites();
     addItemList();
-    listenToSingleTouches();
+    listenToSingleTouches(&Dressup::onTouchBegan, &Dressup::onTouchMoved, &Dressup::onTouchEnded);
     return true;
 }
 
@@ -197,18 +197,6 @@ void Dressup::onTouchStatus(bool enable) {
     for (eng::WidgetButton* button : categoryButtons) {
         if (button) button->setEnabled(enable);
     }
-}
-
-void Dressup::listenToSingleTouches() {
-    auto* touches = eng::OneByOneTouchListener::create();
-    touches->onBegan = [self = eng::WeakRef<Dressup>(this)](eng::Touch& t) {
-        Dressup* screen = self.get();
-        return screen && screen->onTouchBegan(t);
-    };
-    touches->onMoved = eng::bind(this, &Dressup::onTouchMoved);
-    touches->onEnded = eng::bind(this, &Dressup::onTouchEnded);
-    eng::Stage::instance().touchDispatcher().add(touches, this);
-    touchListener = touches;
 }
 
 bool Dressup::onTouchBegan(eng::Touch& /*touch*/) { return true; }

@@ -89,7 +89,6 @@ private:
     void buildCategory(int category);
     // Places the category's rows in the list and shows them.
     void showCategory(int category);
-    void listenToSingleTouches();
     bool onTouchBegan(eng::Touch& touch);
     void onTouchMoved(eng::Touch& touch);
     void onTouchEnded(eng::Touch& touch);

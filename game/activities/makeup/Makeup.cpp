@@ -216,23 +216,7 @@ void Makeup::buildItemList() {
 }
 
 void Makeup::registerTouches() {
-    auto* listener = eng::OneByOneTouchListener::create();
-    // Not swallowing: the screen's handlers only watch the tools and never keep a touch from
-    // anything below.
-    listener->swallowTouches = false;
-    eng::WeakRef<Makeup> weak(this);
-    listener->onBegan = [weak](eng::Touch& t) {
-        Makeup* self = weak.get();
-        return self && self->onTouchBegan(t);
-    };
-    listener->onMoved = [weak](eng::Touch& t) {
-        if (Makeup* self = weak.get()) self->onTouchMoved(t);
-    };
-    listener->onEnded = [weak](eng::Touch& t) {
-        if (Makeup* self = weak.get()) self->onTouchEnded(t);
-    };
-    eng::Stage::instance().touchDispatcher().add(listener, this);
-    touchListener = listener;
+    listenToSingleTouches(&Makeup::onTouchBegan, &Makeup::onTouchMoved, &Makeup::onTouchEnded);
 }
 
 void Makeup::buildCategory(const CategoryRow& row) {
@@ -264,7 +248,9 @@ void Makeup::btnAction(eng::Ref* sender) {
     auto* button = dynamic_cast<eng::Node*>(sender);
     if (!button) return;
     playEffect(kClick);
-    // An armed, unfinished brush vanishes; what it painted stays.
+    // An armed, unfinished brush vanishes, out of the finger that held it; what it painted
+    // stays.
+    endHold();
     for (eng::Sprite* tool : {blusherBrush, shadowBrush, lipstick}) tool->setOpacity(0);
 
     const int tag = button->tag();

@@ -82,7 +82,7 @@ public:
 
     // --- painting ----------------------------------------------------------------------------
     // 1, 2 or 3 while the blusher brush, eye-shadow brush or lipstick is held; 0 after a
-    // colour is completed; −1 after the finger is lifted.
+    // colour is completed; −1 after the finger is lifted, or when a touch began on no tool.
     int activeTool = 0;
     bool blusherDone = false;  // a blusher colour was completed in this visit
     bool shadowDone = false;
@@ -111,6 +111,8 @@ public:
 
 protected:
     bool buildScreen() override;
+    // The finger's lift, however it came (also while touches were locked): nothing held.
+    void releaseHeldTool() override;
     void onTouchStatus(bool enable) override;
     void onOverlayClosed() override;
     eng::Node* praiseParent() override;

@@ -76,7 +76,9 @@ void Makeup::hop(eng::Node* tool) {
 }
 
 bool Makeup::onTouchBegan(eng::Touch& touch) {
+    // (A second finger while one holds a tool does not get here: the frame leaves it alone.)
     const eng::Vec2 p = model->convertToNodeSpace(touch.location());
+    activeTool = -1;  // a touch that begins on no tool holds nothing
     for (const PaintRow& row : kPaint) {
         eng::Sprite* tool = this->*row.toolSprite;
         if (tool->opacity() == 255 && tool->boundingBox().contains(p)) {
@@ -84,6 +86,7 @@ bool Makeup::onTouchBegan(eng::Touch& touch) {
             tool->setLocalZOrder(20);  // in front of the face
         }
     }
+    if (activeTool != -1) takeHold(touch);
     return true;
 }
 
@@ -126,7 +129,9 @@ void Makeup::paintStep(const PaintRow& row, eng::Vec2 modelPoint) {
     if (row.done) this->*row.done = true;
 }
 
-void Makeup::onTouchEnded(eng::Touch& /*touch*/) { activeTool = -1; }
+void Makeup::onTouchEnded(eng::Touch& /*touch*/) {}
+
+void Makeup::releaseHeldTool() { activeTool = -1; }
 
 void Makeup::soapSound(int kind) {
     rubSoundBusy = true;

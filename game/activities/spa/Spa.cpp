@@ -42,9 +42,6 @@ eng::Scene* Spa::createScene() { return sceneWith<Spa>(); }
 
 bool Spa::buildScreen() {
     listenToTouches(&Spa::onTouchesBegan, &Spa::onTouchesMoved, &Spa::onTouchesEnded);
-    // A cancelled touch puts nothing back; the spa only forgets the finger.
-    if (auto* touches = dynamic_cast<eng::AllAtOnceTouchListener*>(touchListener))
-        touches->onCancelled = eng::bind(this, &Spa::onTouchesCancelled);
     addFace();
     if (!canvas) return false;
     addSprites();

@@ -120,12 +120,12 @@ public:
     [[nodiscard]] std::vector<eng::Node*> snapshotNodes() const;
 
     // --- the touch pipeline (SpaTouch) --------------------------------------------------
-    // Beginning: the pick-up order. Moves: the held tool's drag. End: its release, the two
-    // completion checks, and nothing held. A cancelled touch releases nothing.
+    // Beginning: the pick-up order, and the finger holds what it picked up. Moves: the held
+    // tool's drag. End (a lift or a cancel): the frame's hold has released the tool; then the
+    // two completion checks.
     void onTouchesBegan(const std::vector<eng::Touch*>& touches);
     void onTouchesMoved(const std::vector<eng::Touch*>& touches);
     void onTouchesEnded(const std::vector<eng::Touch*>& touches);
-    void onTouchesCancelled(const std::vector<eng::Touch*>& touches);
 
     // --- cleansing tools (SpaTools) -------------------------------------------------------
     void soapHint(int tool);
@@ -170,18 +170,15 @@ public:
 protected:
     bool buildScreen() override;
     void addScreenButtons() override;
-    // An unlock forgets the fingers: ends that came while locked never reached the spa.
-    void onTouchStatus(bool enable) override;
+    // The held tool's release step, and nothing held after.
+    void releaseHeldTool() override;
 
 private:
     void addFace();
     // The common part of both arrows, then the entry rules of `step` (see SpaSteps).
     void changeStep(int step);
-    // Where `touch` is now in the scene, kept among the fingers down.
-    eng::Vec2 noteFinger(const eng::Touch& touch);
-    void forgetFingers(const std::vector<eng::Touch*>& touches);
-    // The tool held now is put back as its touch's end would, and nothing is held after.
-    void dropHeldTool();
+    // A pick-up's turn to the held angle (the release stops it where it is).
+    void turnTool(eng::Node* tool, double seconds, float angle);
     // A tool follows the finger: a hint's hop or a return still running gives way.
     void moveTool(eng::Node* tool, eng::Vec2 at);
     // A hop or return that a drag of the same tool cuts short.
@@ -195,11 +192,6 @@ private:
     void attachToolParticle(eng::Node* tool, const char* file, eng::Vec2 at, int z);
     void detachToolParticle(eng::Node* tool);
     void playLooped(const char* file);
-
-    // Fingers the spa has seen down, earliest first, with their last place in the scene. On a
-    // device a move carries every finger down, the earliest first; this engine hands over one
-    // finger per event, so the spa keeps the set itself.
-    std::vector<std::pair<int, eng::Vec2>> m_fingers;
 };
 
 }  // namespace game

@@ -36,6 +36,9 @@ const SpaBlemishTool kBlemishTools[] = {
 
 constexpr float kHeldTurn = 30;
 constexpr float kRestTurn = 20;
+// The pluck's two-frame animation: the release stops it, so that the tweezers rest on their
+// resting image.
+constexpr int kPluckTag = 0x5a4;
 
 }  // namespace
 
@@ -50,7 +53,7 @@ void Spa::pickUpBlemishTool(int tool) {
     if (!row) return;
     eng::Sprite* sprite = this->*row->sprite;
     activeTool = tool;
-    sprite->runAction(eng::RotateTo::create(0.2, kHeldTurn));
+    turnTool(sprite, 0.2, kHeldTurn);
     sprite->setImage(row->heldImage);
     for (SpaSprite other : row->lowered) (this->*other)->setLocalZOrder(11);
     sprite->setLocalZOrder(12);
@@ -68,6 +71,7 @@ void Spa::releaseBlemishTool(int tool) {
     const SpaBlemishTool* row = spaBlemishTool(tool);
     if (!row) return;
     eng::Sprite* sprite = this->*row->sprite;
+    sprite->stopActionByTag(kPluckTag);
     sprite->setImage(row->restImage);
     runToolMove(sprite, eng::Spawn::create(
                             {eng::MoveTo::create(0.2, designMin(row->restAt.x, row->restAt.y)),
@@ -99,7 +103,9 @@ void Spa::pluckHair() {
             hair->setTag(1);  // gripped; the next event that finds it here plucks it
             continue;
         }
-        tweezers->runAction(eng::Animate::create({"twizzer.png", "twizzer_1.png"}, 0.2));
+        eng::Action* pluck = eng::Animate::create({"twizzer.png", "twizzer_1.png"}, 0.2);
+        pluck->setTag(kPluckTag);
+        tweezers->runAction(pluck);
         playEffect("tooth pluck.wav");
         hair->setTag(2);
         hair->runAction(eng::RepeatForever::create(eng::RotateBy::create(0.5, 360)));

@@ -173,9 +173,13 @@ void Spa::stopClock() {
     toolParticle = hearts(eyeSliceLeft);
     heartsRight = hearts(eyeSliceRight);
     unlockTouches();
-    for (eng::Sprite* s : {eyeSliceLeft, plateSliceLeft}) s->runAction(eng::FadeTo::create(1.0, 0));
+    const auto finale = [](eng::Sprite* s, eng::Action* fade) {
+        fade->setTag(kSpaFinaleFadeTag);
+        s->runAction(fade);
+    };
+    for (eng::Sprite* s : {eyeSliceLeft, plateSliceLeft}) finale(s, eng::FadeTo::create(1.0, 0));
     for (eng::Sprite* s : {eyeSliceRight, plateSliceRight, clockFace, minuteHand, secondHand})
-        s->runAction(eng::Sequence::create({eng::FadeTo::create(1.0, 0), eng::Hide::create()}));
+        finale(s, eng::Sequence::create({eng::FadeTo::create(1.0, 0), eng::Hide::create()}));
     unschedule("clockSound");
     eng::Stage::instance().audio().stopAllEffects();
     playEffect("fabuslous.mp3");

@@ -29,7 +29,9 @@ const SpaStep kSteps[kLastSpaStep] = {
      .moves = {{&Spa::cucumberPlate, {419, 90}}, {&Spa::shower, {590, 145}}},
      .hiddenOnLeave = {&Spa::eyeSliceLeft, &Spa::eyeSliceRight},
      .tagsResetOnLeave = {&Spa::plateSliceLeft, &Spa::plateSliceRight, &Spa::cucumberTargetLeft,
-                          &Spa::cucumberTargetRight}},
+                          &Spa::cucumberTargetRight},
+     .restoredOnLeave = {&Spa::plateSliceLeft, &Spa::plateSliceRight, &Spa::eyeSliceLeft,
+                         &Spa::eyeSliceRight}},
     // 4: powder puff and steamer.
     {.shown = {&Spa::puffBottle, &Spa::puffApplier, &Spa::steamer}, .nextArrow = false},
 };
@@ -69,7 +71,7 @@ void Spa::changeStep(int step) {
     if (step < kFirstSpaStep || step > kLastSpaStep) return;
     // A second finger on an arrow while the first holds a tool: the tool goes back with its
     // step, and the rest of that touch moves nothing.
-    dropHeldTool();
+    endHold();
     playEffect(kClick);
     // Foam or mask on the face goes with the step, and the next pick-up takes a new snapshot.
     canvasReady = false;
@@ -84,6 +86,10 @@ void Spa::changeStep(int step) {
     const SpaStep& leaving = spaStep(currentItem);
     for (SpaSprite s : leaving.hiddenOnLeave) (this->*s)->setVisible(false);
     for (SpaSprite s : leaving.tagsResetOnLeave) (this->*s)->setTag(0);
+    for (SpaSprite s : leaving.restoredOnLeave) {
+        (this->*s)->stopActionByTag(kSpaFinaleFadeTag);
+        (this->*s)->setOpacity(255);
+    }
 
     currentItem = step;
     const SpaStep& entering = spaStep(step);

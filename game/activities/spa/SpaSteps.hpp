@@ -32,7 +32,13 @@ struct SpaStep {
     // Leaving the step, for the step's pieces that can be put on again on a later visit.
     std::vector<SpaSprite> hiddenOnLeave = {};
     std::vector<SpaSprite> tagsResetOnLeave = {};  // back to 0
+    // What the step's finale faded (the clock's slices): the fade stops and they are opaque
+    // again, so that a visit soon after finds them in place and a second run shows them.
+    std::vector<SpaSprite> restoredOnLeave = {};
 };
+
+// The action tag of the fades a step's finale runs on its pieces (stopped on leaving it).
+inline constexpr int kSpaFinaleFadeTag = 0x5a5;
 
 inline constexpr int kFirstSpaStep = 1;
 inline constexpr int kLastSpaStep = 4;

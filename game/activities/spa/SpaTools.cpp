@@ -38,8 +38,11 @@ void Spa::pickUpSoap(int tool) {
     activeTool = tool;
     soapApplier->setLocalZOrder(15);
     shower->setLocalZOrder(14);
-    soapApplier->runAction(eng::RotateTo::create(0.2, 20));
-    soapBrush->runAction(eng::RotateTo::create(0.2, 20));
+    turnTool(soapApplier, 0.2, 20);
+    turnTool(soapBrush, 0.2, 20);
+    // The first stamp lands where the brush was at the previous event: under the finger, not
+    // where the shower last left the brush.
+    soapBrush->setPosition(touchPoint);
     prepareCanvas(1, soapLayer);
 }
 
@@ -115,8 +118,9 @@ void Spa::releaseShower(int /*tool*/) {
 
 void Spa::pickUpMask(int tool) {
     closedEyes->setVisible(true);
-    maskApplier->runAction(eng::RotateTo::create(0.25, 20));
-    maskBrush->runAction(eng::RotateTo::create(0.25, 20));
+    turnTool(maskApplier, 0.25, 20);
+    turnTool(maskBrush, 0.25, 20);
+    maskBrush->setPosition(touchPoint);  // the first stamp under the finger, as the soap's
     activeTool = tool;
     prepareCanvas(2, faceMaskLayer);
     eyeSliceLeft->setLocalZOrder(12);
@@ -138,7 +142,8 @@ void Spa::releaseMask(int /*tool*/) {
     showerSoundOn = false;
     stopAllEffects();
     maskApplier->setPosition(designMin(220, 145));
-    maskApplier->setRotation(25);  // the brush keeps its 20°
+    maskApplier->setRotation(25);
+    maskBrush->setRotation(20);  // the brush keeps its held turn
     if (canvasReady) {
         maskApplier->stopAllActions();
         runToolMove(maskApplier, eng::JumpTo::create(0.25, designMin(220, 145), 5 * scaleMin, 2));

@@ -61,33 +61,11 @@ const SpaToolSteps* spaToolSteps(int tool) {
     return it == std::end(kToolSteps) ? nullptr : it;
 }
 
-eng::Vec2 Spa::noteFinger(const eng::Touch& touch) {
-    const eng::Vec2 at = convertToWorldSpace(touch.location());
-    auto it = std::find_if(m_fingers.begin(), m_fingers.end(),
-                           [&touch](const auto& f) { return f.first == touch.id(); });
-    if (it == m_fingers.end()) {
-        m_fingers.emplace_back(touch.id(), at);
-    } else {
-        it->second = at;
-    }
-    return at;
-}
-
-void Spa::forgetFingers(const std::vector<eng::Touch*>& touches) {
-    for (const eng::Touch* touch : touches) {
-        std::erase_if(m_fingers, [touch](const auto& f) { return f.first == touch->id(); });
-    }
-}
-
-void Spa::onTouchStatus(bool enable) {
-    if (enable) m_fingers.clear();
-}
-
 void Spa::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
     if (touches.empty()) return;
-    // A finger coming down arrives in a set of its own, on the device too: it is the one tested.
-    forgetFingers(touches);
-    touchPoint = noteFinger(*touches.front());
+    // One tool per finger: while one is held, a second finger picks up nothing, hints included.
+    if (holding()) return;
+    touchPoint = convertToWorldSpace(touches.front()->location());
     eng::logf("Spa", "X= %f  and  Y=%f", static_cast<double>(touchPoint.x),
               static_cast<double>(touchPoint.y));
     for (const SpaPickUp& row : kPickUpOrder) {
@@ -97,32 +75,36 @@ void Spa::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
         if (!row.hint || activeTool == kNone) playEffect(row.sound);
         if (row.onHit) (this->*row.onHit)(row.tool);
     }
+    if (activeTool != kNone) takeHold(*touches.front());
 }
 
 void Spa::onTouchesMoved(const std::vector<eng::Touch*>& touches) {
+    // Only the finger that took the tool gets here while it is held (the frame sees to it).
     if (touches.empty()) return;
-    // On the device a move carries every finger down, the earliest first, and the first one
-    // steers. This engine hands over the finger that moved alone, so the spa keeps the others.
-    noteFinger(*touches.front());
-    touchPoint = m_fingers.front().second;
+    touchPoint = convertToWorldSpace(touches.front()->location());
     eng::logf("Spa", "BGLocation.x= %f  and  BGLocation.Y=%f", static_cast<double>(touchPoint.x),
               static_cast<double>(touchPoint.y));
     if (const SpaToolSteps* steps = spaToolSteps(activeTool)) (this->*steps->drag)(activeTool);
 }
 
-void Spa::onTouchesEnded(const std::vector<eng::Touch*>& touches) {
-    // Whichever finger lifts ends the hold; where it lifts does not matter.
-    forgetFingers(touches);
+void Spa::onTouchesEnded(const std::vector<eng::Touch*>& /*touches*/) {
+    // The holder's lift or cancel has put its tool back already (releaseHeldTool); every end
+    // with nothing held looks at the eyes.
+    if (!holding()) checkCompletions();
+}
+
+void Spa::releaseHeldTool() {
+    // A turn to the held angle still running would finish after the tool is put down.
+    for (SpaSprite s : spaTrayTools()) (this->*s)->stopActionByTag(kSpaToolTurnTag);
+    for (eng::Sprite* brush : {soapBrush, maskBrush}) brush->stopActionByTag(kSpaToolTurnTag);
     if (const SpaToolSteps* steps = spaToolSteps(activeTool)) (this->*steps->release)(activeTool);
-    checkCompletions();
     activeTool = kNone;
 }
 
-void Spa::onTouchesCancelled(const std::vector<eng::Touch*>& touches) { forgetFingers(touches); }
-
-void Spa::dropHeldTool() {
-    if (const SpaToolSteps* steps = spaToolSteps(activeTool)) (this->*steps->release)(activeTool);
-    activeTool = kNone;
+void Spa::turnTool(eng::Node* tool, double seconds, float angle) {
+    eng::Action* turn = eng::RotateTo::create(seconds, angle);
+    turn->setTag(kSpaToolTurnTag);
+    tool->runAction(turn);
 }
 
 void Spa::moveTool(eng::Node* tool, eng::Vec2 at) {

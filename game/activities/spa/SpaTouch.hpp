@@ -31,6 +31,9 @@ inline constexpr int kSteamer = 11;
 // The action tag of a tool's hint hops and unlocked returns: a drag of the tool stops them,
 // so that the tool follows the finger at once, and leaves its turn to the held angle alone.
 inline constexpr int kSpaToolMoveTag = 0x5a1;
+// The action tag of a pick-up's turn to the held angle: the release stops it, so that a quick
+// tap leaves the tool at its resting turn.
+inline constexpr int kSpaToolTurnTag = 0x5a3;
 
 // A step of a tool, given the tool's number (the left and right pieces share their steps).
 using SpaToolStep = void (Spa::*)(int tool);

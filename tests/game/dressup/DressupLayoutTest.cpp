@@ -195,7 +195,7 @@ TEST(DressupLayout, EachCategoryShowsItsOwnRowsAtTheTop) {
     game.launch();
     dressuptest::unlockAll(game);
     game.frames(1);
-    game::ScreenManager::onDressup();
+    dressuptest::showDressup(game);
     game.wait(1.2);
     Dressup* d = game.screenAs<Dressup>();
     ASSERT_NE(d, nullptr);
@@ -338,7 +338,7 @@ TEST(DressupLayout, ALockOpenedBeforeTheVisitHasNoBadgeAndOpensAtOnce) {
     game.launch();
     game.store().setBool(game::keys::playVideo(6), true);
     game.frames(1);
-    game::ScreenManager::onDressup();
+    dressuptest::showDressup(game);
     game.frames(2);
     Dressup* d = game.screenAs<Dressup>();
     ASSERT_NE(d, nullptr);

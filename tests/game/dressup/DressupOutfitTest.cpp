@@ -56,7 +56,7 @@ TEST(DressupOutfit, OpensInDressOneWithWhatTheMakeupLeft) {
         indexhair = c.hair;
         indexearing = c.earrings;
         indexnecklace = c.necklace;
-        game::ScreenManager::onDressup();
+        dressuptest::showDressup(game);
         game.wait(1.2);
         Dressup* d = game.screenAs<Dressup>();
         ASSERT_NE(d, nullptr);
@@ -174,7 +174,7 @@ TEST(DressupOutfit, TheDressAndTheTopAndSkirtExcludeEachOther) {
         for (int lock = 5; lock <= 7; ++lock)
             game.store().setBool(game::keys::playVideo(lock), true);
         game.frames(1);
-        game::ScreenManager::onDressup();
+        dressuptest::showDressup(game);
         game.wait(1.2);
         Dressup* d = game.screenAs<Dressup>();
         ASSERT_NE(d, nullptr);
@@ -228,7 +228,7 @@ TEST(DressupOutfit, EveryChoiceSparklesOnItsPieceTheSameOneTwiceSparklesTwice) {
     game.launch();
     dressuptest::unlockAll(game);
     game.frames(1);
-    game::ScreenManager::onDressup();
+    dressuptest::showDressup(game);
     game.wait(1.2);
     Dressup* d = game.screenAs<Dressup>();
     ASSERT_NE(d, nullptr);
@@ -291,7 +291,7 @@ TEST(DressupOutfit, TheCameraDuringTheOpeningPulseShowsTheCharacterAtHerSize) {
     GameHarness game;
     game.launch();
     game.frames(1);
-    game::ScreenManager::onDressup();
+    dressuptest::showDressup(game);
     dressuptest::untilTouchable(game);
     Dressup* d = game.screenAs<Dressup>();
     ASSERT_NE(d, nullptr);

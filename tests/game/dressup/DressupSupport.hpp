@@ -18,12 +18,26 @@
 
 namespace dressuptest {
 
+// Runs frames until the change into the running screen is over: the first frame a player can
+// touch it.
+inline void untilTouchable(test::GameHarness& game) {
+    for (int i = 0; i < 120 && eng::Stage::instance().isChangingScene(); ++i) game.frames(1);
+    ASSERT_FALSE(eng::Stage::instance().isChangingScene());
+}
+
+// Opens the dress-up through the navigator once the change of screen under way (the launch's
+// fade into the title) is over: the navigator takes one change at a time.
+inline void showDressup(test::GameHarness& game) {
+    untilTouchable(game);
+    game::ScreenManager::onDressup();
+}
+
 // Launches and opens the dress-up through the navigator; `settle` seconds later (its fade is
 // 0.5 s, the column's slide and the model's pulse end by 1 s) hands it back.
 inline game::Dressup* openDressup(test::GameHarness& game, double settle = 1.2) {
     game.launch();
     game.frames(1);
-    game::ScreenManager::onDressup();
+    showDressup(game);
     game.wait(settle);
     return game.screenAs<game::Dressup>();
 }
@@ -31,13 +45,6 @@ inline game::Dressup* openDressup(test::GameHarness& game, double settle = 1.2) 
 // The three dress-up locks, as if their videos had been watched on an earlier visit.
 inline void unlockAll(test::GameHarness& game) {
     for (int lock = 5; lock <= 7; ++lock) game.store().setBool(game::keys::playVideo(lock), true);
-}
-
-// Runs frames until the fade into the running screen is over: the first frame a player can
-// touch it.
-inline void untilTouchable(test::GameHarness& game) {
-    for (int i = 0; i < 120 && eng::Stage::instance().isInTransition(); ++i) game.frames(1);
-    ASSERT_FALSE(eng::Stage::instance().isInTransition());
 }
 
 // The categories whose item buttons are shown, in category order (what the list shows).

@@ -284,6 +284,8 @@ TEST(PosterFailure, TheFaultMatrix) {
             }
             ASSERT_EQ(feed.server.hits(path), 1);
             ASSERT_NE(game.node("poster"), nullptr);
+            // (The navigator takes one change at a time: the launch's fade ends first.)
+            while (eng::Stage::instance().isChangingScene()) game.frames(1);
             game::ScreenManager::onLevelSelect();
             game.wait(1.0);
             ASSERT_EQ(game.screen(), "LevelSelect");

@@ -119,6 +119,7 @@ TEST(ScenarioScript, ParsesEveryLineForm) {
              EXPECT_EQ(c.expected.number, 1);
          }},
         {"expect music paused", Op::ExpectMusic, nullptr},
+        {"expect loops 0", Op::ExpectLoops, nullptr},
         {"expect messagebox Please check internet connection 1", Op::ExpectMessageBox,
          [](const ScriptCommand& c) { EXPECT_EQ(c.name, "Please check internet connection"); }},
         {"expect log Portrait   # the launch", Op::ExpectLog,

@@ -212,39 +212,39 @@ TEST(SpaCleansing, TheSteamerSteamsWithALoopAndChangesNothingOnTheFace) {
     EXPECT_FALSE(spa->closedEyes->isVisible());
 }
 
-TEST(SpaCleansing, ACancelledTouchLeavesTheToolWhereTheFingerLeftIt) {
+TEST(SpaCleansing, ACancelledTouchPutsTheToolBackAsALiftDoes) {
     GameHarness game;
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
     Finger finger(game);
     finger.down(centre(spa->shower));
     finger.moveTo({400, 500});
+    ASSERT_TRUE(spa->closedEyes->isVisible());
+    const int stops = game.audioCalls("stopAllEffects");
     finger.cancel();
-    game.wait(0.5);
-    EXPECT_EQ(spa->activeTool, game::spaTool::kShower);
-    expectAt(spa->shower, {400 + 10 * spa->scaleMin, 500}, "left where the finger was");
-    EXPECT_NE(spa->showerSpray, nullptr);
-
-    // The soap hint while the shower is held: the hop without its click.
-    const int clicks = game.soundStarts(game::kClick);
-    game.tap("soapBar");
-    EXPECT_EQ(game.soundStarts(game::kClick), clicks);
-    EXPECT_GT(spa->soapApplier->numberOfRunningActions(), 0u) << "the hint's hop";
-    // ... and that touch's end was the release the cancelled one never had.
     EXPECT_EQ(spa->activeTool, game::spaTool::kNone);
     expectAt(spa->shower, spa->designMin(550, 170), "put back");
     EXPECT_EQ(spa->showerSpray, nullptr);
+    EXPECT_FALSE(spa->closedEyes->isVisible());
+    EXPECT_GT(game.audioCalls("stopAllEffects"), stops) << "the shower's loop stopped";
 
-    // Picking the shower up again after a cancelled shower leaves one spray, not two.
+    // Nothing is held: the soap hint clicks and hops.
+    const int clicks = game.soundStarts(game::kClick);
+    game.tap("soapBar");
+    EXPECT_EQ(game.soundStarts(game::kClick), clicks + 1);
+    EXPECT_GT(spa->soapApplier->numberOfRunningActions(), 0u) << "the hint's hop";
+
+    // Picked up again after a cancel: one spray, not two.
     finger.down(centre(spa->shower));
     finger.cancel();
     finger.down(centre(spa->shower));
     int sprays = 0;
     for (const auto& child : spa->shower->children()) sprays += child->name() == "showerSpray";
     EXPECT_EQ(sprays, 1);
+    finger.up();
 }
 
-TEST(SpaCleansing, WithTwoFingersTheFirstOneSteers) {
+TEST(SpaCleansing, WithTwoFingersTheOneThatTookTheToolSteersAndEndsTheHold) {
     GameHarness game;
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
@@ -252,18 +252,19 @@ TEST(SpaCleansing, WithTwoFingersTheFirstOneSteers) {
     Finger second(game, 1);
     first.down(centre(spa->shower));
     first.moveTo({400, 500});
-    second.down({600, 700});
+    // A second finger on another tool takes nothing and moves nothing.
+    second.down(centre(spa->soapApplier));
     EXPECT_EQ(spa->activeTool, game::spaTool::kShower);
     second.moveTo({650, 750});
     expectAt(spa->shower, {400 + 10 * spa->scaleMin, 500}, "the second finger does not steer");
-    first.moveTo({380, 480});
-    expectAt(spa->shower, {380 + 10 * spa->scaleMin, 480}, "the first still does");
-    // Either finger's end is the end of the hold.
+    expectAt(spa->soapApplier, spa->designMin(260, 145), "nor moves the soap applier");
     second.up();
-    EXPECT_EQ(spa->activeTool, game::spaTool::kNone);
-    first.moveTo({300, 400});
-    expectAt(spa->shower, spa->designMin(550, 170), "nothing held any more");
+    EXPECT_EQ(spa->activeTool, game::spaTool::kShower) << "its lift ends nothing";
+    first.moveTo({380, 480});
+    expectAt(spa->shower, {380 + 10 * spa->scaleMin, 480}, "the first still steers");
     first.up();
+    EXPECT_EQ(spa->activeTool, game::spaTool::kNone);
+    expectAt(spa->shower, spa->designMin(550, 170), "put back by its own finger's lift");
 }
 
 TEST(SpaCleansing, ThePotOnlyClicks) {

@@ -242,7 +242,7 @@ TEST(SpaEyes, BothSlicesRunTheClockFromTheTouchEndThenHeartsAndTheVoice) {
     EXPECT_FALSE(spa->clockFace->isVisible());
 }
 
-TEST(SpaEyes, LeavingTheStepAndComingBackRunsTheClockAgainWithTransparentSlices) {
+TEST(SpaEyes, LeavingTheStepAndComingBackRunsTheClockAgainOverOpaqueSlices) {
     GameHarness game;
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
@@ -258,7 +258,7 @@ TEST(SpaEyes, LeavingTheStepAndComingBackRunsTheClockAgainWithTransparentSlices)
     spatest::toStep(game, spa, 3);
     for (const eng::Sprite* s : {spa->plateSliceLeft, spa->plateSliceRight}) {
         EXPECT_TRUE(s->isVisible()) << s->name();
-        EXPECT_EQ(s->opacity(), 0) << s->name();
+        EXPECT_EQ(s->opacity(), 255) << s->name();
         EXPECT_EQ(s->tag(), 0) << s->name();
     }
     EXPECT_FALSE(spa->canvasReady) << "the mask goes on afresh";
@@ -268,7 +268,7 @@ TEST(SpaEyes, LeavingTheStepAndComingBackRunsTheClockAgainWithTransparentSlices)
     finger.down(centre(spa->plateSliceLeft));
     finger.moveTo({300, 300}, 6);
     EXPECT_TRUE(spa->eyeSliceLeft->isVisible()) << "draggable";
-    EXPECT_EQ(spa->eyeSliceLeft->opacity(), 0) << "and still transparent";
+    EXPECT_EQ(spa->eyeSliceLeft->opacity(), 255) << "and covers the eye";
     finger.up();
     put(game, "plateSliceLeft", "cucumberTargetRight");
     put(game, "plateSliceRight", "cucumberTargetLeft");

@@ -90,7 +90,7 @@ TEST(SpaOverlap, ASliceHeldWhenTheStepChangesIsNotPlacedInTheNextStep) {
     EXPECT_EQ(spa->plateSliceLeft->tag(), 0);
 }
 
-TEST(SpaOverlap, AFingerStillDownWhenTheLoadingScreenComesReachesNothing) {
+TEST(SpaOverlap, AFingerStillDownWhenTheLoadingScreenComesLosesItsTool) {
     GameHarness game;
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
@@ -100,18 +100,23 @@ TEST(SpaOverlap, AFingerStillDownWhenTheLoadingScreenComesReachesNothing) {
     first.moveTo({400, 500}, 6);
     ASSERT_EQ(game.soundStarts("p3_steam face.mp3"), 1);
 
+    const int stops = game.audioCalls("stopAllEffects");
     Finger second(game, 1);
     second.down(centre(spa->nextButton));
     second.up();
     EXPECT_FALSE(spa->touchListener->isEnabled());
     const eng::Vec2 held = spa->steamer->position();
-    first.moveTo({300, 400}, 6);
+    first.moveTo({390, 490}, 6);
     EXPECT_EQ(spa->steamer->position().x, held.x) << "locked: the steamer stays";
     game.wait(0.5);
     EXPECT_TRUE(spa->overlayHolds()) << "the loading screen";
+    EXPECT_EQ(spa->activeTool, game::spaTool::kNone) << "the loading screen ended the hold";
+    EXPECT_EQ(spa->toolParticle, nullptr) << "the steam went with it";
+    EXPECT_EQ(spa->steamer->imageName(), "stremer_shadow.png");
+    // The next button's stop, then the release's.
+    EXPECT_EQ(game.audioCalls("stopAllEffects"), stops + 2) << "and its loop";
     first.moveTo({250, 350}, 6);
     first.up();
-    EXPECT_EQ(spa->activeTool, game::spaTool::kSteamer) << "no release reached the spa";
     EXPECT_EQ(game.soundStarts("p3_steam face.mp3"), 1);
     game.wait(3.0);
     ASSERT_EQ(game.screen(), "Makeup");
