@@ -358,8 +358,20 @@ void GameScreen::onKeyReleased(eng::KeyCode /*key*/) {
 bool GameScreen::overlayHolds() const {
     return std::any_of(m_overlays.begin(), m_overlays.end(), [this](const auto& weak) {
         const eng::Node* o = weak.get();
-        return o && o->parent() == this;
+        return o && o->parent() == this && o->isVisible();
     });
+}
+
+void GameScreen::dropPendingOverlays() {
+    for (const auto& weak : m_overlays) {
+        eng::Node* o = weak.get();
+        if (!o || o->parent() != this || o->isVisible()) continue;
+        eng::logf("GameScreen", "%s: an overlay that had not shown yet is dropped",
+                  className().c_str());
+        const eng::RefPtr<eng::Node> keep(o);  // removing it may release the last reference
+        o->removeFromParent();
+    }
+    std::erase_if(m_overlays, [](const auto& weak) { return weak.expired(); });
 }
 
 void GameScreen::openOverlay(OverlayId id, int mode, int z, int tag) {
@@ -374,9 +386,10 @@ void GameScreen::openOverlay(OverlayId id, int mode, int z, int tag) {
                   mode);
         return;
     }
-    std::erase_if(m_overlays, [](const auto& weak) { return weak.expired(); });
-    // The panel covers the screen: the tool a finger holds goes back first.
+    // The panel covers the screen: the tool a finger holds goes back first, and a panel still
+    // on its way would come over this one.
     endHold();
+    dropPendingOverlays();
     if (id == OverlayId::RingAlertExtra) AlertIndexEx = mode;
     eng::Node* node = ScreenManager::createOverlay(id);
     if (!node) return;

@@ -104,9 +104,13 @@ public:
     // praise voice.
     void scheduleParticalEffect(const std::string& particleFile, eng::Vec2 position);
 
-    // True while an overlay this screen opened (exit alert, loading screen, poster) is still
-    // on it: the screen must stay locked and may open no other overlay.
+    // True while an overlay this screen opened (exit alert, loading screen, poster) is on
+    // screen over it: the screen must stay locked and may open no other overlay. An overlay
+    // still waiting for its content (a poster on its way) holds nothing.
     [[nodiscard]] bool overlayHolds() const;
+    // Drops the overlays still waiting for their content: the player moved on (another
+    // overlay opens, the screen hands off) before they came.
+    void dropPendingOverlays();
     // True once this screen is being left: another scene was asked for. Requests of the leaving
     // screen (a second back key, home, the forward button's hand-off, an overlay) do nothing.
     [[nodiscard]] bool leaving() const;

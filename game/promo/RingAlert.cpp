@@ -87,6 +87,8 @@ bool RingAlert::init() {
     }
     AdmobHelper::hideAd();
     running() = this;
+    // Not on screen, and so holding nothing, until the poster is ready to drop in.
+    setVisible(false);
 
     const Layout& l = layout();
     poster = eng::Sprite::create(l.image);
@@ -254,6 +256,7 @@ void RingAlert::showPoster(eng::Texture* image, bool fromCache) {
     const Layout& l = layout();
     m_image = image;
     m_unsaved = !fromCache;
+    setVisible(true);
     poster->setTexture(image);
     if (fromCache && scaleMin != 1.f) {
         // The cache holds the poster as drawn at scaleMin: shown at scaleMin again it would

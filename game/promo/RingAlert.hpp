@@ -3,8 +3,9 @@
 // is unchanged and it was closed before, downloads it otherwise, drops it in over a dimmed
 // backdrop, opens the poster's store link on a tap and sends it back down on its close button,
 // advancing the turn (5 back to 1). It reports its state through the process-wide variables
-// the title screen polls, and it removes itself from the title whenever it ends, early or not,
-// since the title stays held while it is there.
+// the title screen polls, and it removes itself from the title whenever it ends, early or not.
+// It is on screen (visible) only from the moment the poster drops in: until then the title is
+// played as if offline, and the title drops the overlay when the player moves on first.
 //
 // Everything from the network is untrusted: a failed request, a feed that does not parse or
 // lacks the turn, an image that does not decode, ends the overlay with one log line and the

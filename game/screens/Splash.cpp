@@ -140,6 +140,8 @@ void Splash::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
               static_cast<double>(touchPoint.y));
     if (!playButton->boundingBox().contains(touchPoint)) return;
     TouchStatus(false);
+    // The player is on the way to the activity select: a poster still coming is not shown.
+    dropPendingOverlays();
     playEffect(kClick);
     playButton->removeChildByTag(1);
     playBurst = eng::ParticleSystem::create("fW_Yellow.plist");

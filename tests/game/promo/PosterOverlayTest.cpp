@@ -1,6 +1,6 @@
 // The poster overlay over the title screen: the entrance and closing moves at their times,
 // taps on and off the poster, the close button during the entrance, and the title held while
-// the poster is up.
+// the poster is up, and only then: a poster still on its way holds nothing.
 #include <gtest/gtest.h>
 
 #include "engine/services/KeyValueStore.hpp"
@@ -126,6 +126,73 @@ TEST(PosterOverlay, TheTitleIsHeldWhileThePosterIsUpAndUnlocksWhenItCloses) {
     game.tap("playButton");
     game.wait(1.2);
     EXPECT_EQ(game.screen(), "LevelSelect");
+}
+
+// A feed that stalls (its reply held back): the title is played as if offline meanwhile, and
+// what the player does first drops the poster still coming.
+TEST(PosterOverlay, APosterOnItsWayHoldsNothingAndIsDroppedWhenThePlayerMovesOn) {
+    enum class Move { Play, BackKey };
+    for (const Move move : {Move::Play, Move::BackKey}) {
+        SCOPED_TRACE(move == Move::Play ? "play" : "back key");
+        Gate gate;  // outlives the server, whose handler waits on it
+        FeedServer feed;
+        feed.server.route(FeedServer::kFeedPath, gate.hold({200, feed.feed, {}}));
+        GameHarness game(feed.options());
+        respondAsTheyCome();
+        game.launch();
+        game.wait(8.5);  // loading bar full, PlayEnable done
+        auto* title = game.screenAs<game::Splash>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_FALSE(poster(game)->isVisible());
+        EXPECT_FALSE(title->overlayHolds());
+        EXPECT_TRUE(title->menu->isEnabled()) << "the title is not held by a request";
+        if (move == Move::Play) {
+            game.tap("playButton");
+            game.wait(1.2);
+            EXPECT_EQ(game.screen(), "LevelSelect");
+        } else {
+            game.back();
+            game.wait(0.5);
+            ASSERT_NE(game.node("alertBox"), nullptr) << "the back key works";
+            EXPECT_EQ(game.node("poster"), nullptr) << "the poster would come over the alert";
+            game.tap("noButton");
+            game.wait(0.5);
+            EXPECT_TRUE(title->menu->isEnabled());
+        }
+        EXPECT_TRUE(game.logged("an overlay that had not shown yet is dropped"));
+        // The reply coming at last lands nowhere.
+        gate.open();
+        eng::Stage::instance().http().waitForAll();
+        game.frames(3);
+        EXPECT_EQ(game.node("poster"), nullptr);
+        EXPECT_EQ(AlertIndex, 0);
+        EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 1) << "the turn is still to come";
+    }
+}
+
+// A poster that comes after the title was unlocked holds it from the moment it drops in.
+TEST(PosterOverlay, APosterThatComesLateHoldsTheTitleFromWhenItShows) {
+    Gate gate;
+    FeedServer feed;
+    feed.server.route(FeedServer::kFeedPath, gate.hold({200, feed.feed, {}}));
+    GameHarness game(feed.options());
+    respondAsTheyCome();
+    game.launch();
+    game.wait(8.5);
+    auto* title = game.screenAs<game::Splash>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(title->menu->isEnabled());
+    gate.open();
+    ASSERT_TRUE(untilPosterShows(game));
+    game.frames(1);
+    EXPECT_TRUE(title->overlayHolds());
+    EXPECT_FALSE(title->menu->isEnabled());
+    game.wait(1.0);
+    game.tap("closeButton");
+    game.wait(1.1);
+    EXPECT_EQ(game.node("poster"), nullptr);
+    EXPECT_TRUE(title->menu->isEnabled());
+    EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 2);
 }
 
 TEST(PosterOverlay, TheCloseButtonDuringTheEntranceStillEndsItOneSecondLater) {
