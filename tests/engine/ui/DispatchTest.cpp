@@ -345,4 +345,60 @@ TEST(DispatchScroll, DisabledViewLocksItsRows) {
     EXPECT_EQ(events, Events{"row:7"});
 }
 
+// A touch ends once for every listener that took part in it: a listener disabled during the
+// touch (a screen locked while a finger holds its tool) hears the end as a cancel and none of
+// the moves in between; cancelling every touch (the app leaving) ends them all that way.
+TEST(DispatchEnds, ALockedOutListenerHearsItsTouchEndAsACancel) {
+    enum class End { Lift, CancelAll };
+    for (const End end : {End::Lift, End::CancelAll}) {
+        SCOPED_TRACE(end == End::Lift ? "lift" : "cancel all");
+        uitest::UiScene ui;
+        Events events;
+        auto* layer = eng::Layer::create();
+        ui.scene->addChild(layer);
+        auto* one = eng::OneByOneTouchListener::create();
+        one->onBegan = [&](eng::Touch&) {
+            events.push_back("one began");
+            return true;
+        };
+        one->onMoved = [&](eng::Touch&) { events.push_back("one moved"); };
+        one->onEnded = [&](eng::Touch&) { events.push_back("one ended"); };
+        one->onCancelled = [&](eng::Touch&) { events.push_back("one cancelled"); };
+        auto* all = eng::AllAtOnceTouchListener::create();
+        all->onBegan = [&](const std::vector<eng::Touch*>&) { events.push_back("all began"); };
+        all->onMoved = [&](const std::vector<eng::Touch*>&) { events.push_back("all moved"); };
+        all->onEnded = [&](const std::vector<eng::Touch*>&) { events.push_back("all ended"); };
+        all->onCancelled = [&](const std::vector<eng::Touch*>&) {
+            events.push_back("all cancelled");
+        };
+        eng::TouchDispatcher& touches = ui.rt.stage().touchDispatcher();
+        touches.add(one, layer);
+        touches.add(all, layer);
+
+        const eng::Vec2 at = ui.rt.viewPoint({100, 100});
+        ui.rt.touchDown(at);
+        ui.rt.runFrames(1);
+        one->setEnabled(false);
+        all->setEnabled(false);
+        ui.rt.touchMove({at.x + 5, at.y});
+        ui.rt.runFrames(1);
+        if (end == End::Lift) {
+            ui.rt.touchUp(at);
+            ui.rt.runFrames(1);
+        } else {
+            ui.rt.stage().cancelTouches();
+        }
+        EXPECT_EQ(events, (Events{"one began", "all began", "one cancelled", "all cancelled"}));
+
+        // Once ended it is forgotten: a later lift reaches nobody, and a touch begun while
+        // locked out is not heard at all.
+        events.clear();
+        ui.rt.touchUp(at);
+        ui.rt.touchDown(at, 1);
+        ui.rt.touchUp(at, 1);
+        ui.rt.runFrames(1);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
 }  // namespace

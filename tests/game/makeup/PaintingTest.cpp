@@ -195,6 +195,31 @@ TEST_F(PaintingTest, TheRubbingSoundStartsAtMostOnceASecond) {
     EXPECT_EQ(game.soundStarts("scrubber.mp3"), 2);
 }
 
+// A category tapped by a second finger while the first holds a brush ends the hold: the
+// brush vanishes, the first finger's moves paint nothing more, and a touch begun on no tool
+// afterwards holds nothing either.
+TEST_F(PaintingTest, ACategoryChangeUnderAHeldBrushEndsTheHold) {
+    armAndHold(kColours[0]);
+    rub(10);
+    const int painted = makeup->blusherLayer->opacity();
+    ASSERT_GT(painted, 0);
+    eng::WidgetButton* hair = makeup->categoryButtons[0];
+    const float viewWidth = makeup->categoryBar->contentSize().width;
+    makeup->categoryBar->setInnerPosition({viewWidth / 2 - hair->position().x, 0});
+    game.rt().tap(viewPointOf(hair), 1);
+    game.frames(1);
+    EXPECT_EQ(makeup->activeTool, -1);
+    EXPECT_EQ(makeup->blusherBrush->opacity(), 0);
+    rub(20);
+    EXPECT_EQ(makeup->blusherLayer->opacity(), painted) << "the hidden brush paints nothing";
+    lift();
+    pickUp(makeup->blusherLayer);  // on the face, on no tool
+    EXPECT_EQ(makeup->activeTool, -1);
+    rub(20);
+    EXPECT_EQ(makeup->blusherLayer->opacity(), painted);
+    lift();
+}
+
 // Only a tool at full opacity is picked up: not while its hop locks touches, not once a
 // category switch has hidden it.
 TEST_F(PaintingTest, AHiddenOrHoppingToolCannotBePickedUp) {
