@@ -241,7 +241,7 @@ void TouchDispatcher::cancelAll(Node* root) {
     std::sort(inProgress.begin(), inProgress.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [id, at] : inProgress) {
-        if (m_touches.count(id) != 0) dispatchTouch(root, TouchPhase::Cancelled, id, at);
+        if (m_touches.contains(id)) dispatchTouch(root, TouchPhase::Cancelled, id, at);
     }
 }
 
