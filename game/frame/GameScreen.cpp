@@ -404,6 +404,11 @@ void GameScreen::TouchStatus(bool enable) {
     onTouchStatus(enable);
 }
 
+void GameScreen::endOwnLock() {
+    if (handOffStarted() || leaving() || overlayHolds()) return;
+    TouchStatus(true);
+}
+
 void GameScreen::checkSchedule(float /*dt*/) {
     if (RingIndex == overlay::kClosed) {
         RingIndex = 0;

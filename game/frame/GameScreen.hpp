@@ -86,6 +86,10 @@ public:
     void onKeyReleased(eng::KeyCode key);
     // The touch lock: the screen's listener and menu (and what onTouchStatus adds).
     void TouchStatus(bool enable);
+    // The end of a lock of the screen's own (a tool's hop or return, the clock, the lash
+    // sweep): touches come back unless the forward button was pressed, the screen is being
+    // left or an overlay holds it meanwhile. Those keep it locked.
+    void endOwnLock();
     // Every frame: unlock after an overlay closed, hide the badges of unlocked locks.
     virtual void checkSchedule(float dt);
     // The lock guard of a locked category: true when the lock is still closed (a video was

@@ -85,7 +85,7 @@ void Makeup::SelectedLash() {
     eng::WeakRef<Makeup> weak(this);
     lashSprite->runAction(
         eng::Sequence::create({eng::FadeTo::create(kLashFadeIn, 255), eng::CallFunc::create([weak] {
-                                   if (Makeup* self = weak.get()) self->TouchStatus(true);
+                                   if (Makeup* self = weak.get()) self->endOwnLock();
                                })}));
     lashIcon->runAction(eng::Sequence::create(
         {eng::DelayTime::create(0.5), eng::FadeTo::create(kLashWandFade, 255)}));

@@ -71,7 +71,7 @@ void Makeup::hop(eng::Node* tool) {
     tool->runAction(eng::Sequence::create(
         {eng::JumpTo::create(kHopTime, tool->position(), kHopHeight, kHopJumps),
          eng::CallFunc::create([weak] {
-             if (Makeup* self = weak.get()) self->TouchStatus(true);
+             if (Makeup* self = weak.get()) self->endOwnLock();
          })}));
 }
 

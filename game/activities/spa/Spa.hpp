@@ -185,9 +185,6 @@ private:
     void runToolMove(eng::Node* tool, eng::Action* move);
     // The return of the puff or the steamer: touches locked until it is home.
     void returnLocked(eng::Node* tool, eng::Vec2 home);
-    // The end of the spa's own lock (a return, the clock), unless the screen is leaving or an
-    // overlay is up: those keep it locked.
-    void unlockTouches();
     // Swaps the tool's particle for a new one on `tool` (removing one left on it).
     void attachToolParticle(eng::Node* tool, const char* file, eng::Vec2 at, int z);
     void detachToolParticle(eng::Node* tool);

@@ -172,7 +172,7 @@ void Spa::stopClock() {
     };
     toolParticle = hearts(eyeSliceLeft);
     heartsRight = hearts(eyeSliceRight);
-    unlockTouches();
+    endOwnLock();
     const auto finale = [](eng::Sprite* s, eng::Action* fade) {
         fade->setTag(kSpaFinaleFadeTag);
         s->runAction(fade);

@@ -120,15 +120,8 @@ void Spa::runToolMove(eng::Node* tool, eng::Action* move) {
 void Spa::returnLocked(eng::Node* tool, eng::Vec2 home) {
     tool->runAction(eng::Sequence::create(
         {eng::CallFunc::create([this] { TouchStatus(false); }), eng::MoveTo::create(0.3, home),
-         eng::CallFunc::create(eng::bind(this, &Spa::unlockTouches))}));
-}
-
-void Spa::unlockTouches() {
-    // The next button pressed meanwhile, or an overlay up, keeps the screen locked: a finger
-    // released on the puff in the frame the next button was let go would otherwise free the
-    // tools under the loading screen.
-    if (handOffStarted() || overlayHolds()) return;
-    TouchStatus(true);
+         eng::CallFunc::create(
+             eng::bind(static_cast<GameScreen*>(this), &GameScreen::endOwnLock))}));
 }
 
 void Spa::attachToolParticle(eng::Node* tool, const char* file, eng::Vec2 at, int z) {
