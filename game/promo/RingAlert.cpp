@@ -25,7 +25,6 @@ namespace {
 constexpr const char* kTag = "RingAlert";
 constexpr const char* kFeedFile = "bannerFile.json";
 constexpr int kTurns = 5;
-constexpr float kHiddenY = -1500;
 
 eng::KeyValueStore& store() { return eng::Stage::instance().store(); }
 eng::Files& files() { return eng::Stage::instance().files(); }
@@ -50,9 +49,8 @@ eng::WeakRef<RingAlert>& running() {
 RingAlert* RingAlert::create() { return eng::createAutoreleased<RingAlert>(); }
 
 const RingAlert::Layout& RingAlert::layout() const {
-    static const Layout kLandscape{"web_poster1.png", 512, 384, 414, 354, {885, 655}, {512, 384}};
-    static const Layout kPortrait{
-        "web_posterPortrait.png", 384, 512, 552, 472, {655, 885}, {384, 512}};
+    static const Layout kLandscape{"web_poster1.png", 30, {885, 655}};
+    static const Layout kPortrait{"web_posterPortrait.png", 40, {655, 885}};
     return deviceOrientation == 1 ? kLandscape : kPortrait;
 }
 
@@ -93,7 +91,7 @@ bool RingAlert::init() {
     const Layout& l = layout();
     poster = eng::Sprite::create(l.image);
     poster->setName("poster");
-    poster->setPosition(design(l.x, kHiddenY));
+    poster->setPosition(hiddenPoster());
     poster->setScale(scaleMin);
     poster->setVisible(false);
     addChild(poster);
@@ -267,16 +265,17 @@ void RingAlert::showPoster(eng::Texture* image, bool fromCache) {
 
     dimmer = eng::Sprite::create("black_screen.png");
     dimmer->setName("dimmer");
+    // The portrait design frame's backdrop, stretched over the visible area.
     dimmer->setScale(scaleX, scaleY);
-    dimmer->setPosition(design(l.dimCentre.x, l.dimCentre.y));
+    dimmer->setPosition(posterAt(0));
     dimmer->setOpacity(0);
     addChild(dimmer, -1);
     dimmer->runAction(eng::FadeTo::create(1.0, 145));
 
-    poster->setPosition(design(l.x, kHiddenY));
-    std::vector<eng::Action*> moves{eng::MoveTo::create(0.4, design(l.x, l.overshootY)),
-                                    eng::MoveTo::create(0.2, design(l.x, l.dipY)),
-                                    eng::MoveTo::create(0.2, design(l.x, l.restY))};
+    poster->setPosition(hiddenPoster());
+    std::vector<eng::Action*> moves{eng::MoveTo::create(0.4, posterAt(l.bounce)),
+                                    eng::MoveTo::create(0.2, posterAt(-l.bounce)),
+                                    eng::MoveTo::create(0.2, posterAt(0))};
     if (!fromCache) {
         moves.push_back(eng::CallFunc::create(eng::bind(this, &RingAlert::generatePosterImage)));
     }
@@ -327,9 +326,8 @@ void RingAlert::onwebClose(eng::Ref* /*sender*/) {
     const Layout& l = layout();
     poster->stopAllActions();  // the closing moves start from wherever the poster is
     poster->runAction(eng::Sequence::create(
-        {eng::MoveTo::create(0.3, design(l.x, l.overshootY)),
-         eng::MoveTo::create(0.3, design(l.x, l.dipY)),
-         eng::MoveTo::create(0.4, design(l.x, kHiddenY)),
+        {eng::MoveTo::create(0.3, posterAt(l.bounce)),
+         eng::MoveTo::create(0.3, posterAt(-l.bounce)), eng::MoveTo::create(0.4, hiddenPoster()),
          eng::CallFunc::create(eng::bind(this, &RingAlert::onwebCloseDelay))}));
 }
 

@@ -70,14 +70,20 @@ public:
     eng::TouchListener* touchListener = nullptr;
 
 private:
-    // The layout of one orientation, design coordinates.
+    // The layout of one orientation. The poster and the dimmer sit at the centre of the
+    // visible area; heights of the moves are design units (times scaleY).
     struct Layout {
-        const char* image;
-        float x, restY, overshootY, dipY;
-        eng::Vec2 close, dimCentre;
+        const char* image;  // the built-in poster, shown until the feed's image is in
+        float bounce;       // how far the moves overshoot above and dip below the rest
+        eng::Vec2 close;    // the close button on the built-in image, in its coordinates
     };
     [[nodiscard]] const Layout& layout() const;
-    [[nodiscard]] eng::Vec2 design(float x, float y) const { return {x * scaleX, y * scaleY}; }
+    // Where the poster's centre is at `rise` design units above the visible area's centre.
+    [[nodiscard]] eng::Vec2 posterAt(float rise) const {
+        return {visibleSize.width / 2, visibleSize.height / 2 + rise * scaleY};
+    }
+    // Below the visible area, where the poster waits and leaves to.
+    [[nodiscard]] eng::Vec2 hiddenPoster() const { return {visibleSize.width / 2, -1500 * scaleY}; }
     // "getPosterTurnIndex", read as 1 when the store holds something outside 1..5.
     [[nodiscard]] int currentTurn() const;
 

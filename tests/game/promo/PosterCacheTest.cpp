@@ -183,11 +183,10 @@ TEST(PosterCache, EachOrientationReadsOnlyItsOwnImageMember) {
         eng::Size size;
         const char* creationImage;
         const char* served;  // the path that must be asked for
-        float x;             // poster x at rest, design 512 or 384
     };
     const Case cases[] = {
-        {"landscape", {1024, 768}, "web_poster1.png", "/l.png", 512 * 1024 / 768.f},
-        {"portrait", {768, 1024}, "web_posterPortrait.png", "/p.png", 384},
+        {"landscape", {1024, 768}, "web_poster1.png", "/l.png"},
+        {"portrait", {768, 1024}, "web_posterPortrait.png", "/p.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +208,14 @@ TEST(PosterCache, EachOrientationReadsOnlyItsOwnImageMember) {
         EXPECT_EQ(feed.server.hits(c.served), 1);
         EXPECT_EQ(feed.server.hits(landscape ? "/p.png" : "/l.png"), 0);
         game.wait(1.0);
-        EXPECT_NEAR(poster(game)->position().x, c.x, 0.01);
+        // At rest in the middle of the view, over a dimmer that covers all of it.
+        EXPECT_NEAR(poster(game)->position().x, c.size.width / 2, 0.01);
+        EXPECT_NEAR(poster(game)->position().y, c.size.height / 2, 0.01);
+        const eng::Rect dimmed = game.node("dimmer")->worldBoundingBox();
+        EXPECT_NEAR(dimmed.minX(), 0, 0.01);
+        EXPECT_NEAR(dimmed.minY(), 0, 0.01);
+        EXPECT_NEAR(dimmed.maxX(), c.size.width, 0.01);
+        EXPECT_NEAR(dimmed.maxY(), c.size.height, 0.01);
     }
 }
 
