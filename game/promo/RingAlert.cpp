@@ -1,5 +1,6 @@
 #include "game/promo/RingAlert.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -31,6 +32,13 @@ eng::Files& files() { return eng::Stage::instance().files(); }
 
 std::string cacheFileName(int turn) { return eng::format("webPoster%d.png", turn); }
 
+// `image` scaled to fit into `box`, aspect kept: one side meets the box's.
+eng::Size fitted(eng::Size image, eng::Size box) {
+    if (image.width <= 0 || image.height <= 0) return box;
+    const float fit = std::min(box.width / image.width, box.height / image.height);
+    return {image.width * fit, image.height * fit};
+}
+
 bool isPng(const std::vector<std::uint8_t>& bytes) {
     static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P',  'N',  'G',
                                                             '\r', '\n', 0x1a, '\n'};
@@ -49,8 +57,8 @@ eng::WeakRef<RingAlert>& running() {
 RingAlert* RingAlert::create() { return eng::createAutoreleased<RingAlert>(); }
 
 const RingAlert::Layout& RingAlert::layout() const {
-    static const Layout kLandscape{"web_poster1.png", 30, {885, 655}};
-    static const Layout kPortrait{"web_posterPortrait.png", 40, {655, 885}};
+    static const Layout kLandscape{"web_poster1.png", {960, 700}, {885, 655}, 30};
+    static const Layout kPortrait{"web_posterPortrait.png", {700, 960}, {655, 885}, 40};
     return deviceOrientation == 1 ? kLandscape : kPortrait;
 }
 
@@ -256,11 +264,16 @@ void RingAlert::showPoster(eng::Texture* image, bool fromCache) {
     m_unsaved = !fromCache;
     setVisible(true);
     poster->setTexture(image);
-    if (fromCache && scaleMin != 1.f) {
-        // The cache holds the poster as drawn at scaleMin: shown at scaleMin again it would
-        // shrink, and the close button (in the poster's own coordinates) would leave it.
-        poster->setContentSize({image->size().width / scaleMin, image->size().height / scaleMin});
-    }
+    // Whatever its size (a cached file is the poster as drawn at scaleMin), the image fills the
+    // design box as far as its shape allows, so the poster is never larger than the built-in
+    // one, which fits every screen. The close button keeps its place in the drawn box's top
+    // right corner, as far in as on the built-in image but never past the middle: inside the
+    // built-in poster's area, and so inside the view.
+    m_drawn = fitted(image->size(), l.box);
+    poster->setContentSize(m_drawn);
+    closeButton->setPosition(
+        {m_drawn.width - std::min(l.box.width - l.close.x, m_drawn.width / 2),
+         m_drawn.height - std::min(l.box.height - l.close.y, m_drawn.height / 2)});
     poster->setVisible(true);
 
     dimmer = eng::Sprite::create("black_screen.png");
@@ -285,23 +298,23 @@ void RingAlert::showPoster(eng::Texture* image, bool fromCache) {
 void RingAlert::generatePosterImage() {
     if (!m_image) return;
     m_unsaved = false;
-    const float w = static_cast<float>(m_image->width()) * scaleMin;
-    const float h = static_cast<float>(m_image->height()) * scaleMin;
+    // At least a pixel each way: a sliver of a poster still leaves a file to show.
+    const int w = std::max(1, static_cast<int>(m_drawn.width * scaleMin));
+    const int h = std::max(1, static_cast<int>(m_drawn.height * scaleMin));
     eng::Sprite* copy = eng::Sprite::createWithTexture(m_image.get());
     copy->setName("posterCopy");
+    copy->setContentSize(m_drawn);
     copy->setScale(scaleMin);
-    copy->setPosition(w / 2, h / 2);
+    copy->setPosition(m_drawn.width * scaleMin / 2, m_drawn.height * scaleMin / 2);
     addChild(copy);
     const std::string name = cacheFileName(currentTurn());
-    if (eng::RenderTarget* canvas =
-            eng::RenderTarget::create(static_cast<int>(w), static_cast<int>(h))) {
+    if (eng::RenderTarget* canvas = eng::RenderTarget::create(w, h)) {
         canvas->begin();
         canvas->drawNode(copy);
         canvas->end();
         (void)canvas->saveToFile(name, eng::RenderTarget::Format::Png);
     } else {
-        eng::logf(kTag, "poster not cached: no %dx%d canvas for %s", static_cast<int>(w),
-                  static_cast<int>(h), name.c_str());
+        eng::logf(kTag, "poster not cached: no %dx%d canvas for %s", w, h, name.c_str());
     }
     copy->setVisible(false);
 }

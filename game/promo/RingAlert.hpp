@@ -45,7 +45,8 @@ public:
     void loadDataWithRapidJson(const eng::HttpResponse& response);
     void getProfilePictureFromServer(const std::string& address);
     void onPosterImageResponse(const eng::HttpResponse& response);
-    // Saves the poster's image, as drawn at scaleMin, as the turn's cache file.
+    // Saves the poster's image, as drawn at scaleMin (fitted into the poster), as the turn's
+    // cache file.
     void generatePosterImage();
 
     // --- the poster ----------------------------------------------------------------------
@@ -74,8 +75,9 @@ private:
     // visible area; heights of the moves are design units (times scaleY).
     struct Layout {
         const char* image;  // the built-in poster, shown until the feed's image is in
-        float bounce;       // how far the moves overshoot above and dip below the rest
+        eng::Size box;      // the built-in image's size: any poster image is fitted into it
         eng::Vec2 close;    // the close button on the built-in image, in its coordinates
+        float bounce;       // how far the moves overshoot above and dip below the rest
     };
     [[nodiscard]] const Layout& layout() const;
     // Where the poster's centre is at `rise` design units above the visible area's centre.
@@ -100,6 +102,7 @@ private:
     void logFailedRequest(const eng::HttpResponse& response);
 
     eng::RefPtr<eng::Texture> m_image;  // the downloaded or cached poster image
+    eng::Size m_drawn;                  // its size on the poster, design units
     bool m_unsaved = false;             // downloaded, not yet written to the cache
     bool m_waiting = false;             // a request of this overlay is in flight
     bool m_ended = false;
