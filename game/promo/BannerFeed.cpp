@@ -57,6 +57,11 @@ PosterSource posterSource(const BannerTurn& turn, std::string_view previousLink,
     return savedBefore && previousLink == turn.link ? PosterSource::Cache : PosterSource::Download;
 }
 
+std::string posterDrawnFor(bool landscape, float scaleMin) {
+    return eng::format("%s %.9g", landscape ? "landscape" : "portrait",
+                       static_cast<double>(scaleMin));
+}
+
 BannerRead readBannerTurn(std::string_view feed, int turn, bool landscape) {
     BannerRead read;
     // A NUL would end RapidJSON's view of the text early and let trailing bytes through.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "engine/actions/Actions.hpp"
@@ -213,8 +214,20 @@ void RingAlert::loadDataWithRapidJson(const eng::HttpResponse& /*response*/) {
     getProfilePictureFromServer(webPosterURL);
 }
 
+std::string RingAlert::drawnFor() const { return posterDrawnFor(deviceOrientation == 1, scaleMin); }
+
 bool RingAlert::showCachedPoster(int turn) {
     const std::string name = cacheFileName(turn);
+    // Drawn at another scaleMin (a restored backup, a changed window) it would be blurred or
+    // cut; drawn for the other orientation it is the other orientation's image.
+    const std::string drawn = store().getString(keys::webPosterDrawnFor(turn));
+    if (drawn != drawnFor()) {
+        eng::logf(kTag,
+                  "cached poster %s was drawn for %s, not this screen (%s): downloading it again",
+                  name.c_str(), drawn.empty() ? "an unrecorded screen" : drawn.c_str(),
+                  drawnFor().c_str());
+        return false;
+    }
     if (!files().existsInWritable(name)) {
         eng::logf(kTag, "cached poster %s is missing: downloading it again", name.c_str());
         return false;
@@ -224,7 +237,11 @@ bool RingAlert::showCachedPoster(int turn) {
         eng::logf(kTag, "cached poster %s is not a PNG: downloading it again", name.c_str());
         return false;
     }
-    std::optional<eng::Image> image = eng::Image::decode(*bytes, name, kMaxPosterSide);
+    // The file is as large as the poster is drawn here, which on a large screen is more than
+    // a downloaded image may be.
+    const Layout& l = layout();
+    const int largest = static_cast<int>(std::ceil(std::max(l.box.width, l.box.height) * scaleMin));
+    std::optional<eng::Image> image = eng::Image::decode(*bytes, name, largest);
     if (!image) {
         eng::logf(kTag, "cached poster %s does not decode: downloading it again", name.c_str());
         return false;
@@ -307,12 +324,20 @@ void RingAlert::generatePosterImage() {
     copy->setScale(scaleMin);
     copy->setPosition(m_drawn.width * scaleMin / 2, m_drawn.height * scaleMin / 2);
     addChild(copy);
-    const std::string name = cacheFileName(currentTurn());
+    const int turn = currentTurn();
+    const std::string name = cacheFileName(turn);
+    // Not recorded until the file is there: a failed write leaves no file that passes for this
+    // screen's.
+    const std::string drawnKey = keys::webPosterDrawnFor(turn);
+    store().remove(drawnKey);
     if (eng::RenderTarget* canvas = eng::RenderTarget::create(w, h)) {
         canvas->begin();
         canvas->drawNode(copy);
         canvas->end();
-        (void)canvas->saveToFile(name, eng::RenderTarget::Format::Png);
+        (void)canvas->saveToFile(name, eng::RenderTarget::Format::Png,
+                                 [drawnKey, drawn = drawnFor()](bool ok, const std::string&) {
+                                     if (ok) store().setString(drawnKey, drawn);
+                                 });
     } else {
         eng::logf(kTag, "poster not cached: no %dx%d canvas for %s", w, h, name.c_str());
     }

@@ -1,8 +1,9 @@
 // The cross-promotion poster over the title screen, in its one mode (AlertIndex 201): it asks
 // the banner feed for the current turn's poster, shows it from the image cache when its link
-// is unchanged and it was closed before, downloads it otherwise, drops it in over a dimmed
-// backdrop, opens the poster's store link on a tap and sends it back down on its close button,
-// advancing the turn (5 back to 1). It reports its state through the process-wide variables
+// is unchanged, it was closed before and its file was drawn for this screen (orientation and
+// scaleMin), downloads it otherwise, fits it into the built-in poster's box, drops it in over a
+// dimmed backdrop, opens the poster's store link on a tap and sends it back down on its close
+// button, advancing the turn (5 back to 1). It reports its state through the process-wide variables
 // the title screen polls, and it removes itself from the title whenever it ends, early or not.
 // It is on screen (visible) only from the moment the poster drops in: until then the title is
 // played as if offline, and the title drops the overlay when the player moves on first.
@@ -93,7 +94,10 @@ private:
     // is not http(s).
     bool fetch(const std::string& address, const std::string& tag,
                void (RingAlert::*handler)(const eng::HttpResponse&));
-    // Shows the cached file of `turn`; false (with a log line) when it is missing or unusable.
+    // What the cache file is drawn for on this screen (posterDrawnFor).
+    [[nodiscard]] std::string drawnFor() const;
+    // Shows the cached file of `turn`; false (with a log line) when it is missing, unusable or
+    // drawn for another screen.
     bool showCachedPoster(int turn);
     // The entrance: the image becomes the poster's, the backdrop dims, the poster drops in.
     void showPoster(eng::Texture* image, bool fromCache);
