@@ -205,6 +205,9 @@ void RingAlert::loadDataWithRapidJson(const eng::HttpResponse& /*response*/) {
 
     const std::string linkKey = keys::webPosterGameLink(turn);
     const std::string previous = store().getString(linkKey);
+    // The cached picture is the old link's game: if the new image then failed, the next visit
+    // would show it with the new link.
+    if (previous != webPosterGameLink) forgetCachedPoster(turn);
     store().setString(linkKey, webPosterGameLink);
     if (posterSource(*read.turn, previous, store().getBool(keys::webPosterLoadedInCache(turn))) ==
             PosterSource::Cache &&
@@ -212,6 +215,13 @@ void RingAlert::loadDataWithRapidJson(const eng::HttpResponse& /*response*/) {
         return;
     }
     getProfilePictureFromServer(webPosterURL);
+}
+
+void RingAlert::forgetCachedPoster(int turn) {
+    // The flag first: a file that could not be removed is then never taken for the turn's.
+    store().remove(keys::webPosterLoadedInCache(turn));
+    store().remove(keys::webPosterDrawnFor(turn));
+    (void)files().removeFromWritable(cacheFileName(turn));  // a failure is logged
 }
 
 std::string RingAlert::drawnFor() const { return posterDrawnFor(deviceOrientation == 1, scaleMin); }

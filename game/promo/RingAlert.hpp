@@ -3,7 +3,8 @@
 // is unchanged, it was closed before and its file was drawn for this screen (orientation and
 // scaleMin), downloads it otherwise, fits it into the built-in poster's box, drops it in over a
 // dimmed backdrop, opens the poster's store link on a tap and sends it back down on its close
-// button, advancing the turn (5 back to 1). It reports its state through the process-wide variables
+// button, advancing the turn (5 back to 1). A turn whose link changed forgets its cached poster
+// before the new image is asked for. It reports its state through the process-wide variables
 // the title screen polls, and it removes itself from the title whenever it ends, early or not.
 // It is on screen (visible) only from the moment the poster drops in: until then the title is
 // played as if offline, and the title drops the overlay when the player moves on first.
@@ -94,6 +95,8 @@ private:
     // is not http(s).
     bool fetch(const std::string& address, const std::string& tag,
                void (RingAlert::*handler)(const eng::HttpResponse&));
+    // Clears the cached flag, record and file of `turn`.
+    void forgetCachedPoster(int turn);
     // What the cache file is drawn for on this screen (posterDrawnFor).
     [[nodiscard]] std::string drawnFor() const;
     // Shows the cached file of `turn`; false (with a log line) when it is missing, unusable or

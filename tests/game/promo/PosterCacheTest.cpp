@@ -204,6 +204,38 @@ TEST(PosterCache, AChangedLinkOfACachedTurnDownloadsAgainAndReplacesTheFile) {
     EXPECT_EQ(image->pixel(10, 10), 0xff00ff00u);
 }
 
+// A changed link forgets the turn's cached poster at once: when the new image then fails, the
+// next visit does not show the old game's picture with the new game's link.
+TEST(PosterCache, AChangedLinkWhoseImageFailsLeavesNoOldPictureForTheNewLink) {
+    FeedServer feed;
+    DataDir data("changed-failed");
+    {
+        GameHarness game(feed.options(data.str()));
+        game.launch();
+        showAndClose(game);
+        game.store().setInt("getPosterTurnIndex", 1);
+    }
+    const std::string newLink = "https://play.example/store/apps/details?id=new";
+    feed.setFeed(feedJson({{feed.server.url("/new.png"), "", newLink}}));
+    feed.server.route("/new.png", {404, "not yet", {}});
+    {
+        GameHarness game(feed.options(data.str()));
+        game.launch();
+        game.frames(6);
+        EXPECT_EQ(game.node("poster"), nullptr);
+        EXPECT_EQ(game.store().getString("webPosterGameLink1"), newLink);
+        EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache1"));
+        EXPECT_FALSE(game.store().contains("webPosterDrawnFor1"));
+        EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster1.png")));
+    }
+    feed.server.route("/new.png", {200, pngOf(700, 960, 0xff00ff00u), {}});
+    GameHarness game(feed.options(data.str()));
+    game.launch();
+    ASSERT_TRUE(untilPosterShows(game));
+    EXPECT_EQ(feed.server.hits("/new.png"), 2);
+    EXPECT_EQ(poster(game)->texture()->image().pixel(10, 10), 0xff00ff00u);
+}
+
 // A turn whose flag says "cached" but whose file cannot be used is downloaded afresh, and the
 // new download replaces the file.
 TEST(PosterCache, AnUnusableCacheFileIsDownloadedAgain) {
