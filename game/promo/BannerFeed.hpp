@@ -48,4 +48,9 @@ enum class PosterSource { Cache, Download };
 // kind the poster fetches or opens.
 [[nodiscard]] bool isWebAddress(std::string_view address);
 
+// A store link, "market://" and something after it, without blanks or control characters: the
+// usual form of a store page on Android. The poster opens it (through the host) but never
+// fetches it.
+[[nodiscard]] bool isStoreLink(std::string_view link);
+
 }  // namespace game

@@ -396,8 +396,10 @@ void RingAlert::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!poster->isVisible() || !poster->boundingBox().contains(p)) return;
     eng::Stage::instance().audio().playEffect(kClick, false, 1.f, 0.f, 1.f);
     webPosterGameLink = store().getString(keys::webPosterGameLink(currentTurn()));
-    if (!isWebAddress(webPosterGameLink)) {
-        eng::logLine(kTag, "not opening the poster's link: it is not an http(s) address");
+    // The host opens web pages and store pages; any other scheme could start anything.
+    if (!isWebAddress(webPosterGameLink) && !isStoreLink(webPosterGameLink)) {
+        eng::logLine(kTag,
+                     "not opening the poster's link: only http, https and market links are opened");
         return;
     }
     AdmobHelper::showMoreApps(webPosterGameLink);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/base/Log.hpp"
+#include "engine/host/DesktopHost.hpp"
 #include "engine/services/KeyValueStore.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/WidgetButton.hpp"
@@ -145,17 +146,46 @@ TEST(PosterOverlay, ATouchWhileThePosterIsStillHiddenOnlyClearsAlertIndexEx) {
     EXPECT_TRUE(untilPosterShows(game));
 }
 
-TEST(PosterOverlay, ALinkThatIsNotHttpIsNotOpened) {
+// A tap hands http, https and store (market://) links to the host; a link of any other scheme
+// is refused with one line. (The tap reads the link the turn's key holds.)
+TEST(PosterOverlay, OnlyWebAndStoreLinksAreHandedToTheHost) {
+    const std::pair<const char*, bool> links[] = {
+        {"market://details?id=com.maker.game", true},
+        {"MARKET://details?id=x", true},
+        {"https://play.example/store/apps/details?id=x", true},
+        {"market://", false},
+        {"market://details?id=a b", false},
+        {"javascript:alert(1)", false},
+        {"intent://details?id=x#Intent;scheme=market;end", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
     FeedServer feed;
-    feed.setFeed(
-        feedJson({{feed.server.url(FeedServer::imagePath(1)), "", "market://details?id=x"}}));
     GameHarness game(feed.options());
     game.launch();
     ASSERT_TRUE(untilPosterShows(game));
     game.wait(1.0);
-    game.tapScene({384, 400});
-    EXPECT_EQ(game.hostCalls("showMoreApps"), 0);
-    EXPECT_TRUE(game.logged("not opening the poster's link"));
+    const auto refusals = [&] {
+        const std::vector<std::string> lines = game.logLines("RingAlert");
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("not opening the poster's link") != std::string::npos;
+        });
+    };
+    for (const auto& [link, opened] : links) {
+        SCOPED_TRACE(link);
+        game.store().setString("webPosterGameLink1", link);
+        const int calls = game.hostCalls("showMoreApps");
+        const auto refused = refusals();
+        game.tapScene({384, 400});
+        if (opened) {
+            ASSERT_EQ(game.hostCalls("showMoreApps"), calls + 1);
+            EXPECT_EQ(game.host().calls().back().args, std::vector<std::string>{link});
+            EXPECT_EQ(refusals(), refused);
+        } else {
+            EXPECT_EQ(game.hostCalls("showMoreApps"), calls);
+            EXPECT_EQ(refusals(), refused + 1);
+        }
+    }
 }
 
 TEST(PosterOverlay, TheTitleIsHeldWhileThePosterIsUpAndUnlocksWhenItCloses) {
