@@ -59,7 +59,8 @@ public:
     void onTouchesMoved(const std::vector<eng::Touch*>& touches);
     void onTouchesEnded(const std::vector<eng::Touch*>& touches);
 
-    // The biggest side a poster image may have, in pixels: twice the design frame's height.
+    // The biggest side a downloaded poster image may have, in pixels: twice the design frame's
+    // height. (A cache file is as large as the poster is drawn, which may be more.)
     static constexpr int kMaxPosterSide = 2048;
 
     eng::Size visibleSize;
