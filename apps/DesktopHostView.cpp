@@ -11,6 +11,7 @@
 #include "apps/UserFolders.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
+#include "game/promo/BannerFeed.hpp"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -61,6 +62,16 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
 }
 
 void DesktopHostView::openInBrowser(const std::string& url) {
+    // A poster's store link is for the phone's store app; handed to xdg-open it would start
+    // whatever this machine has registered for the scheme.
+    if (game::isStoreLink(url)) {
+        report(
+            eng::format("not opening the store link \"%s\": it opens the store app on a phone; "
+                        "only http and https addresses go to the browser",
+                        url.c_str()));
+        m_window.showNotice("Store link (opens on a phone): " + url);
+        return;
+    }
     if (!isWebAddress(url)) {
         report(eng::format("not opening \"%s\": only http and https addresses go to the browser",
                            url.c_str()));

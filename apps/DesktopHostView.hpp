@@ -1,7 +1,8 @@
 // What the desktop host does in the window when the game calls it: the banner strip shows and
 // hides; a video (rewarded or interstitial) plays full-window with a countdown, and a rewarded
 // one that ran to its end reports the reward; the store page opens in the user's browser, only
-// for an http or https address and through a process started without a shell; saving copies
+// for an http or https address and through a process started without a shell (a market://
+// store link is only reported: it is for the phone's store app); saving copies
 // "RenderedImage.png" into the user's pictures folder under a new name and says where; sharing
 // says which file it would share. Calls are collected while the game runs and acted on between
 // frames, so the game never re-enters itself from inside its own call.

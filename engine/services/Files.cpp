@@ -164,6 +164,30 @@ bool Files::existsInWritable(std::string_view name) const {
     return !path.empty() && isRegularFile(path);
 }
 
+bool Files::removeFromWritable(std::string_view name) {
+    const std::string path = writablePathFor(name);
+    if (path.empty()) {
+        logf(kTag, "refusing to remove %.*s", static_cast<int>(name.size()), name.data());
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        logf(kTag, "cannot remove %s: %s", path.c_str(), errorText(errno).c_str());
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        logf(kTag, "not removing %s: it is %s", path.c_str(),
+             describeFileType(static_cast<unsigned>(st.st_mode)).c_str());
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        logf(kTag, "cannot remove %s: %s", path.c_str(), errorText(errno).c_str());
+        return false;
+    }
+    return true;
+}
+
 bool Files::writeFileAtomically(std::string_view path, std::span<const std::uint8_t> bytes) {
     if (path.empty() || path.find('\0') != std::string_view::npos || hasDotDot(path)) {
         logf(kTag, "refusing to write %.*s", static_cast<int>(path.size()), path.data());

@@ -1,6 +1,6 @@
 // File access for the game: the writable directory (the app's data folder), the ordered asset
-// search paths, whole-file reads, existence checks and atomic writes (temporary file, fsync,
-// rename), so a crash never leaves a half-written file under the real name.
+// search paths, whole-file reads, existence checks, removal and atomic writes (temporary file,
+// fsync, rename), so a crash never leaves a half-written file under the real name.
 // Names that come from outside (a feed, a script) must not reach outside their folder: relative
 // names with a ".." component or a NUL byte are refused. Only regular files are read or
 // replaced: a directory, FIFO, device or socket under a name is reported as what it is and is
@@ -61,6 +61,11 @@ public:
     [[nodiscard]] bool writeFileAtomically(std::string_view path,
                                            std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool writeFileAtomically(std::string_view path, std::string_view text);
+
+    // Removes `name` from the writable directory: a file, or a link (never what it points to).
+    // True when nothing of that name is left; false and one log line for a refused name, for
+    // something else under it (a folder, a FIFO, ...), which is left alone, or a failure.
+    [[nodiscard]] bool removeFromWritable(std::string_view name);
 
     // Every regular file under the writable directory, sorted by name (state dumps). Links are
     // not followed: a writable directory that is itself a link lists nothing (one log line).

@@ -110,6 +110,7 @@ namespace keys {
 std::string playVideo(int lock) { return numbered("V4VC_PlayVideo", lock); }
 std::string webPosterGameLink(int turn) { return numbered("webPosterGameLink", turn); }
 std::string webPosterLoadedInCache(int turn) { return numbered("isWebPosterLoadedInCache", turn); }
+std::string webPosterDrawnFor(int turn) { return numbered("webPosterDrawnFor", turn); }
 }  // namespace keys
 
 }  // namespace game

@@ -61,6 +61,9 @@ inline constexpr const char* getPosterTurnIndex = "getPosterTurnIndex";
 std::string playVideo(int lock);               // "V4VC_PlayVideo%d"
 std::string webPosterGameLink(int turn);       // "webPosterGameLink%d"
 std::string webPosterLoadedInCache(int turn);  // "isWebPosterLoadedInCache%d"
+// The screen a turn's cache file was drawn for (see posterDrawnFor); kept beside the file so
+// that a file drawn for another screen is not shown at the wrong size.
+std::string webPosterDrawnFor(int turn);  // "webPosterDrawnFor%d"
 }  // namespace keys
 
 // --- the overlay protocol -----------------------------------------------------------------

@@ -35,6 +35,13 @@ std::optional<std::string> stringMember(const rapidjson::Value& object, const ch
     return std::string(it->value.GetString(), it->value.GetStringLength());
 }
 
+bool hasBlankOrControl(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f;
+    });
+}
+
 }  // namespace
 
 bool isWebAddress(std::string_view address) {
@@ -47,14 +54,22 @@ bool isWebAddress(std::string_view address) {
         return false;
     }
     if (rest.empty() || rest.front() == '/') return false;
-    return std::none_of(address.begin(), address.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7f;
-    });
+    return !hasBlankOrControl(address);
+}
+
+bool isStoreLink(std::string_view link) {
+    constexpr std::string_view kScheme = "market://";
+    return startsWithNoCase(link, kScheme) && link.size() > kScheme.size() &&
+           !hasBlankOrControl(link);
 }
 
 PosterSource posterSource(const BannerTurn& turn, std::string_view previousLink, bool savedBefore) {
     return savedBefore && previousLink == turn.link ? PosterSource::Cache : PosterSource::Download;
+}
+
+std::string posterDrawnFor(bool landscape, float scaleMin) {
+    return eng::format("%s %.9g", landscape ? "landscape" : "portrait",
+                       static_cast<double>(scaleMin));
 }
 
 BannerRead readBannerTurn(std::string_view feed, int turn, bool landscape) {

@@ -39,8 +39,18 @@ enum class PosterSource { Cache, Download };
 [[nodiscard]] PosterSource posterSource(const BannerTurn& turn, std::string_view previousLink,
                                         bool savedBefore);
 
+// What a poster's cache file was drawn for, as stored with it: the orientation and the
+// overlay's scaleMin ("portrait 0.75", "landscape 1.40625"). A file is shown again only on a
+// screen that gives the same text.
+[[nodiscard]] std::string posterDrawnFor(bool landscape, float scaleMin);
+
 // An http or https address with a host and without blanks or control characters: the only
 // kind the poster fetches or opens.
 [[nodiscard]] bool isWebAddress(std::string_view address);
+
+// A store link, "market://" and something after it, without blanks or control characters: the
+// usual form of a store page on Android. The poster opens it (through the host) but never
+// fetches it.
+[[nodiscard]] bool isStoreLink(std::string_view link);
 
 }  // namespace game

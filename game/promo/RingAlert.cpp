@@ -1,6 +1,8 @@
 #include "game/promo/RingAlert.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "engine/actions/Actions.hpp"
@@ -25,12 +27,18 @@ namespace {
 constexpr const char* kTag = "RingAlert";
 constexpr const char* kFeedFile = "bannerFile.json";
 constexpr int kTurns = 5;
-constexpr float kHiddenY = -1500;
 
 eng::KeyValueStore& store() { return eng::Stage::instance().store(); }
 eng::Files& files() { return eng::Stage::instance().files(); }
 
 std::string cacheFileName(int turn) { return eng::format("webPoster%d.png", turn); }
+
+// `image` scaled to fit into `box`, aspect kept: one side meets the box's.
+eng::Size fitted(eng::Size image, eng::Size box) {
+    if (image.width <= 0 || image.height <= 0) return box;
+    const float fit = std::min(box.width / image.width, box.height / image.height);
+    return {image.width * fit, image.height * fit};
+}
 
 bool isPng(const std::vector<std::uint8_t>& bytes) {
     static constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P',  'N',  'G',
@@ -50,9 +58,8 @@ eng::WeakRef<RingAlert>& running() {
 RingAlert* RingAlert::create() { return eng::createAutoreleased<RingAlert>(); }
 
 const RingAlert::Layout& RingAlert::layout() const {
-    static const Layout kLandscape{"web_poster1.png", 512, 384, 414, 354, {885, 655}, {512, 384}};
-    static const Layout kPortrait{
-        "web_posterPortrait.png", 384, 512, 552, 472, {655, 885}, {384, 512}};
+    static const Layout kLandscape{"web_poster1.png", {960, 700}, {885, 655}, 30};
+    static const Layout kPortrait{"web_posterPortrait.png", {700, 960}, {655, 885}, 40};
     return deviceOrientation == 1 ? kLandscape : kPortrait;
 }
 
@@ -93,7 +100,7 @@ bool RingAlert::init() {
     const Layout& l = layout();
     poster = eng::Sprite::create(l.image);
     poster->setName("poster");
-    poster->setPosition(design(l.x, kHiddenY));
+    poster->setPosition(hiddenPoster());
     poster->setScale(scaleMin);
     poster->setVisible(false);
     addChild(poster);
@@ -198,6 +205,9 @@ void RingAlert::loadDataWithRapidJson(const eng::HttpResponse& /*response*/) {
 
     const std::string linkKey = keys::webPosterGameLink(turn);
     const std::string previous = store().getString(linkKey);
+    // The cached picture is the old link's game: if the new image then failed, the next visit
+    // would show it with the new link.
+    if (previous != webPosterGameLink) forgetCachedPoster(turn);
     store().setString(linkKey, webPosterGameLink);
     if (posterSource(*read.turn, previous, store().getBool(keys::webPosterLoadedInCache(turn))) ==
             PosterSource::Cache &&
@@ -207,8 +217,27 @@ void RingAlert::loadDataWithRapidJson(const eng::HttpResponse& /*response*/) {
     getProfilePictureFromServer(webPosterURL);
 }
 
+void RingAlert::forgetCachedPoster(int turn) {
+    // The flag first: a file that could not be removed is then never taken for the turn's.
+    store().remove(keys::webPosterLoadedInCache(turn));
+    store().remove(keys::webPosterDrawnFor(turn));
+    (void)files().removeFromWritable(cacheFileName(turn));  // a failure is logged
+}
+
+std::string RingAlert::drawnFor() const { return posterDrawnFor(deviceOrientation == 1, scaleMin); }
+
 bool RingAlert::showCachedPoster(int turn) {
     const std::string name = cacheFileName(turn);
+    // Drawn at another scaleMin (a restored backup, a changed window) it would be blurred or
+    // cut; drawn for the other orientation it is the other orientation's image.
+    const std::string drawn = store().getString(keys::webPosterDrawnFor(turn));
+    if (drawn != drawnFor()) {
+        eng::logf(kTag,
+                  "cached poster %s was drawn for %s, not this screen (%s): downloading it again",
+                  name.c_str(), drawn.empty() ? "an unrecorded screen" : drawn.c_str(),
+                  drawnFor().c_str());
+        return false;
+    }
     if (!files().existsInWritable(name)) {
         eng::logf(kTag, "cached poster %s is missing: downloading it again", name.c_str());
         return false;
@@ -218,7 +247,11 @@ bool RingAlert::showCachedPoster(int turn) {
         eng::logf(kTag, "cached poster %s is not a PNG: downloading it again", name.c_str());
         return false;
     }
-    std::optional<eng::Image> image = eng::Image::decode(*bytes, name, kMaxPosterSide);
+    // The file is as large as the poster is drawn here, which on a large screen is more than
+    // a downloaded image may be.
+    const Layout& l = layout();
+    const int largest = static_cast<int>(std::ceil(std::max(l.box.width, l.box.height) * scaleMin));
+    std::optional<eng::Image> image = eng::Image::decode(*bytes, name, largest);
     if (!image) {
         eng::logf(kTag, "cached poster %s does not decode: downloading it again", name.c_str());
         return false;
@@ -258,25 +291,31 @@ void RingAlert::showPoster(eng::Texture* image, bool fromCache) {
     m_unsaved = !fromCache;
     setVisible(true);
     poster->setTexture(image);
-    if (fromCache && scaleMin != 1.f) {
-        // The cache holds the poster as drawn at scaleMin: shown at scaleMin again it would
-        // shrink, and the close button (in the poster's own coordinates) would leave it.
-        poster->setContentSize({image->size().width / scaleMin, image->size().height / scaleMin});
-    }
+    // Whatever its size (a cached file is the poster as drawn at scaleMin), the image fills the
+    // design box as far as its shape allows, so the poster is never larger than the built-in
+    // one, which fits every screen. The close button keeps its place in the drawn box's top
+    // right corner, as far in as on the built-in image but never past the middle: inside the
+    // built-in poster's area, and so inside the view.
+    m_drawn = fitted(image->size(), l.box);
+    poster->setContentSize(m_drawn);
+    closeButton->setPosition(
+        {m_drawn.width - std::min(l.box.width - l.close.x, m_drawn.width / 2),
+         m_drawn.height - std::min(l.box.height - l.close.y, m_drawn.height / 2)});
     poster->setVisible(true);
 
     dimmer = eng::Sprite::create("black_screen.png");
     dimmer->setName("dimmer");
+    // The portrait design frame's backdrop, stretched over the visible area.
     dimmer->setScale(scaleX, scaleY);
-    dimmer->setPosition(design(l.dimCentre.x, l.dimCentre.y));
+    dimmer->setPosition(posterAt(0));
     dimmer->setOpacity(0);
     addChild(dimmer, -1);
     dimmer->runAction(eng::FadeTo::create(1.0, 145));
 
-    poster->setPosition(design(l.x, kHiddenY));
-    std::vector<eng::Action*> moves{eng::MoveTo::create(0.4, design(l.x, l.overshootY)),
-                                    eng::MoveTo::create(0.2, design(l.x, l.dipY)),
-                                    eng::MoveTo::create(0.2, design(l.x, l.restY))};
+    poster->setPosition(hiddenPoster());
+    std::vector<eng::Action*> moves{eng::MoveTo::create(0.4, posterAt(l.bounce)),
+                                    eng::MoveTo::create(0.2, posterAt(-l.bounce)),
+                                    eng::MoveTo::create(0.2, posterAt(0))};
     if (!fromCache) {
         moves.push_back(eng::CallFunc::create(eng::bind(this, &RingAlert::generatePosterImage)));
     }
@@ -286,23 +325,31 @@ void RingAlert::showPoster(eng::Texture* image, bool fromCache) {
 void RingAlert::generatePosterImage() {
     if (!m_image) return;
     m_unsaved = false;
-    const float w = static_cast<float>(m_image->width()) * scaleMin;
-    const float h = static_cast<float>(m_image->height()) * scaleMin;
+    // At least a pixel each way: a sliver of a poster still leaves a file to show.
+    const int w = std::max(1, static_cast<int>(m_drawn.width * scaleMin));
+    const int h = std::max(1, static_cast<int>(m_drawn.height * scaleMin));
     eng::Sprite* copy = eng::Sprite::createWithTexture(m_image.get());
     copy->setName("posterCopy");
+    copy->setContentSize(m_drawn);
     copy->setScale(scaleMin);
-    copy->setPosition(w / 2, h / 2);
+    copy->setPosition(m_drawn.width * scaleMin / 2, m_drawn.height * scaleMin / 2);
     addChild(copy);
-    const std::string name = cacheFileName(currentTurn());
-    if (eng::RenderTarget* canvas =
-            eng::RenderTarget::create(static_cast<int>(w), static_cast<int>(h))) {
+    const int turn = currentTurn();
+    const std::string name = cacheFileName(turn);
+    // Not recorded until the file is there: a failed write leaves no file that passes for this
+    // screen's.
+    const std::string drawnKey = keys::webPosterDrawnFor(turn);
+    store().remove(drawnKey);
+    if (eng::RenderTarget* canvas = eng::RenderTarget::create(w, h)) {
         canvas->begin();
         canvas->drawNode(copy);
         canvas->end();
-        (void)canvas->saveToFile(name, eng::RenderTarget::Format::Png);
+        (void)canvas->saveToFile(name, eng::RenderTarget::Format::Png,
+                                 [drawnKey, drawn = drawnFor()](bool ok, const std::string&) {
+                                     if (ok) store().setString(drawnKey, drawn);
+                                 });
     } else {
-        eng::logf(kTag, "poster not cached: no %dx%d canvas for %s", static_cast<int>(w),
-                  static_cast<int>(h), name.c_str());
+        eng::logf(kTag, "poster not cached: no %dx%d canvas for %s", w, h, name.c_str());
     }
     copy->setVisible(false);
 }
@@ -327,9 +374,8 @@ void RingAlert::onwebClose(eng::Ref* /*sender*/) {
     const Layout& l = layout();
     poster->stopAllActions();  // the closing moves start from wherever the poster is
     poster->runAction(eng::Sequence::create(
-        {eng::MoveTo::create(0.3, design(l.x, l.overshootY)),
-         eng::MoveTo::create(0.3, design(l.x, l.dipY)),
-         eng::MoveTo::create(0.4, design(l.x, kHiddenY)),
+        {eng::MoveTo::create(0.3, posterAt(l.bounce)),
+         eng::MoveTo::create(0.3, posterAt(-l.bounce)), eng::MoveTo::create(0.4, hiddenPoster()),
          eng::CallFunc::create(eng::bind(this, &RingAlert::onwebCloseDelay))}));
 }
 
@@ -350,8 +396,10 @@ void RingAlert::onTouchesBegan(const std::vector<eng::Touch*>& touches) {
     if (!poster->isVisible() || !poster->boundingBox().contains(p)) return;
     eng::Stage::instance().audio().playEffect(kClick, false, 1.f, 0.f, 1.f);
     webPosterGameLink = store().getString(keys::webPosterGameLink(currentTurn()));
-    if (!isWebAddress(webPosterGameLink)) {
-        eng::logLine(kTag, "not opening the poster's link: it is not an http(s) address");
+    // The host opens web pages and store pages; any other scheme could start anything.
+    if (!isWebAddress(webPosterGameLink) && !isStoreLink(webPosterGameLink)) {
+        eng::logLine(kTag,
+                     "not opening the poster's link: only http, https and market links are opened");
         return;
     }
     AdmobHelper::showMoreApps(webPosterGameLink);

@@ -1,5 +1,5 @@
 // Files: search order, names that must not escape their folder, atomic replacement and its
-// failure path, and the listing of the writable directory.
+// failure path, removal, and the listing of the writable directory.
 #include "engine/services/Files.hpp"
 
 #include <gtest/gtest.h>
@@ -174,6 +174,38 @@ TEST(Files, AtomicWriteReplacesOnlyRegularFiles) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"folder.json", "link.json", "outside.txt", "pipe.json"}))
         << "no temporary left";
+}
+
+// Removing takes a file or a link (not what it points to) out of the writable directory, is
+// done when nothing is there, and leaves anything else, and names that escape, alone.
+TEST(Files, RemovingTakesOnlyFilesAndLinksOutOfTheWritableDirectory) {
+    test::TempDir dir;
+    put(dir / "outside.txt", "precious");
+    Files files(dir / "w");
+    put(dir / "w/poster.png", "p");
+    put(dir / "w/sub/poster.png", "p");
+    fs::create_symlink(dir / "outside.txt", dir / "w/link.png");
+    fs::create_directories(dir / "w/folder.png");
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"poster.png", true},     {"sub/poster.png", true},
+        {"missing.png", true},    {"link.png", true},
+        {"folder.png", false},    {"../outside.txt", false},
+        {"/etc/hostname", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files.removeFromWritable(c.name), c.removed);
+    }
+    EXPECT_FALSE(fs::exists(dir / "w/poster.png"));
+    EXPECT_FALSE(fs::exists(dir / "w/sub/poster.png"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "w/link.png")));
+    EXPECT_TRUE(fs::is_directory(dir / "w/folder.png"));
+    std::string error;
+    EXPECT_EQ(contentOf(eng::readRegularFile(dir / "outside.txt", 100, error)), "precious");
 }
 
 // Reading says what stands under a name and never opens a FIFO or a device for reading.

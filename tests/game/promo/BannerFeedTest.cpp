@@ -8,6 +8,7 @@
 
 namespace {
 
+using game::isStoreLink;
 using game::isWebAddress;
 using game::readBannerTurn;
 
@@ -110,23 +111,39 @@ TEST(BannerFeed, DeepNestingIsParsedWithoutRecursion) {
     EXPECT_NE(cut.problem.find("not JSON"), std::string::npos) << cut.problem;
 }
 
-TEST(BannerFeed, WebAddresses) {
-    const std::pair<const char*, bool> cases[] = {
-        {"http://127.0.0.1:8765/demo-feed/x.png", true},
-        {"https://play.google.com/store/apps/details?id=a", true},
-        {"HTTPS://HOST/x", true},
-        {"http://", false},
-        {"http:///x", false},
-        {"file:///etc/passwd", false},
-        {"ftp://host/x", false},
-        {"market://details?id=a", false},
-        {"javascript:alert(1)", false},
-        {"http://host/a b", false},
-        {"http://host/a\nb", false},
-        {"", false},
-        {" http://host/", false},
+// Web addresses (fetched and opened) and store links (only opened).
+TEST(BannerFeed, WebAddressesAndStoreLinks) {
+    struct Case {
+        const char* address;
+        bool web;
+        bool store;
     };
-    for (const auto& [address, web] : cases) EXPECT_EQ(isWebAddress(address), web) << address;
+    const Case cases[] = {
+        {"http://127.0.0.1:8765/demo-feed/x.png", true, false},
+        {"https://play.google.com/store/apps/details?id=a", true, false},
+        {"HTTPS://HOST/x", true, false},
+        {"http://", false, false},
+        {"http:///x", false, false},
+        {"file:///etc/passwd", false, false},
+        {"ftp://host/x", false, false},
+        {"market://details?id=a", false, true},
+        {"Market://search?q=pub:Maker", false, true},
+        {"market://", false, false},
+        {"market:details?id=a", false, false},
+        {"market://details?id=a b", false, false},
+        {"market://details?id=a\x7f", false, false},
+        {" market://details?id=a", false, false},
+        {"intent://details#Intent;scheme=market;end", false, false},
+        {"javascript:alert(1)", false, false},
+        {"http://host/a b", false, false},
+        {"http://host/a\nb", false, false},
+        {"", false, false},
+        {" http://host/", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isWebAddress(c.address), c.web) << c.address;
+        EXPECT_EQ(isStoreLink(c.address), c.store) << c.address;
+    }
 }
 
 }  // namespace

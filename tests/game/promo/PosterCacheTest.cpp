@@ -3,9 +3,12 @@
 // files hold afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/render/Image.hpp"
 #include "engine/services/KeyValueStore.hpp"
 #include "game/app/GameState.hpp"
+#include "game/promo/BannerFeed.hpp"
 #include "tests/game/promo/PosterSupport.hpp"
 
 namespace {
@@ -117,6 +120,68 @@ TEST(PosterCache, ACachedPosterOnAnotherScaleKeepsItsOnScreenSize) {
     EXPECT_TRUE(box.contains({close.midX(), close.midY()}));
 }
 
+// A cached poster is shown again only on the screen it was drawn for, whatever that screen's
+// size (a large one writes files larger than a downloaded image may be). Drawn for another size
+// or orientation (a restored backup, an unfolded phone, a rotation), or by a game that did not
+// record what it drew for, it is downloaded and drawn again for this screen.
+TEST(PosterCache, ACachedPosterIsShownAgainOnlyOnTheScreenItWasDrawnFor) {
+    struct Case {
+        const char* name;
+        eng::Size drawnAt;  // the launch that cached it
+        eng::Size shownAt;
+        bool reused;
+        bool unrecorded = false;  // cached without the record of its screen
+    };
+    const Case cases[] = {
+        {"the same screen", {768, 1024}, {768, 1024}, true},
+        {"the same large screen", {1800, 2880}, {1800, 2880}, true},
+        {"the same large landscape screen", {2880, 1800}, {2880, 1800}, true},
+        {"a larger screen", {768, 1024}, {1536, 2048}, false},
+        {"a smaller screen", {1536, 2048}, {768, 1024}, false},
+        {"rotated", {768, 1024}, {1024, 768}, false},
+        {"no record of the screen", {768, 1024}, {768, 1024}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedServer feed;
+        DataDir data("screens");
+        {
+            GameHarness game(feed.options(data.str(), c.drawnAt));
+            game.launch();
+            showAndClose(game);
+            game.store().setInt("getPosterTurnIndex", 1);
+            if (c.unrecorded) game.store().remove("webPosterDrawnFor1");
+        }
+        GameHarness game(feed.options(data.str(), c.shownAt));
+        game.launch();
+        ASSERT_TRUE(untilPosterShows(game));
+        EXPECT_EQ(feed.server.hits(FeedServer::imagePath(1)) +
+                      feed.server.hits(FeedServer::imagePath(1, true)),
+                  c.reused ? 1 : 2);
+        EXPECT_EQ(game.logged("downloading it again"), !c.reused);
+        // Drawn at this screen's size (a cached file to the whole pixel), its close button in
+        // view.
+        const bool landscape = c.shownAt.width > c.shownAt.height;
+        const eng::Size box = landscape ? eng::Size{960, 700} : eng::Size{700, 960};
+        const float scaleMin = std::min(c.shownAt.width / 768, c.shownAt.height / 1024);
+        game.wait(1.0);
+        const eng::Rect drawn = poster(game)->worldBoundingBox();
+        EXPECT_NEAR(drawn.size.width, box.width * scaleMin, 1);
+        EXPECT_NEAR(drawn.size.height, box.height * scaleMin, 1);
+        const eng::Rect close = game.node("closeButton")->worldBoundingBox();
+        EXPECT_TRUE(eng::Rect(0, 0, c.shownAt.width, c.shownAt.height).contains(close.origin));
+        EXPECT_LE(close.maxX(), c.shownAt.width);
+        EXPECT_LE(close.maxY(), c.shownAt.height);
+        // The file and its record are this screen's now.
+        const auto image = eng::Image::loadFile(writable(game, "webPoster1.png").string());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), static_cast<int>(box.width * scaleMin));
+        EXPECT_EQ(image->height(), static_cast<int>(box.height * scaleMin));
+        EXPECT_EQ(game.store().getString("webPosterDrawnFor1"),
+                  game::posterDrawnFor(landscape, scaleMin));
+    }
+}
+
 TEST(PosterCache, AChangedLinkOfACachedTurnDownloadsAgainAndReplacesTheFile) {
     FeedServer feed;
     DataDir data("changed");
@@ -137,6 +202,38 @@ TEST(PosterCache, AChangedLinkOfACachedTurnDownloadsAgainAndReplacesTheFile) {
     const auto image = eng::Image::loadFile(writable(game, "webPoster1.png").string());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixel(10, 10), 0xff00ff00u);
+}
+
+// A changed link forgets the turn's cached poster at once: when the new image then fails, the
+// next visit does not show the old game's picture with the new game's link.
+TEST(PosterCache, AChangedLinkWhoseImageFailsLeavesNoOldPictureForTheNewLink) {
+    FeedServer feed;
+    DataDir data("changed-failed");
+    {
+        GameHarness game(feed.options(data.str()));
+        game.launch();
+        showAndClose(game);
+        game.store().setInt("getPosterTurnIndex", 1);
+    }
+    const std::string newLink = "https://play.example/store/apps/details?id=new";
+    feed.setFeed(feedJson({{feed.server.url("/new.png"), "", newLink}}));
+    feed.server.route("/new.png", {404, "not yet", {}});
+    {
+        GameHarness game(feed.options(data.str()));
+        game.launch();
+        game.frames(6);
+        EXPECT_EQ(game.node("poster"), nullptr);
+        EXPECT_EQ(game.store().getString("webPosterGameLink1"), newLink);
+        EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache1"));
+        EXPECT_FALSE(game.store().contains("webPosterDrawnFor1"));
+        EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster1.png")));
+    }
+    feed.server.route("/new.png", {200, pngOf(700, 960, 0xff00ff00u), {}});
+    GameHarness game(feed.options(data.str()));
+    game.launch();
+    ASSERT_TRUE(untilPosterShows(game));
+    EXPECT_EQ(feed.server.hits("/new.png"), 2);
+    EXPECT_EQ(poster(game)->texture()->image().pixel(10, 10), 0xff00ff00u);
 }
 
 // A turn whose flag says "cached" but whose file cannot be used is downloaded afresh, and the
@@ -162,6 +259,7 @@ TEST(PosterCache, AnUnusableCacheFileIsDownloadedAgain) {
             GameHarness game(feed.options(data.str()));
             game.store().setString("webPosterGameLink1", FeedServer::link(1));
             game.store().setBool("isWebPosterLoadedInCache1", true);
+            game.store().setString("webPosterDrawnFor1", game::posterDrawnFor(false, 1.f));
             std::filesystem::create_directories(writable(game, ""));
             if (c.file)
                 std::ofstream(writable(game, "webPoster1.png"), std::ios::binary) << *c.file;
@@ -183,11 +281,10 @@ TEST(PosterCache, EachOrientationReadsOnlyItsOwnImageMember) {
         eng::Size size;
         const char* creationImage;
         const char* served;  // the path that must be asked for
-        float x;             // poster x at rest, design 512 or 384
     };
     const Case cases[] = {
-        {"landscape", {1024, 768}, "web_poster1.png", "/l.png", 512 * 1024 / 768.f},
-        {"portrait", {768, 1024}, "web_posterPortrait.png", "/p.png", 384},
+        {"landscape", {1024, 768}, "web_poster1.png", "/l.png"},
+        {"portrait", {768, 1024}, "web_posterPortrait.png", "/p.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +306,14 @@ TEST(PosterCache, EachOrientationReadsOnlyItsOwnImageMember) {
         EXPECT_EQ(feed.server.hits(c.served), 1);
         EXPECT_EQ(feed.server.hits(landscape ? "/p.png" : "/l.png"), 0);
         game.wait(1.0);
-        EXPECT_NEAR(poster(game)->position().x, c.x, 0.01);
+        // At rest in the middle of the view, over a dimmer that covers all of it.
+        EXPECT_NEAR(poster(game)->position().x, c.size.width / 2, 0.01);
+        EXPECT_NEAR(poster(game)->position().y, c.size.height / 2, 0.01);
+        const eng::Rect dimmed = game.node("dimmer")->worldBoundingBox();
+        EXPECT_NEAR(dimmed.minX(), 0, 0.01);
+        EXPECT_NEAR(dimmed.minY(), 0, 0.01);
+        EXPECT_NEAR(dimmed.maxX(), c.size.width, 0.01);
+        EXPECT_NEAR(dimmed.maxY(), c.size.height, 0.01);
     }
 }
 

@@ -1,7 +1,8 @@
 // Bad input from the network, against real servers on 127.0.0.1: every failure of the feed or
 // of the image, a response that comes after the title screen has gone among them, ends the
 // poster with its log lines, leaves the title usable and touches no key or file it should not;
-// every file of the JSON test suite served as the feed does the same.
+// images of odd sizes and store links show a poster that touches only its own turn; every file
+// of the JSON test suite served as the feed ends the poster too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +12,13 @@
 #include <functional>
 #include <thread>
 
+#include "engine/host/DesktopHost.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
 #include "engine/ui/Menu.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
+#include "game/promo/BannerFeed.hpp"
 #include "game/screens/Splash.hpp"
 #include "tests/game/promo/PosterSupport.hpp"
 
@@ -32,6 +35,8 @@ constexpr std::size_t kOverLimit = eng::HttpLimits{}.maxBodyBytes + (1u << 20);
 // older feed file is there. A failure may change none of it.
 constexpr const char* kOldFeed = R"({"banner2":[{"bannerportrait":"http://127.0.0.1/old.png"}]})";
 constexpr const char* kOldLink2 = "https://play.example/store/apps/details?id=old2";
+// What the files were drawn for: the screen of these runs (768 x 1024, scaleMin 1).
+const std::string kDrawnHere = game::posterDrawnFor(false, 1.f);
 
 void seedEarlierVisit(GameHarness& game, const std::string& oldPoster) {
     game.store().setBool("isFirstTime", true);
@@ -39,47 +44,58 @@ void seedEarlierVisit(GameHarness& game, const std::string& oldPoster) {
     game.store().setInt("getPosterTurnIndex", 1);
     game.store().setString("webPosterGameLink2", kOldLink2);
     game.store().setBool("isWebPosterLoadedInCache2", true);
+    game.store().setString("webPosterDrawnFor2", kDrawnHere);
     std::filesystem::create_directories(writable(game, ""));
     std::ofstream(writable(game, "bannerFile.json"), std::ios::binary) << kOldFeed;
     std::ofstream(writable(game, "webPoster2.png"), std::ios::binary) << oldPoster;
 }
 
-// How far a failed pass got, which decides what it may have written: nothing; the feed file
-// (the feed came but does not offer turn 1); the feed file and turn 1's link (the feed was read,
-// the image failed).
-enum class Reached { Nothing, FeedStored, FeedRead };
+// How far a pass got, which decides what it may have written: nothing; the feed file (the feed
+// came but does not offer turn 1); the feed file and turn 1's link (the feed was read, the image
+// failed); all of turn 1 (its poster showed and was closed: its link, flag, record and file, and
+// the turn moved on).
+enum class Reached { Nothing, FeedStored, FeedRead, Closed };
 
 void expectOnlyWhatWasReached(const GameHarness& game, Reached reached,
                               const std::optional<std::string>& servedFeed,
-                              const std::string& oldPoster) {
-    EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 1);
+                              const std::string& oldPoster, const std::string& link1) {
+    const bool closed = reached == Reached::Closed;
+    EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), closed ? 2 : 1);
     EXPECT_EQ(game.store().getString("webPosterGameLink2"), kOldLink2);
     EXPECT_TRUE(game.store().getBool("isWebPosterLoadedInCache2"));
+    EXPECT_EQ(game.store().getString("webPosterDrawnFor2"), kDrawnHere);
     EXPECT_EQ(readFile(writable(game, "webPoster2.png")), oldPoster);
-    EXPECT_EQ(game.store().contains("webPosterGameLink1"), reached == Reached::FeedRead);
-    if (reached == Reached::FeedRead) {
-        EXPECT_EQ(game.store().getString("webPosterGameLink1"), FeedServer::link(1));
+    const bool read = reached == Reached::FeedRead || closed;
+    EXPECT_EQ(game.store().contains("webPosterGameLink1"), read);
+    if (read) {
+        EXPECT_EQ(game.store().getString("webPosterGameLink1"), link1);
     }
+    EXPECT_EQ(game.store().contains("isWebPosterLoadedInCache1"), closed);
+    if (closed) {
+        EXPECT_TRUE(game.store().getBool("isWebPosterLoadedInCache1"));
+        EXPECT_EQ(game.store().getString("webPosterDrawnFor1"), kDrawnHere);
+    }
+    EXPECT_EQ(game.store().contains("webPosterDrawnFor1"), closed);
+    EXPECT_EQ(std::filesystem::exists(writable(game, "webPoster1.png")), closed);
     const std::optional<std::string> feedFile = readFile(writable(game, "bannerFile.json"));
     if (reached == Reached::Nothing) {
         EXPECT_EQ(feedFile, kOldFeed);
     } else {
         EXPECT_EQ(feedFile, servedFeed);
     }
-    for (int turn = 1; turn <= 5; ++turn) {
+    for (int turn = 3; turn <= 5; ++turn) {
         const std::string n = std::to_string(turn);
-        if (turn != 2) {
-            EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache" + n));
-            EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster" + n + ".png")));
-        }
-        if (turn > 2) {
-            EXPECT_FALSE(game.store().contains("webPosterGameLink" + n));
-        }
+        EXPECT_FALSE(game.store().contains("isWebPosterLoadedInCache" + n));
+        EXPECT_FALSE(game.store().contains("webPosterDrawnFor" + n));
+        EXPECT_FALSE(std::filesystem::exists(writable(game, "webPoster" + n + ".png")));
+        EXPECT_FALSE(game.store().contains("webPosterGameLink" + n));
     }
     // Only the files named above: no temporary left from a write that did not happen.
     for (const auto& entry : std::filesystem::directory_iterator(writable(game, ""))) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "bannerFile.json" || name == "webPoster2.png") << name;
+        EXPECT_TRUE(name == "bannerFile.json" || name == "webPoster2.png" ||
+                    (closed && name == "webPoster1.png"))
+            << name;
     }
 }
 
@@ -87,7 +103,9 @@ void expectOnlyWhatWasReached(const GameHarness& game, Reached reached,
 // misbehaves on purpose. Each case: no poster, the lines that say what happened, the title
 // unlocked as without a poster, and no key or file changed beyond what the pass had reached.
 // The network's faults hit the feed and the image alike, so each is a row for both; the
-// faults of content are rows of their own.
+// faults of content are rows of their own. So are the contents a real feed serves that the demo
+// feed never has (images of odd sizes, a store link): the poster shows, its close button in
+// view, its tap opens the link, its close moves the turn on, and only turn 1 is written.
 TEST(PosterFailure, TheFaultMatrix) {
     enum class Target { Feed, Image };
     struct Fault {
@@ -95,10 +113,13 @@ TEST(PosterFailure, TheFaultMatrix) {
         Target target;
         // Sets the fault up on the server (`path` is the target's) or in the options.
         std::function<void(FeedServer&, test::GameOptions&, const std::string& path)> setUp;
-        std::vector<std::string> logs;  // parts of the RingAlert lines it must leave
+        std::vector<std::string> logs = {};  // parts of the RingAlert lines it must leave
         Reached reached = Reached::Nothing;
         double totalTimeout = 0;   // seconds a request may take, when not the default
         bool titleLeaves = false;  // the title goes while the request is held back
+        // What the earlier visits left beyond the usual (seedEarlierVisit), when anything.
+        std::function<void(GameHarness&)> seed = {};
+        std::string link1 = FeedServer::link(1);  // turn 1's link once the feed was read
     };
     const auto reply = [](Reply r) {
         return [r](FeedServer& f, test::GameOptions&, const std::string& path) {
@@ -247,6 +268,46 @@ TEST(PosterFailure, TheFaultMatrix) {
          reply({200, pngOf(3000, 16, 0xffffffffu), {}}),
          {"not a usable PNG"},
          Reached::FeedRead},
+        {.name = "a changed link whose image fails",
+         .target = Target::Image,
+         .setUp = reply({404, "not here", {}}),
+         .logs = {"Response code: 404"},
+         .reached = Reached::FeedRead,
+         // Turn 1 was shown and closed before, for another game: its picture must not be
+         // left for the new link.
+         .seed =
+             [png](GameHarness& game) {
+                 game.store().setString("webPosterGameLink1", "https://play.example/old1");
+                 game.store().setBool("isWebPosterLoadedInCache1", true);
+                 game.store().setString("webPosterDrawnFor1", kDrawnHere);
+                 std::ofstream(writable(game, "webPoster1.png"), std::ios::binary) << png;
+             }},
+        {.name = "a small image",
+         .target = Target::Image,
+         .setUp = reply({200, pngOf(35, 48, 0xff102031u), {}}),
+         .reached = Reached::Closed},
+        {.name = "the largest image allowed",
+         .target = Target::Image,
+         .setUp = reply({200, pngOf(2048, 2048, 0xff102031u), {}}),
+         .reached = Reached::Closed},
+        {.name = "an image too wide for the poster",
+         .target = Target::Image,
+         .setUp = reply({200, pngOf(2048, 100, 0xff102031u), {}}),
+         .reached = Reached::Closed},
+        {.name = "an image too tall for the poster",
+         .target = Target::Image,
+         .setUp = reply({200, pngOf(90, 2048, 0xff102031u), {}}),
+         .reached = Reached::Closed},
+        {.name = "a store link",
+         .target = Target::Feed,
+         .setUp =
+             [](FeedServer& f, test::GameOptions&, const std::string&) {
+                 f.setFeed(feedJson(
+                     {{f.server.url(FeedServer::imagePath(1)), "", "market://details?id=game1"}}));
+             },
+         .logs = {"Request to: market://details?id=game1"},
+         .reached = Reached::Closed,
+         .link1 = "market://details?id=game1"},
     };
     faults.insert(faults.end(), std::begin(content), std::end(content));
 
@@ -265,6 +326,7 @@ TEST(PosterFailure, TheFaultMatrix) {
         }
         GameHarness game(options);
         seedEarlierVisit(game, oldPoster);
+        if (f.seed) f.seed(game);
         if (f.totalTimeout > 0) {
             eng::HttpLimits limits;
             limits.totalTimeout = f.totalTimeout;
@@ -293,6 +355,20 @@ TEST(PosterFailure, TheFaultMatrix) {
             eng::Stage::instance().http().waitForAll();
             game.frames(3);
             EXPECT_EQ(feed.server.hits(path), 1);
+        } else if (f.reached == Reached::Closed) {
+            game.launch();
+            ASSERT_TRUE(untilPosterShows(game));
+            game.wait(1.0);
+            const eng::Rect view(0, 0, 768, 1024);
+            const eng::Rect close = game.node("closeButton")->worldBoundingBox();
+            EXPECT_TRUE(view.contains(close.origin) && view.contains({close.maxX(), close.maxY()}));
+            game.tapScene({384, 512});  // the poster's middle, whatever its shape
+            EXPECT_EQ(game.hostCalls("showMoreApps"), 1);
+            if (!game.host().calls().empty()) {
+                EXPECT_EQ(game.host().calls().back().args, std::vector<std::string>{f.link1});
+            }
+            game.tap("closeButton");
+            game.wait(1.1);
         } else {
             game.launch();
             game.frames(6);
@@ -310,7 +386,7 @@ TEST(PosterFailure, TheFaultMatrix) {
                 [&](const std::string& l) { return l.find(part) != std::string::npos; }))
                 << "no line with \"" << part << "\" in: " << said;
         }
-        expectOnlyWhatWasReached(game, f.reached, feed.feed, oldPoster);
+        expectOnlyWhatWasReached(game, f.reached, feed.feed, oldPoster, f.link1);
         if (f.titleLeaves) {
             EXPECT_EQ(RingIndex, 0);
             EXPECT_EQ(game.screen(), "LevelSelect");

@@ -3,6 +3,11 @@
 // the poster is up, and only then: a poster still on its way holds nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
+#include "engine/base/Log.hpp"
+#include "engine/host/DesktopHost.hpp"
 #include "engine/services/KeyValueStore.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/WidgetButton.hpp"
@@ -40,6 +45,61 @@ TEST(PosterOverlay, DropsInOvershootsDipsAndRests) {
     game.wait(0.2);
     EXPECT_EQ(dimmer->opacity(), 145);
     EXPECT_NEAR(p->position().y, 512, 0.01);
+}
+
+// Whatever size the feed's image has, on whatever screen: the image is fitted into the poster's
+// design box (the built-in poster's size, aspect kept), the poster rests in the middle of the
+// view, and its close button lies wholly inside the view, where a tap on it closes the poster.
+// The images cover the edges (one pixel, tiny, the built-in sizes, too wide, too tall, the
+// largest allowed); each screen comes in both orientations.
+TEST(PosterOverlay, AnyImageOnAnyScreenIsFittedWithItsCloseButtonInView) {
+    const eng::Size screens[] = {{768, 1024}, {1080, 1920}, {1024, 768},
+                                 {800, 800},  {1536, 2048}, {1800, 2880}};
+    const eng::Size images[] = {{1, 1},      {35, 48},   {700, 960},  {960, 700},
+                                {2048, 100}, {90, 2048}, {2048, 2048}};
+    std::vector<std::string> pngs;
+    for (const eng::Size& i : images) {
+        pngs.push_back(pngOf(static_cast<int>(i.width), static_cast<int>(i.height), 0xff405060u));
+    }
+    std::vector<eng::Size> views;
+    for (const eng::Size& s : screens) {
+        views.push_back(s);
+        if (s.width != s.height) views.push_back({s.height, s.width});
+    }
+    FeedServer feed;
+    for (const eng::Size& view : views) {
+        const bool landscape = view.width > view.height;
+        const eng::Size box = landscape ? eng::Size{960, 700} : eng::Size{700, 960};
+        const float scaleMin = std::min(view.width / 768, view.height / 1024);
+        for (std::size_t i = 0; i < std::size(images); ++i) {
+            const eng::Size image = images[i];
+            SCOPED_TRACE(eng::format("%gx%g image at %gx%g", image.width, image.height, view.width,
+                                     view.height));
+            feed.server.route(FeedServer::imagePath(1), {200, pngs[i], {}});
+            feed.server.route(FeedServer::imagePath(1, true), {200, pngs[i], {}});
+            GameHarness game(feed.options({}, view));
+            game.launch();
+            ASSERT_TRUE(untilPosterShows(game));
+            game.wait(0.85);  // at rest
+
+            const float fit = std::min(box.width / image.width, box.height / image.height);
+            const eng::Rect drawn = poster(game)->worldBoundingBox();
+            EXPECT_NEAR(drawn.size.width, image.width * fit * scaleMin, 0.5);
+            EXPECT_NEAR(drawn.size.height, image.height * fit * scaleMin, 0.5);
+            EXPECT_NEAR(drawn.midX(), view.width / 2, 0.5);
+            EXPECT_NEAR(drawn.midY(), view.height / 2, 0.5);
+            const eng::Rect close = game.node("closeButton")->worldBoundingBox();
+            EXPECT_GE(close.minX(), 0);
+            EXPECT_GE(close.minY(), 0);
+            EXPECT_LE(close.maxX(), view.width);
+            EXPECT_LE(close.maxY(), view.height);
+
+            game.tap("closeButton");
+            game.wait(1.1);
+            EXPECT_EQ(game.node("poster"), nullptr);
+            EXPECT_EQ(game.store().getInt("getPosterTurnIndex"), 2);
+        }
+    }
 }
 
 TEST(PosterOverlay, ATapOnThePosterOpensTheStoredLinkAndEveryTouchClearsAlertIndexEx) {
@@ -86,17 +146,46 @@ TEST(PosterOverlay, ATouchWhileThePosterIsStillHiddenOnlyClearsAlertIndexEx) {
     EXPECT_TRUE(untilPosterShows(game));
 }
 
-TEST(PosterOverlay, ALinkThatIsNotHttpIsNotOpened) {
+// A tap hands http, https and store (market://) links to the host; a link of any other scheme
+// is refused with one line. (The tap reads the link the turn's key holds.)
+TEST(PosterOverlay, OnlyWebAndStoreLinksAreHandedToTheHost) {
+    const std::pair<const char*, bool> links[] = {
+        {"market://details?id=com.maker.game", true},
+        {"MARKET://details?id=x", true},
+        {"https://play.example/store/apps/details?id=x", true},
+        {"market://", false},
+        {"market://details?id=a b", false},
+        {"javascript:alert(1)", false},
+        {"intent://details?id=x#Intent;scheme=market;end", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
     FeedServer feed;
-    feed.setFeed(
-        feedJson({{feed.server.url(FeedServer::imagePath(1)), "", "market://details?id=x"}}));
     GameHarness game(feed.options());
     game.launch();
     ASSERT_TRUE(untilPosterShows(game));
     game.wait(1.0);
-    game.tapScene({384, 400});
-    EXPECT_EQ(game.hostCalls("showMoreApps"), 0);
-    EXPECT_TRUE(game.logged("not opening the poster's link"));
+    const auto refusals = [&] {
+        const std::vector<std::string> lines = game.logLines("RingAlert");
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("not opening the poster's link") != std::string::npos;
+        });
+    };
+    for (const auto& [link, opened] : links) {
+        SCOPED_TRACE(link);
+        game.store().setString("webPosterGameLink1", link);
+        const int calls = game.hostCalls("showMoreApps");
+        const auto refused = refusals();
+        game.tapScene({384, 400});
+        if (opened) {
+            ASSERT_EQ(game.hostCalls("showMoreApps"), calls + 1);
+            EXPECT_EQ(game.host().calls().back().args, std::vector<std::string>{link});
+            EXPECT_EQ(refusals(), refused);
+        } else {
+            EXPECT_EQ(game.hostCalls("showMoreApps"), calls);
+            EXPECT_EQ(refusals(), refused + 1);
+        }
+    }
 }
 
 TEST(PosterOverlay, TheTitleIsHeldWhileThePosterIsUpAndUnlocksWhenItCloses) {

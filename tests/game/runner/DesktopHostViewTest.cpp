@@ -112,13 +112,21 @@ TEST_F(DesktopHostViewTest, OnlyTheRewardedVideoRewardsAndOnlyWhenWatched) {
 }
 
 TEST_F(DesktopHostViewTest, OnlyWebAddressesGoToTheBrowser) {
-    for (const char* url : {"file:///etc/passwd", "market://details?id=x", "javascript:x()", ""}) {
+    const std::pair<const char*, bool> urls[] = {
+        {"file:///etc/passwd", false},   {"market://details?id=x", true},
+        {"MARKET://details?id=x", true}, {"market:x", false},
+        {"javascript:x()", false},       {"", false},
+    };
+    for (const auto& [url, storeLink] : urls) {
         SCOPED_TRACE(url);
         log.clear();
         ASSERT_TRUE(m_host.callStaticVoidString(MAKEOVER_APP_ACTIVITY_CLASS, "showMoreApps",
                                                 "(Ljava/lang/String;)V", url));
         m_view->pump();
         EXPECT_TRUE(logged("only http and https addresses go to the browser"));
+        EXPECT_FALSE(logged("in the browser"));
+        // A poster's store link is said to be one: the tester knows the phone would open it.
+        EXPECT_EQ(logged("opens the store app on a phone"), storeLink);
     }
 }
 
