@@ -397,7 +397,7 @@ RunOutcome RandomPlayer::recover() {
         if (RunOutcome o = line("# The player ended the game."); o.exitCode != kExitOk) return o;
         return line("expect ended");
     }
-    std::vector<std::string> head = {"# The way back to the activity select."};
+    std::vector<std::string> head = {std::string(kWayBackLine)};
     if (s.isLoopStopped()) head.emplace_back("foreground");
     head.emplace_back("wait 10");
     for (const std::string& text : head) {

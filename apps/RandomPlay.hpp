@@ -26,6 +26,9 @@
 
 namespace app {
 
+// The comment that opens a script's way back to the activity select.
+inline constexpr std::string_view kWayBackLine = "# The way back to the activity select.";
+
 // What one seed plays on.
 struct RandomCase {
     enum class Feed { Offline, OnlineWithoutFeed, DemoFeed };

@@ -42,7 +42,7 @@ namespace {
 constexpr int kMaxMarks = 64;
 // A run that has not ended after this long (plus a millisecond a frame) is killed as hung.
 constexpr double kHangSeconds = 120;
-constexpr int kTailLines = 12;
+constexpr std::size_t kTailLines = 12;
 
 // What a run tells us besides its script, in the memory it shares with us. Written by the run
 // only; read once it has ended.
@@ -120,27 +120,49 @@ std::string readAll(int fd) {
     return text;
 }
 
-// The last `n` lines of `text`, each indented.
-std::string tail(std::string_view text, int n) {
-    std::size_t start = text.size();
-    if (!text.empty() && text.back() == '\n') --start;
-    for (int i = 0; i < n && start > 0; ++i) {
-        start = text.rfind('\n', start - 1);
-        if (start == std::string_view::npos) {
-            start = 0;
-            break;
-        }
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        lines.push_back(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     }
-    if (start > 0) ++start;
+    return lines;
+}
+
+// Each line indented; a line repeated is written once, with its count.
+std::string indented(std::span<const std::string_view> lines) {
     std::string out;
-    std::size_t pos = start;
-    while (pos < text.size()) {
-        const std::size_t nl = text.find('\n', pos);
-        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        out += "    " + std::string(text.substr(pos, end - pos)) + "\n";
-        pos = end + 1;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t j = i + 1;
+        while (j < lines.size() && lines[j] == lines[i]) ++j;
+        out += "    ";
+        out += lines[i];
+        if (j - i > 1) out += "   (" + std::to_string(j - i) + " times)";
+        out += "\n";
+        i = j;
     }
     return out;
+}
+
+// The last lines of a run's output.
+std::string tail(std::string_view text) {
+    const std::vector<std::string_view> lines = linesOf(text);
+    const std::size_t n = std::min<std::size_t>(lines.size(), kTailLines);
+    return indented(std::span(lines).subspan(lines.size() - n));
+}
+
+// The end of a script: the last lines of random play and the whole way back, else (a run that
+// ended before its way back) its last lines.
+std::string scriptTail(std::string_view script) {
+    const std::vector<std::string_view> lines = linesOf(script);
+    const auto wayBack = std::find(lines.begin(), lines.end(), kWayBackLine);
+    const auto before = static_cast<std::ptrdiff_t>(kTailLines / 2);
+    const std::size_t from = wayBack != lines.end()
+                                 ? static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+                                       0, wayBack - lines.begin() - before))
+                                 : lines.size() - std::min<std::size_t>(lines.size(), kTailLines);
+    return indented(std::span(lines).subspan(from));
 }
 
 // What the process holds in memory now (the peak says nothing of memory given back).
@@ -340,10 +362,9 @@ void Runs::report(const Slot& slot, const std::string& what, std::string_view sc
         m_out << "  the script cannot be written to " << scriptPath.string() << ": " << error
               << "\n";
     }
-    m_out << "  its last lines:\n" << tail(script, kTailLines);
+    m_out << "  its last lines:\n" << scriptTail(script);
     if (!log.empty()) {
-        m_out << "  output (" << logPath.string() << "), its last lines:\n"
-              << tail(log, kTailLines);
+        m_out << "  output (" << logPath.string() << "), its last lines:\n" << tail(log);
     }
     m_out.flush();
 }
