@@ -43,6 +43,8 @@ constexpr int kMaxMarks = 64;
 // A run that has not ended after this long (plus a millisecond a frame) is killed as hung.
 constexpr double kHangSeconds = 120;
 constexpr std::size_t kTailLines = 12;
+// The first failures are shown with the ends of their scripts and output, the others in brief.
+constexpr int kDetailedReports = 10;
 
 // What a run tells us besides its script, in the memory it shares with us. Written by the run
 // only; read once it has ended.
@@ -240,7 +242,7 @@ private:
     }
     void report(const Slot& slot, const std::string& what, std::string_view script,
                 const std::string& log);
-    void printSummary(double wall) const;
+    void printSummary(double wall);
 
     const RandomRunsConfig& m_config;
     std::ostream& m_out;
@@ -362,9 +364,14 @@ void Runs::report(const Slot& slot, const std::string& what, std::string_view sc
         m_out << "  the script cannot be written to " << scriptPath.string() << ": " << error
               << "\n";
     }
-    m_out << "  its last lines:\n" << scriptTail(script);
-    if (!log.empty()) {
-        m_out << "  output (" << logPath.string() << "), its last lines:\n" << tail(log);
+    if (m_failed <= kDetailedReports) {
+        m_out << "  its last lines:\n" << scriptTail(script);
+        if (!log.empty())
+            m_out << "  output (" << logPath.string() << "), its last lines:\n" << tail(log);
+        if (m_failed == kDetailedReports)
+            m_out << "random play: the failures from here on without their scripts' ends\n";
+    } else if (!log.empty()) {
+        m_out << "  output: " << logPath.string() << "\n";
     }
     m_out.flush();
 }
@@ -444,7 +451,7 @@ void Runs::killAll(int sig) {
     }
 }
 
-void Runs::printSummary(double wall) const {
+void Runs::printSummary(double wall) {
     m_out << "random play: seeds " << m_config.first << "-" << m_config.last << ", "
           << m_config.frames << " frames each: " << m_runs << " runs, " << m_runs - m_failed
           << " passed";
@@ -454,6 +461,7 @@ void Runs::printSummary(double wall) const {
         m_out << "; stopped by SIG" << sigabbrev_np(stop) << " before the last seed";
     m_out << "\n";
     if (!m_failedSeeds.empty()) {
+        std::sort(m_failedSeeds.begin(), m_failedSeeds.end());
         m_out << "random play: failing seeds:";
         for (std::uint32_t s : m_failedSeeds) m_out << " " << s;
         m_out << "\n";
