@@ -43,12 +43,6 @@ constexpr double kAimAtControls = 0.8;
 // the character, a poster) are only the ends of drags.
 constexpr double kSmallShare = 0.25;
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
 eng::Stage& stage() { return eng::Stage::instance(); }
 
 std::int64_t framesRun() { return static_cast<std::int64_t>(stage().frameCount()); }
@@ -290,7 +284,11 @@ RandomPlayer::Point RandomPlayer::pickStart(const std::vector<Control>& all) {
     return p;
 }
 
-std::string RandomPlayer::at(const Point& p) const { return "@" + number(p.x) + "," + number(p.y); }
+std::string RandomPlayer::at(const Point& p) const {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "@%.1f,%.1f", p.x, p.y);
+    return buf;
+}
 
 std::string RandomPlayer::aim(const Point& p) {
     return p.control.empty() ? std::string() : "  # " + p.control;
