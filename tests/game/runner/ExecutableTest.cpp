@@ -355,8 +355,8 @@ TEST(Executable, ARandomRunThatDiesIsReportedWithItsScriptSoFar) {
     EXPECT_NE(out.find("random play: seed 16 failed ("), std::string::npos) << out;
     EXPECT_NE(out.find("ended by signal 9 (KILL)"), std::string::npos) << out;
     const fs::path script = dir / "failures/random-16.scn";
-    EXPECT_NE(out.find("replay: " MAKEOVER_EXE " --headless --script " + script.string()),
-              std::string::npos)
+    // (The program named is the one that ran, not an emulator's wrapper.)
+    EXPECT_NE(out.find("makeover --headless --script " + script.string()), std::string::npos)
         << out;
     const app::ScriptResult parsed = app::loadScript(script.string());
     ASSERT_TRUE(parsed.script) << parsed.errorLine << ": " << parsed.error;
