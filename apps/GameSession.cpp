@@ -472,6 +472,11 @@ RunRecords GameSession::records() const {
     return r;
 }
 
+void GameSession::forgetRecords() {
+    m_services->host().clearRecord();
+    m_services->audio().clearRecord();
+}
+
 std::string GameSession::statsSummary() const {
     if (m_window) return m_window->stats().summary();
     // How much faster than real time the virtual clock ran, from the session's start (the

@@ -71,6 +71,9 @@ public:
     eng::KeyValueStore& store() override;
     [[nodiscard]] std::string writableDir() const override;
     [[nodiscard]] RunRecords records() const override;
+    // Forgets the host's and the audio engine's records so far (not the music's state): a long
+    // run that checks none of them keeps its memory flat.
+    void forgetRecords();
 
     // Window, before launch: writes the keys and connectivity to `recorder`, then every input,
     // trip to the background, reward and connectivity switch as it happens. `recorder` must

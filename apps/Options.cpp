@@ -7,12 +7,15 @@
 #include <iterator>
 #include <vector>
 
+#include "apps/RandomRuns.hpp"
+#include "apps/ScenarioScript.hpp"
 #include "engine/render/Renderer.hpp"
 
 namespace app {
 namespace {
 
 constexpr int kMaxSide = 8192;
+constexpr int kMaxJobs = 256;
 
 template <class T>
 std::optional<T> parseNumber(std::string_view text) {
@@ -44,9 +47,10 @@ std::function<std::string(Options&, std::string_view)> text(std::string Options:
 
 const std::vector<Flag>& flags() {
     static const std::vector<Flag> table = {
-        {"--offline", &Options::offline},    {"--stats", &Options::stats},
-        {"--demo-feed", &Options::demoFeed}, {"--exit-when-done", &Options::exitWhenDone},
-        {"--verbose", &Options::verbose},    {"--help", &Options::help},
+        {"--offline", &Options::offline},      {"--stats", &Options::stats},
+        {"--demo-feed", &Options::demoFeed},   {"--exit-when-done", &Options::exitWhenDone},
+        {"--verbose", &Options::verbose},      {"--help", &Options::help},
+        {"--decode-all", &Options::decodeAll},
     };
     return table;
 }
@@ -60,6 +64,29 @@ const std::vector<Valued>& valued() {
         {"--dump", text(&Options::dumpFile)},
         {"--shots", text(&Options::shotsDir)},
         {"--record", text(&Options::recordFile)},
+        {"--random-play",
+         [](Options& o, std::string_view v) -> std::string {
+             if (!parseSeedRange(v)) return "wants a seed or a range FIRST-LAST";
+             o.randomPlay = std::string(v);
+             return {};
+         }},
+        {"--frames",
+         [](Options& o, std::string_view v) -> std::string {
+             const auto frames = parseNumber<std::int64_t>(v);
+             if (!frames || *frames < 1 || *frames > kMaxFrames)
+                 return "wants a number of frames from 1 to " + std::to_string(kMaxFrames);
+             o.frames = *frames;
+             return {};
+         }},
+        {"--jobs",
+         [](Options& o, std::string_view v) -> std::string {
+             const auto jobs = parseNumber<int>(v);
+             if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
+                 return "wants a number from 1 to " + std::to_string(kMaxJobs);
+             o.jobs = *jobs;
+             return {};
+         }},
+        {"--failures", text(&Options::failuresDir)},
         {"--size",
          [](Options& o, std::string_view v) -> std::string {
              const auto size = parseSize(v);
@@ -143,6 +170,29 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
     if (headless && window) return {std::nullopt, "--headless and --window exclude each other"};
     if (headless) options.mode = Options::Mode::Headless;
     if (window) options.mode = Options::Mode::Window;
+    const Options plain;
+    const bool randomOnly = options.frames != plain.frames || options.jobs != plain.jobs ||
+                            !options.failuresDir.empty() || options.decodeAll;
+    if (options.randomPlay.empty() && randomOnly) {
+        return {std::nullopt,
+                "--frames, --jobs, --failures and --decode-all go with --random-play"};
+    }
+    if (!options.randomPlay.empty()) {
+        // Each seed says its own size, connectivity and game seed, and plays headless.
+        const bool other = window || !options.script.empty() || !options.recordFile.empty() ||
+                           !options.dumpFile.empty() || !options.shotsDir.empty() ||
+                           !options.feedUrl.empty() || options.demoFeed || options.offline ||
+                           options.seed || options.exitWhenDone || options.width != plain.width ||
+                           options.height != plain.height || !options.dataDir.empty();
+        if (other) {
+            return {
+                std::nullopt,
+                "--random-play takes only --frames, --jobs, --failures, --decode-all, --assets, "
+                "--stats and --threads"};
+        }
+        options.mode = Options::Mode::Headless;
+        return {options, {}};
+    }
     if (options.mode == Options::Mode::Headless && options.script.empty() && !options.help) {
         return {std::nullopt, "--headless needs --script FILE"};
     }
@@ -202,6 +252,14 @@ scenario script without one.
   --exit-when-done      window: close once the script has run, with the script's status
   --verbose             headless: also print every log line on standard error (the window
                         always does)
+  --random-play SEEDS   random play of a seed or a range FIRST-LAST, each run in a process of
+                        its own; a failing seed is printed with the script that replays it
+  --frames N            random play: frames of random input in each run (default 20000)
+  --jobs N              random play: runs at a time (default 1)
+  --failures DIR        random play: where failing seeds' scripts and output go (default:
+                        the current folder)
+  --decode-all          random play: decode all art as the screens load it, not only what is
+                        drawn (slower; the peak memory is then the game's)
   --help                this text
 
 Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on

@@ -34,6 +34,13 @@ struct Options {
     bool exitWhenDone = false;  // window: close when the script has run (exit status of the script)
     bool verbose = false;       // headless: log lines also on standard error
     bool help = false;
+    // Random play: the seeds ("17" or "1-1000"), the frames of each run, the runs at a time and
+    // where failing seeds' scripts go (empty: the current folder).
+    std::string randomPlay;
+    std::int64_t frames = 20000;
+    int jobs = 1;
+    std::string failuresDir;
+    bool decodeAll = false;  // random play: all art decoded as it is loaded, not when drawn
 };
 
 struct OptionsResult {

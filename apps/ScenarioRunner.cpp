@@ -526,6 +526,12 @@ RunOutcome ScenarioRunner::run(const Script& script) {
     return outcome;
 }
 
+RunOutcome ScenarioRunner::step(const ScriptCommand& cmd) {
+    RunOutcome outcome = execute(cmd);
+    if (outcome.exitCode != kExitOk) outcome.line = cmd.line;
+    return outcome;
+}
+
 RunOutcome ScenarioRunner::execute(const ScriptCommand& cmd) {
     for (const CommandRow& row : kCommands) {
         if (row.op == cmd.op) return row.run(*this, cmd);

@@ -40,6 +40,9 @@ public:
 
     // Runs every command (launching first when the script has no launch line).
     RunOutcome run(const Script& script);
+    // Runs one command as run() does, without the launch, the grabs' check or the dump; a
+    // driver that writes its script as it plays (random play) feeds its lines through here.
+    RunOutcome step(const ScriptCommand& cmd);
 
     // The view point of `p` now, or nullopt when it names a node the scene lacks.
     [[nodiscard]] std::optional<eng::Vec2> resolve(const ScriptPoint& p) const;

@@ -14,12 +14,14 @@
 #include "apps/ExitStatus.hpp"
 #include "apps/GameSession.hpp"
 #include "apps/Options.hpp"
+#include "apps/RandomRuns.hpp"
 #include "apps/ScenarioRunner.hpp"
 #include "apps/ScenarioScript.hpp"
 #include "apps/SessionRecorder.hpp"
 #include "apps/SignalCleanup.hpp"
 #include "apps/StateDump.hpp"
 #include "apps/UserFolders.hpp"
+#include "engine/render/DecodeQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/CurlLibrary.hpp"
@@ -68,6 +70,27 @@ int main(int argc, char** argv) {
     if (o.help) {
         std::cout << app::usageText();
         return app::kExitOk;
+    }
+
+    if (!o.randomPlay.empty()) {
+        const auto seeds = app::parseSeedRange(o.randomPlay);
+        app::RandomRunsConfig rc;
+        rc.first = seeds->first;
+        rc.last = seeds->second;
+        rc.frames = o.frames;
+        rc.jobs = o.jobs;
+        rc.failuresDir = o.failuresDir;
+        rc.assetsDir = assetsFolder(o, argv[0]).string();
+        std::error_code ec;
+        const fs::path exe = fs::canonical("/proc/self/exe", ec);
+        rc.executable = ec ? std::string(argv[0]) : exe.string();
+        rc.threads = o.threads > 0 ? o.threads : 1;
+        rc.stats = o.stats;
+        // Set before any run is forked: each starts with them. A random run draws nothing but
+        // its snapshots and canvases, so art is decoded only where they need it, unless asked.
+        eng::Renderer::setDefaultThreads(rc.threads);
+        eng::DecodeQueue::setDecodeOnDemand(!o.decodeAll);
+        return app::runRandomPlay(rc, std::cout);
     }
 
     bool window = o.mode == app::Options::Mode::Window;

@@ -1,5 +1,6 @@
 #include "engine/render/DecodeQueue.hpp"
 
+#include <atomic>
 #include <utility>
 
 #include "engine/base/Assert.hpp"
@@ -77,9 +78,18 @@ DecodeQueue::~DecodeQueue() {
     for (std::thread& t : m_threads) t.join();
 }
 
+namespace {
+std::atomic<bool> g_onDemand{false};
+}  // namespace
+
 bool DecodeQueue::enabled() { return WorkerPool::defaultThreads() > 1; }
 
+void DecodeQueue::setDecodeOnDemand(bool on) { g_onDemand.store(on); }
+
+bool DecodeQueue::decodesOnDemand() { return g_onDemand.load(); }
+
 void DecodeQueue::push(const std::shared_ptr<DecodeJob>& job) {
+    if (decodesOnDemand()) return;
     const auto wanted = static_cast<std::size_t>(WorkerPool::defaultThreads() - 1);
     bool queued = false;
     {

@@ -73,8 +73,14 @@ public:
     // Whether PNG art is decoded ahead: not when the process works on one thread
     // (WorkerPool::defaultThreads() == 1), where everything stays on the calling thread.
     [[nodiscard]] static bool enabled();
+    // On: PNG art is read and checked at once as ever, but its pixels are decoded only when
+    // first wanted (a draw, a render target, a measure), by whoever wants them, and push()
+    // queues nothing. For runs that look at few of the pixels they load (random play); the
+    // pixels, when wanted, are the same. Set before the first texture is loaded.
+    static void setDecodeOnDemand(bool on);
+    [[nodiscard]] static bool decodesOnDemand();
     // Queues `job` for the decoder threads, one fewer than the default thread count, started
-    // on first need; with none it runs here.
+    // on first need; with none it runs here. Decoding on demand, it is left to its texture.
     void push(const std::shared_ptr<DecodeJob>& job);
 
 private:

@@ -81,12 +81,14 @@ TextureCache::Failure failureAt(std::string path) {
 }
 
 // Image logs the one line that says why a file cannot be used. PNG art is read and checked
-// here, so that a broken file is refused at once, and decoded ahead by the decode queue;
-// everything else, and everything when the process works on one thread, is decoded here.
+// here, so that a broken file is refused at once, and decoded ahead by the decode queue (or
+// when first wanted, decoding on demand); everything else, and everything when the process
+// works on one thread, is decoded here.
 Texture* load(const std::string& path, const std::string& key) {
     auto bytes = Image::readFile(path);
     if (!bytes) return nullptr;
-    if (!DecodeQueue::enabled() || !codec::looksLikePng(*bytes)) {
+    const bool deferred = DecodeQueue::enabled() || DecodeQueue::decodesOnDemand();
+    if (!deferred || !codec::looksLikePng(*bytes)) {
         auto image = Image::decode(*bytes, path);
         return image ? Texture::create(std::move(*image), key) : nullptr;
     }

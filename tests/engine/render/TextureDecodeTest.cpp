@@ -2,7 +2,8 @@
 // them are those of a synchronous decode whichever thread decoded them, a texture dropped
 // before its decode started cancels it, damaged files are still refused at once with the line
 // a synchronous decode writes, a crafted one that only fails while inflating draws nothing,
-// and the renderer's bands see every texture decoded.
+// the renderer's bands see every texture decoded, and art decoded on demand waits for its
+// first use.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -125,6 +126,7 @@ protected:
     void TearDown() override {
         cache().setResolver({});
         eng::WorkerPool::setDefaultThreads(4);
+        eng::DecodeQueue::setDecodeOnDemand(false);
     }
     eng::TextureCache& cache() { return rt.stage().textureCache(); }
 
@@ -310,3 +312,27 @@ TEST_F(TextureDecodeTest, OnOneThreadArtIsDecodedOnTheSpot) {
 }
 
 }  // namespace
+
+TEST_F(TextureDecodeTest, OnDemandArtWaitsForItsFirstUseAndGivesTheSamePixels) {
+    // Random play's setting: one thread, and nothing decoded that is never looked at.
+    eng::WorkerPool::setDefaultThreads(1);
+    eng::DecodeQueue::setDecodeOnDemand(true);
+    const std::string path = dir.file("later.png");
+    const Image expected = picture(12, 7);
+    ASSERT_TRUE(expected.savePng(path));
+    Texture* t = cache().get(path);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isDecoding());
+    EXPECT_EQ(t->width(), 12);
+    EXPECT_EQ(t->height(), 7);
+    // Frames that draw nothing leave it undecoded.
+    rt.runFrames(3);
+    EXPECT_TRUE(t->isDecoding());
+    expectSameAsDecodedNow(*t, expected, "on demand");
+    // A damaged file is still refused at once.
+    const std::string broken = dir.file("broken.png");
+    std::vector<std::uint8_t> bytes = expected.encodePng();
+    bytes[bytes.size() / 2] ^= 0x5a;
+    writeFile(broken, bytes);
+    EXPECT_EQ(cache().get(broken), nullptr);
+}

@@ -1,6 +1,6 @@
 // The makeover executable under bad input, one row per case: the command line, what is set up
 // around it (links, folders, a broken data or asset folder, a signal), the exit status, the
-// line on standard error and what must hold afterwards.
+// line on standard error and what must hold afterwards; and random play's runs dying midway.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "apps/ExitStatus.hpp"
+#include "apps/ScenarioScript.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/services/SqliteStore.hpp"
 
@@ -270,6 +271,18 @@ const Row kRows[] = {
      [](const fs::path& d) { return headless(d, "wait 86400\n"); }, -SIGINT, "",
      [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; },
      SIGINT},
+    {"SIGTERM stops random play: its runs take their data folders along and none is a failure",
+     [](const fs::path& d) {
+         return std::vector<std::string>{
+             "--random-play", "1-4", "--frames",   "5000000",
+             "--jobs",        "2",   "--failures", (d / "failures").string()};
+     },
+     -SIGTERM, "",
+     [](const fs::path& d) {
+         if (hasRunFolder(d / "tmp")) return "a data folder was left";
+         return fs::exists(d / "failures") ? "a stopped run was reported as failing" : "";
+     },
+     SIGTERM},
 };
 
 TEST(Executable, BadInputGetsItsStatusAndReason) {
@@ -289,6 +302,69 @@ TEST(Executable, BadInputGetsItsStatusAndReason) {
     }
     eng::setLogSink(previous);
     fs::remove_all(root);
+}
+
+// Random play's runs are processes of their own: one that dies midway (here killed) is reported
+// with the script it had written so far, which replays up to there, and the data folder it
+// could not remove goes too.
+TEST(Executable, ARandomRunThatDiesIsReportedWithItsScriptSoFar) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("makeover-exe-random-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    std::vector<std::string> all = {MAKEOVER_EXE,
+                                    "--random-play",
+                                    "16",
+                                    "--frames",
+                                    "5000000",
+                                    "--failures",
+                                    (dir / "failures").string()};
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment(false, tmp);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir / "out.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The run is under way once its data folder exists; a moment later it is killed.
+    const auto start = std::chrono::steady_clock::now();
+    while (!hasRunFolder(tmp) && std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string self = std::to_string(pid);
+    std::istringstream children(readText("/proc/" + self + "/task/" + self + "/children"));
+    pid_t run = 0;
+    children >> run;
+    ASSERT_GT(run, 0) << "no run under way";
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == app::kExitCheckFailed);
+    const std::string out = readText(dir / "out.txt");
+    EXPECT_NE(out.find("random play: seed 16 failed ("), std::string::npos) << out;
+    EXPECT_NE(out.find("ended by signal 9 (KILL)"), std::string::npos) << out;
+    const fs::path script = dir / "failures/random-16.scn";
+    // (The program named is the one that ran, not an emulator's wrapper.)
+    EXPECT_NE(out.find("makeover --headless --script " + script.string()), std::string::npos)
+        << out;
+    const app::ScriptResult parsed = app::loadScript(script.string());
+    ASSERT_TRUE(parsed.script) << parsed.errorLine << ": " << parsed.error;
+    // The keys and connectivity, the launch and some play.
+    EXPECT_TRUE(parsed.script->hasLaunch);
+    EXPECT_GT(parsed.script->commands.size(), 20u);
+    EXPECT_FALSE(hasRunFolder(tmp));
+    fs::remove_all(dir);
 }
 
 // SDL2 and SDL2_mixer are loaded by the window alone, libcurl by the first HTTP request and

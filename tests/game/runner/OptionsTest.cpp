@@ -63,6 +63,15 @@ TEST(Options, RefusesWhatItCannotUse) {
         {{"--threads", "17"}, "--threads wants a number from 1 to 16"},
         {{"--data="}, "--data needs a value"},
         {{"--exit-when-done"}, "needs --script"},
+        {{"--random-play", "9-3"}, "--random-play wants a seed or a range"},
+        {{"--random-play", "1-"}, "--random-play wants a seed or a range"},
+        {{"--random-play", "1", "--script", "a"}, "--random-play takes only"},
+        {{"--random-play", "1", "--size", "10x10"}, "--random-play takes only"},
+        {{"--random-play", "1", "--demo-feed"}, "--random-play takes only"},
+        {{"--random-play", "1", "--frames", "0"}, "--frames wants a number of frames"},
+        {{"--random-play", "1", "--jobs", "0"}, "--jobs wants a number"},
+        {{"--jobs", "2"}, "go with --random-play"},
+        {{"--headless", "--script", "a", "--decode-all"}, "go with --random-play"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorContains);
@@ -72,14 +81,28 @@ TEST(Options, RefusesWhatItCannotUse) {
     }
 }
 
+TEST(Options, RandomPlayTakesItsSeedsAndPlaysHeadless) {
+    const auto r = parse({"--random-play", "5-1004", "--frames=300", "--jobs", "2", "--failures",
+                          "f", "--decode-all", "--stats", "--threads", "1"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->mode, app::Options::Mode::Headless);
+    EXPECT_EQ(r.options->randomPlay, "5-1004");
+    EXPECT_EQ(r.options->frames, 300);
+    EXPECT_EQ(r.options->jobs, 2);
+    EXPECT_EQ(r.options->failuresDir, "f");
+    EXPECT_TRUE(r.options->decodeAll);
+}
+
 TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
     const auto r = parse({"--headless", "--help"});
     ASSERT_TRUE(r.options);
     EXPECT_TRUE(r.options->help);
     const std::string usage = app::usageText();
-    for (const char* option : {"--headless", "--script", "--size", "--data", "--assets", "--seed",
-                               "--feed-url", "--offline", "--dump", "--shots", "--stats",
-                               "--demo-feed", "--exit-when-done", "--verbose", "--threads"}) {
+    for (const char* option :
+         {"--headless",    "--script",    "--size",           "--data",     "--assets",
+          "--seed",        "--feed-url",  "--offline",        "--dump",     "--shots",
+          "--stats",       "--demo-feed", "--exit-when-done", "--verbose",  "--threads",
+          "--random-play", "--frames",    "--jobs",           "--failures", "--decode-all"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
