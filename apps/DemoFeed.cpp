@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -94,6 +93,40 @@ void sendAll(int fd, std::string_view data) {
         if (n <= 0) return;
         data.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// An http(s) address in served text: from `begin` to `end`, its path (what follows the
+// host's slash, up to a query, a fragment, a quote or a blank) from `path`.
+struct Address {
+    std::size_t begin, path, end;
+};
+
+// The first address at or after `from`. One pass over the text, whatever the length of an
+// address (a regex here recurses once a character and overflows the stack on a long one).
+std::optional<Address> nextAddress(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find("http", from); at != std::string_view::npos;
+         at = text.find("http", at + 1)) {
+        std::size_t i = at + 4;
+        if (i < text.size() && text[i] == 's') ++i;
+        if (text.substr(i, 3) != "://") continue;
+        i += 3;
+        // The host runs to the next slash at the latest, so a failed scan ends at the next
+        // "://" and the whole search stays linear.
+        const std::size_t host = i;
+        while (i < text.size() && text[i] != '/' && text[i] != '"' && !isBlank(text[i])) ++i;
+        if (i == host || i == text.size() || text[i] != '/') continue;
+        const std::size_t path = ++i;
+        while (i < text.size() && text[i] != '"' && text[i] != '?' && text[i] != '#' &&
+               !isBlank(text[i])) {
+            ++i;
+        }
+        return Address{at, path, i};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -237,32 +270,35 @@ DemoFeed::Lookup DemoFeed::lookUp(std::string_view rel) const {
     return {Lookup::Missing, {}};
 }
 
-std::string DemoFeed::pointAddressesHere(std::string body) const {
+std::string DemoFeed::pointAddressesHere(std::string_view body) const {
     const std::string base = baseUrl();
-    for (std::size_t at; (at = body.find("{{base}}")) != std::string::npos;) {
-        body.replace(at, 8, base);
+    std::string text;
+    text.reserve(body.size());
+    for (std::size_t at = 0;;) {
+        const std::size_t token = body.find("{{base}}", at);
+        text.append(body.substr(at, token == std::string_view::npos ? token : token - at));
+        if (token == std::string_view::npos) break;
+        text += base;
+        at = token + 8;
     }
     // Addresses of files that this folder holds point back to this server, whatever host and
     // port they were written with.
-    static const std::regex address(R"(https?://[^/"\s]+/([^"\s?#]*))");
     std::string out;
+    out.reserve(text.size());
     std::size_t last = 0;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), address);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const std::string path = m[1].str();
-        const bool local = lookUp(path).result == Lookup::Found;
-        out.append(body, last, static_cast<std::size_t>(m.position(0)) - last);
-        if (local) {
+    for (auto a = nextAddress(text, 0); a; a = nextAddress(text, a->end)) {
+        const std::string_view path = std::string_view(text).substr(a->path, a->end - a->path);
+        out.append(text, last, a->begin - last);
+        if (lookUp(path).result == Lookup::Found) {
             out += base;
             out += '/';
             out += path;
         } else {
-            out += m.str(0);
+            out.append(text, a->begin, a->end - a->begin);
         }
-        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+        last = a->end;
     }
-    out.append(body, last);
+    out.append(text, last);
     return out;
 }
 

@@ -54,7 +54,7 @@ private:
     };
     // A relative request path to a file of the folder.
     [[nodiscard]] Lookup lookUp(std::string_view rel) const;
-    [[nodiscard]] std::string pointAddressesHere(std::string body) const;
+    [[nodiscard]] std::string pointAddressesHere(std::string_view body) const;
     DemoFeed(std::filesystem::path folder, std::string feedFile, int listenFd, int port);
     void serve();
     void handle(int fd);

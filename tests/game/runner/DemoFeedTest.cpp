@@ -99,6 +99,51 @@ TEST_F(DemoFeedTest, TheFeedPointsItsPostersBackAtThisServer) {
     EXPECT_EQ(m_feed->feedUrl(), base + app::DemoFeed::kServicePath);
 }
 
+// Addresses are found however long they are (one of 60 KB used to overflow the stack), and
+// only whole http(s) addresses with a host and a path are taken for one.
+TEST_F(DemoFeedTest, PointsAddressesOfAnyLengthBackHere) {
+    const std::string longPath(60000, 'p'), longHost(60000, 'h');
+    std::string manyBases, manyBasesHere;
+    for (int i = 0; i < 2000; ++i) {
+        manyBases += "\"{{base}}/sub/inner.png\",";
+        manyBasesHere += "\"BASE/sub/inner.png\",";
+    }
+    struct Case {
+        const char* name;
+        std::string feed;
+        std::string served;  // BASE stands for the server's address
+    };
+    const Case cases[] = {
+        {"a long address of a file elsewhere, then a poster",
+         "[\"http://far.example/" + longPath + "\",\"http://h:1/poster1.png\"]",
+         "[\"http://far.example/" + longPath + "\",\"BASE/poster1.png\"]"},
+        {"a long host", "[\"http://" + longHost + "/poster1.png\"]", "[\"BASE/poster1.png\"]"},
+        {"an address running to the end of the text", "http://h/" + longPath,
+         "http://h/" + longPath},
+        {"many bases", manyBases, manyBasesHere},
+        {"query, fragment and blank end the path",
+         "https://h/poster1.png?v=2#t http://h/sub/inner.png\tx",
+         "BASE/poster1.png?v=2#t BASE/sub/inner.png\tx"},
+        {"no path, no host, no scheme",
+         "\"http://h\" http:///poster1.png httpss://h/poster1.png ftp://h/poster1.png",
+         "\"http://h\" http:///poster1.png httpss://h/poster1.png ftp://h/poster1.png"},
+        {"two back to back", "http://h/poster1.png\"http://h/sub/inner.png",
+         "BASE/poster1.png\"BASE/sub/inner.png"},
+    };
+    const std::string base = m_feed->baseUrl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("feed/banner.json", c.feed);
+        const auto reply = m_feed->answer("GET", app::DemoFeed::kServicePath);
+        ASSERT_EQ(reply.status, 200);
+        std::string served = c.served;
+        for (std::size_t at; (at = served.find("BASE")) != std::string::npos;) {
+            served.replace(at, 4, base);
+        }
+        EXPECT_TRUE(reply.body == served) << reply.body.substr(0, 200);
+    }
+}
+
 std::string fetch(int port, const std::string& request) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
