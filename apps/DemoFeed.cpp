@@ -12,18 +12,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "engine/base/Log.hpp"
+#include "engine/services/Files.hpp"
 
 namespace app {
 namespace fs = std::filesystem;
 
 namespace {
 
+// A request head (line and header fields) longer than this is not one the game sends.
 constexpr std::size_t kMaxRequest = 8192;
 constexpr int kReadTimeoutMs = 2000;
 
@@ -62,14 +62,6 @@ std::optional<std::string> percentDecode(std::string_view s) {
     return out;
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const char* reason(int status) {
     switch (status) {
         case 200:
@@ -82,6 +74,12 @@ const char* reason(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
+        case 414:
+            return "URI Too Long";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
         default:
             return "Error";
     }
@@ -131,7 +129,7 @@ std::optional<Address> nextAddress(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
+std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder, const DemoFeedLimits& limits) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(folder, ec);
     if (ec || !fs::is_directory(canonical)) {
@@ -139,14 +137,24 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
         return nullptr;
     }
     // The feed is the folder's JSON file (the first by name when there are several).
-    std::vector<std::string> json;
+    std::vector<fs::path> json;
     for (const auto& entry : fs::directory_iterator(canonical, ec)) {
         if (entry.is_regular_file() && entry.path().extension() == ".json") {
-            json.push_back(entry.path().filename().string());
+            json.push_back(entry.path());
         }
     }
     std::sort(json.begin(), json.end());
     if (json.empty()) eng::logf("demo-feed", "%s holds no feed JSON", canonical.string().c_str());
+    // Said here, once: the server thread does not log.
+    if (!json.empty()) {
+        const std::size_t most = std::min(limits.maxFeedBytes, limits.maxFileBytes);
+        const std::uintmax_t size = fs::file_size(json.front(), ec);
+        if (!ec && size > most) {
+            eng::logf("demo-feed",
+                      "%s is %ju bytes, over the %zu a feed may have: it is answered 500",
+                      json.front().string().c_str(), size, most);
+        }
+    }
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -165,7 +173,8 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
         return nullptr;
     }
     std::unique_ptr<DemoFeed> feed(
-        new DemoFeed(canonical, json.empty() ? "" : json.front(), fd, ntohs(addr.sin_port)));
+        new DemoFeed(canonical, json.empty() ? "" : json.front().filename().string(), fd,
+                     ntohs(addr.sin_port), limits));
     if (::pipe2(feed->m_wake, O_CLOEXEC) != 0) {
         eng::logLine("demo-feed", "no demo feed: cannot create its wake-up pipe");
         return nullptr;
@@ -175,11 +184,13 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
     return feed;
 }
 
-DemoFeed::DemoFeed(fs::path folder, std::string feedFile, int listenFd, int port)
+DemoFeed::DemoFeed(fs::path folder, std::string feedFile, int listenFd, int port,
+                   const DemoFeedLimits& limits)
     : m_folder(std::move(folder)),
       m_feedFile(std::move(feedFile)),
       m_listen(listenFd),
-      m_port(port) {}
+      m_port(port),
+      m_limits(limits) {}
 
 DemoFeed::~DemoFeed() {
     if (m_thread.joinable()) {
@@ -229,7 +240,11 @@ void DemoFeed::handle(int fd) {
     const auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
     Reply reply;
     std::string_view method;
-    if (sp2 == std::string_view::npos) {
+    if (lineEnd == std::string::npos && request.size() >= kMaxRequest) {
+        reply = {414, "text/plain", eng::format("request line over %zu bytes\n", kMaxRequest)};
+    } else if (request.size() >= kMaxRequest && request.find("\r\n\r\n") == std::string::npos) {
+        reply = {431, "text/plain", eng::format("request head over %zu bytes\n", kMaxRequest)};
+    } else if (sp2 == std::string_view::npos) {
         reply = {400, "text/plain", "bad request\n"};
     } else {
         method = line.substr(0, sp1);
@@ -315,11 +330,27 @@ DemoFeed::Reply DemoFeed::answer(std::string_view method, std::string_view targe
     const Lookup found = lookUp(rel);
     if (found.result == Lookup::Refused) return {403, "text/plain", "refused\n"};
     if (found.result == Lookup::Missing) return {404, "text/plain", "not found\n"};
-    auto body = readWhole(found.file);
-    if (!body) return {404, "text/plain", "not found\n"};
     const std::string type = contentTypeFor(found.file);
-    if (type == "application/json") body = pointAddressesHere(std::move(*body));
-    return {200, type, std::move(*body)};
+    const bool json = type == "application/json";
+    // Rewriting makes JSON longer ("{{base}}", 8 bytes, becomes an address of up to 22), so
+    // its file is held to the feed's own, smaller limit.
+    const std::size_t limit =
+        json ? std::min(m_limits.maxFeedBytes, m_limits.maxFileBytes) : m_limits.maxFileBytes;
+    std::string error;
+    auto bytes = eng::readRegularFile(found.file.string(), limit, error);
+    if (!bytes) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(found.file, ec);
+        if (!ec && size > limit) {
+            return {500, "text/plain",
+                    eng::format("%s is %ju bytes, over the %zu this server sends\n",
+                                found.file.filename().string().c_str(), size, limit)};
+        }
+        return {404, "text/plain", "not found\n"};
+    }
+    std::string body(bytes->begin(), bytes->end());
+    if (json) body = pointAddressesHere(body);
+    return {200, type, std::move(body)};
 }
 
 }  // namespace app

@@ -5,12 +5,15 @@
 // regular files inside the folder; `..`, absolute and encoded escapes are refused. In served
 // JSON the token "{{base}}", and any http(s) address whose file lies in the folder, become
 // this server's address, so the feed's poster links point back here whatever port was chosen.
+// The folder may come from anywhere (--assets), so what is read and sent is bounded: the
+// request head, and the size of a file and of the feed.
 //
 // Depends on POSIX sockets and one background thread; logs only from the starting thread (a
 // log line from the server thread would land in headless records at a racy moment).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,11 +22,22 @@
 
 namespace app {
 
+// What one demo feed server takes and gives. A limit exceeded is answered with its status
+// (500 for a file or feed too large, 414 or 431 for a request too long) and a line of text
+// saying which limit it was.
+struct DemoFeedLimits {
+    // A file sent: what the game's HTTP client takes.
+    std::size_t maxFileBytes = std::size_t{8} << 20;
+    // A JSON file, whose addresses are rewritten.
+    std::size_t maxFeedBytes = std::size_t{1} << 20;
+};
+
 class DemoFeed {
 public:
     // Serves `folder` on 127.0.0.1; nullptr (and one log line) when the folder is missing or
-    // no socket can be had.
-    [[nodiscard]] static std::unique_ptr<DemoFeed> start(const std::filesystem::path& folder);
+    // no socket can be had. One more line when its feed JSON is over the limit.
+    [[nodiscard]] static std::unique_ptr<DemoFeed> start(const std::filesystem::path& folder,
+                                                         const DemoFeedLimits& limits = {});
     ~DemoFeed();
     DemoFeed(const DemoFeed&) = delete;
     DemoFeed& operator=(const DemoFeed&) = delete;
@@ -55,7 +69,8 @@ private:
     // A relative request path to a file of the folder.
     [[nodiscard]] Lookup lookUp(std::string_view rel) const;
     [[nodiscard]] std::string pointAddressesHere(std::string_view body) const;
-    DemoFeed(std::filesystem::path folder, std::string feedFile, int listenFd, int port);
+    DemoFeed(std::filesystem::path folder, std::string feedFile, int listenFd, int port,
+             const DemoFeedLimits& limits);
     void serve();
     void handle(int fd);
 
@@ -64,6 +79,7 @@ private:
     int m_listen = -1;
     int m_wake[2] = {-1, -1};  // a byte on this pipe stops the server thread
     int m_port = 0;
+    DemoFeedLimits m_limits;
     std::atomic<int> m_served{0};
     std::thread m_thread;
 };

@@ -1,5 +1,5 @@
-// The demo feed server: what it serves, what it refuses, the JSON address rewriting and a real
-// round trip over 127.0.0.1.
+// The demo feed server: what it serves, what it refuses, the JSON address rewriting, its
+// limits and a real round trip over 127.0.0.1.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "apps/DemoFeed.hpp"
+#include "engine/base/Log.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -177,6 +178,59 @@ TEST_F(DemoFeedTest, ServesOverLoopback) {
     const std::string bad = fetch(m_feed->port(), "garbage\r\n\r\n");
     EXPECT_EQ(bad.rfind("HTTP/1.0 400", 0), 0u) << bad;
     EXPECT_EQ(m_feed->requestsServed(), 3);
+}
+
+// Past each limit the answer is its status and a line saying so; up to it, the file.
+TEST(DemoFeed, RefusesWhatIsOverItsLimits) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("demo-feed-limits-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto write = [&](const char* name, std::size_t size) {
+        std::ofstream(folder / name, std::ios::binary) << std::string(size, 'x');
+    };
+    write("a-feed.json", 41);  // the feed: the first JSON file by name
+    write("b.json", 40);
+    write("fits.png", 64);
+    write("big.png", 65);
+    app::DemoFeedLimits limits;
+    limits.maxFileBytes = 64;
+    limits.maxFeedBytes = 40;
+    std::vector<std::string> log;
+    const eng::LogSink previous =
+        eng::setLogSink([&](std::string_view, std::string_view text) { log.emplace_back(text); });
+    auto feed = app::DemoFeed::start(folder, limits);
+    eng::setLogSink(previous);
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(log.size(), 2u);  // the feed's size, then where it is served
+    EXPECT_NE(log[0].find("a-feed.json is 41 bytes"), std::string::npos) << log[0];
+
+    const struct {
+        const char* target;
+        int status;
+        const char* body;  // a text the body holds
+    } cases[] = {
+        {"/fits.png", 200, "xxxx"},
+        {"/big.png", 500, "big.png is 65 bytes, over the 64"},
+        {"/b.json", 200, "xxxx"},
+        {app::DemoFeed::kServicePath, 500, "a-feed.json is 41 bytes, over the 40"},
+        {"/a-feed.json", 500, "a-feed.json is 41 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto reply = feed->answer("GET", c.target);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_NE(reply.body.find(c.body), std::string::npos) << reply.body;
+    }
+
+    // A request head that does not end within 8 KiB: its line too long, or its fields.
+    const std::string longLine = fetch(feed->port(), "GET /" + std::string(9000, 'a'));
+    EXPECT_EQ(longLine.rfind("HTTP/1.0 414", 0), 0u) << longLine.substr(0, 100);
+    const std::string longHead =
+        fetch(feed->port(), "GET /fits.png HTTP/1.0\r\nX: " + std::string(9000, 'a'));
+    EXPECT_EQ(longHead.rfind("HTTP/1.0 431", 0), 0u) << longHead.substr(0, 100);
+    feed.reset();
+    fs::remove_all(folder);
 }
 
 TEST(DemoFeed, TheShippedFeedsPostersAllComeFromTheServer) {

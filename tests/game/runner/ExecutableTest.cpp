@@ -267,7 +267,7 @@ const Row kRows[] = {
                        poster + R"(","ituneslink":"https://store.example/"}]})");
          return headless(d,
                          "launch\nwait 3\nexpect scene Splash\n"
-                         "expect log RingAlert: onHttpRequestCompleted - Response code: 400\n",
+                         "expect log RingAlert: onHttpRequestCompleted - Response code: 414\n",
                          {"--assets", assets.string(), "--demo-feed"});
      },
      app::kExitOk, "",
