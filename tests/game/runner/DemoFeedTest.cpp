@@ -1,14 +1,18 @@
 // The demo feed server: what it serves, what it refuses, the JSON address rewriting, its
-// limits and a real round trip over 127.0.0.1.
+// limits, and real round trips over 127.0.0.1, also beside clients that hold their connection.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "apps/DemoFeed.hpp"
 #include "engine/base/Log.hpp"
@@ -145,21 +149,40 @@ TEST_F(DemoFeedTest, PointsAddressesOfAnyLengthBackHere) {
     }
 }
 
-std::string fetch(int port, const std::string& request) {
+// A client socket connected to the server, with reads that give up after 20 s (a server that
+// never answers fails the test instead of hanging it); -1 when it cannot connect.
+int connectTo(int port, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const timeval patience{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return {};
+        return -1;
     }
-    ::send(fd, request.data(), request.size(), 0);
+    return fd;
+}
+
+// Everything the server sends until it closes (or the reads give up).
+std::string readToEnd(int fd) {
     std::string reply;
-    char buf[512];
+    char buf[4096];
     for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
         reply.append(buf, static_cast<std::size_t>(n));
+    return reply;
+}
+
+std::string fetch(int port, const std::string& request) {
+    const int fd = connectTo(port);
+    if (fd < 0) return {};
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply = readToEnd(fd);
     ::close(fd);
     return reply;
 }
@@ -231,6 +254,73 @@ TEST(DemoFeed, RefusesWhatIsOverItsLimits) {
     EXPECT_EQ(longHead.rfind("HTTP/1.0 431", 0), 0u) << longHead.substr(0, 100);
     feed.reset();
     fs::remove_all(folder);
+}
+
+// A client that holds its connection (trickling its request, or not reading its reply) holds
+// only itself: another is answered while it holds, and the holder is cut off at its deadline.
+// With no room for one more client, the newcomer is told so at once.
+TEST_F(DemoFeedTest, AClientThatHoldsItsConnectionHoldsNoOtherOne) {
+    // Larger than the socket buffers take between a server and a client that reads nothing.
+    write("feed/large.bin", std::string(std::size_t{6} << 20, 'L'));
+    enum class Holder { Trickles, DoesNotRead };
+    const struct {
+        const char* name;
+        Holder holder;
+        int maxClients;
+        const char* other;  // how the other client's answer starts
+    } cases[] = {
+        {"trickles", Holder::Trickles, 16, "HTTP/1.0 200 OK"},
+        {"does not read", Holder::DoesNotRead, 16, "HTTP/1.0 200 OK"},
+        {"trickles, no room for another", Holder::Trickles, 1, "HTTP/1.0 503"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::DemoFeedLimits limits;
+        limits.requestTime = std::chrono::seconds(2);
+        limits.replyTime = std::chrono::seconds(2);
+        limits.maxClients = c.maxClients;
+        m_feed.reset();
+        m_feed = app::DemoFeed::start(m_root / "feed", limits);
+        ASSERT_TRUE(m_feed);
+        const int held = connectTo(m_feed->port(), 4096);
+        ASSERT_GE(held, 0);
+        std::atomic<bool> otherAnswered{false};
+        std::atomic<bool> endedFirst{false};  // the holder's connection ended before the other's
+        std::string heldGot;
+        std::thread holder([&] {
+            if (c.holder == Holder::DoesNotRead) {
+                const std::string request = "GET /large.bin HTTP/1.0\r\n\r\n";
+                ::send(held, request.data(), request.size(), MSG_NOSIGNAL);
+                while (!otherAnswered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(limits.replyTime + std::chrono::seconds(1));
+                heldGot = readToEnd(held);
+                return;
+            }
+            // A request head that never ends, a byte at a time, until the server answers or
+            // closes (20 s at most).
+            const std::string slow =
+                "GET /poster1.png HTTP/1.0\r\nX-Slow: " + std::string(200, 's');
+            for (std::size_t i = 0; i < slow.size(); ++i) {
+                pollfd p{held, POLLIN, 0};
+                if (::poll(&p, 1, 100) > 0) break;
+                ::send(held, slow.data() + i, 1, MSG_NOSIGNAL);
+            }
+            endedFirst = !otherAnswered;
+            heldGot = readToEnd(held);
+        });
+        const std::string other = fetch(m_feed->port(), "GET /sub/inner.png HTTP/1.0\r\n\r\n");
+        otherAnswered = true;
+        holder.join();
+        ::close(held);
+        EXPECT_EQ(other.rfind(c.other, 0), 0u) << other.substr(0, 100);
+        EXPECT_FALSE(endedFirst) << "the holder was let go before the other was answered";
+        if (c.holder == Holder::Trickles) {
+            EXPECT_EQ(heldGot.rfind("HTTP/1.0 408", 0), 0u) << heldGot.substr(0, 100);
+        } else {
+            // Cut off: the reply ended before the whole file was sent.
+            EXPECT_LT(heldGot.size(), std::size_t{6} << 20);
+        }
+    }
 }
 
 TEST(DemoFeed, TheShippedFeedsPostersAllComeFromTheServer) {
