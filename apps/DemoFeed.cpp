@@ -1,5 +1,7 @@
-// The demo feed server: one accept loop on a background thread, one short request per
-// connection, files read whole (the demo posters are small).
+// The demo feed server: one background thread polls the listening socket and every client's
+// non-blocking socket, so no client waits on another; each connection reads one request,
+// sends one reply and closes, within its deadlines. Files are read whole (the demo posters
+// are small, and a file is bounded).
 #include "apps/DemoFeed.hpp"
 
 #include <arpa/inet.h>
@@ -12,21 +14,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 #include <optional>
-#include <regex>
-#include <sstream>
 #include <vector>
 
 #include "engine/base/Log.hpp"
+#include "engine/services/Files.hpp"
 
 namespace app {
 namespace fs = std::filesystem;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A request head (line and header fields) longer than this is not one the game sends.
 constexpr std::size_t kMaxRequest = 8192;
-constexpr int kReadTimeoutMs = 2000;
+// After its reply a connection is given this long to close its end, so that what it sent
+// after its request cannot make the close reset the reply away.
+constexpr std::chrono::milliseconds kClosingTime{2000};
 
 std::string contentTypeFor(const fs::path& file) {
     std::string ext = file.extension().string();
@@ -63,14 +68,6 @@ std::optional<std::string> percentDecode(std::string_view s) {
     return out;
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const char* reason(int status) {
     switch (status) {
         case 200:
@@ -83,22 +80,143 @@ const char* reason(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 414:
+            return "URI Too Long";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Error";
     }
 }
 
-void sendAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n <= 0) return;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
+std::string replyText(int status, std::string_view type, std::string_view body, bool withBody) {
+    std::string out = eng::format(
+        "HTTP/1.0 %d %s\r\nContent-Type: %.*s\r\nContent-Length: %zu\r\n"
+        "Connection: close\r\n\r\n",
+        status, reason(status), static_cast<int>(type.size()), type.data(), body.size());
+    if (withBody) out += body;
+    return out;
 }
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// An http(s) address in served text: from `begin` to `end`, its path (what follows the
+// host's slash, up to a query, a fragment, a quote or a blank) from `path`.
+struct Address {
+    std::size_t begin, path, end;
+};
+
+// The first address at or after `from`. One pass over the text, whatever the length of an
+// address (a regex here recurses once a character and overflows the stack on a long one).
+std::optional<Address> nextAddress(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find("http", from); at != std::string_view::npos;
+         at = text.find("http", at + 1)) {
+        std::size_t i = at + 4;
+        if (i < text.size() && text[i] == 's') ++i;
+        if (text.substr(i, 3) != "://") continue;
+        i += 3;
+        // The host runs to the next slash at the latest, so a failed scan ends at the next
+        // "://" and the whole search stays linear.
+        const std::size_t host = i;
+        while (i < text.size() && text[i] != '/' && text[i] != '"' && !isBlank(text[i])) ++i;
+        if (i == host || i == text.size() || text[i] != '/') continue;
+        const std::size_t path = ++i;
+        while (i < text.size() && text[i] != '"' && text[i] != '?' && text[i] != '#' &&
+               !isBlank(text[i])) {
+            ++i;
+        }
+        return Address{at, path, i};
+    }
+    return std::nullopt;
+}
+
+// One connection of the server thread: it reads the request, sends the reply, then waits for
+// the client to close its end (closing first with bytes unread would reset the connection,
+// and the reply with it), each phase against its own deadline.
+struct Client {
+    enum class Phase { Reading, Replying, Closing };
+    int fd = -1;
+    Phase phase = Phase::Reading;
+    Clock::time_point deadline;
+    std::string request;
+    std::string reply;
+    std::size_t sent = 0;
+
+    [[nodiscard]] bool open() const { return fd >= 0; }
+    void close() {
+        ::close(fd);
+        fd = -1;
+    }
+    // Closed with a reset: the unsent rest of the reply is dropped, not left to the kernel.
+    void abort() {
+        const linger now{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        close();
+    }
+    void startReply(std::string text, Clock::time_point deadlineToSend) {
+        reply = std::move(text);
+        sent = 0;
+        phase = Phase::Replying;
+        deadline = deadlineToSend;
+        sendSome();
+    }
+    // Sends what the socket takes now; once all is sent, waits for the client's end.
+    void sendSome() {
+        while (sent < reply.size()) {
+            const ssize_t n =
+                ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n < 0) return close();
+            sent += static_cast<std::size_t>(n);
+        }
+        ::shutdown(fd, SHUT_WR);
+        phase = Phase::Closing;
+        deadline = std::min(deadline, Clock::now() + kClosingTime);
+        reply = {};
+    }
+    // Reads and drops what the client still sends, a bounded amount at a time; closes once
+    // the client has closed its end.
+    void drain() {
+        char buf[4096];
+        for (int i = 0; i < 16; ++i) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) return close();
+        }
+    }
+    // Reads what has come of the request; true once it is complete, too long, or the client
+    // has closed its end (what it sent is answered).
+    [[nodiscard]] bool readRequest() {
+        char buf[4096];
+        while (request.size() < kMaxRequest && request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n =
+                ::recv(fd, buf, std::min(sizeof buf, kMaxRequest - request.size()), MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+            if (n < 0) {
+                close();
+                return false;
+            }
+            if (n == 0) return true;
+            request.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
-std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
+std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder, const DemoFeedLimits& limits) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(folder, ec);
     if (ec || !fs::is_directory(canonical)) {
@@ -106,16 +224,26 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
         return nullptr;
     }
     // The feed is the folder's JSON file (the first by name when there are several).
-    std::vector<std::string> json;
+    std::vector<fs::path> json;
     for (const auto& entry : fs::directory_iterator(canonical, ec)) {
         if (entry.is_regular_file() && entry.path().extension() == ".json") {
-            json.push_back(entry.path().filename().string());
+            json.push_back(entry.path());
         }
     }
     std::sort(json.begin(), json.end());
     if (json.empty()) eng::logf("demo-feed", "%s holds no feed JSON", canonical.string().c_str());
+    // Said here, once: the server thread does not log.
+    if (!json.empty()) {
+        const std::size_t most = std::min(limits.maxFeedBytes, limits.maxFileBytes);
+        const std::uintmax_t size = fs::file_size(json.front(), ec);
+        if (!ec && size > most) {
+            eng::logf("demo-feed",
+                      "%s is %ju bytes, over the %zu a feed may have: it is answered 500",
+                      json.front().string().c_str(), size, most);
+        }
+    }
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         eng::logLine("demo-feed", "no demo feed: cannot create a socket");
         return nullptr;
@@ -132,7 +260,8 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
         return nullptr;
     }
     std::unique_ptr<DemoFeed> feed(
-        new DemoFeed(canonical, json.empty() ? "" : json.front(), fd, ntohs(addr.sin_port)));
+        new DemoFeed(canonical, json.empty() ? "" : json.front().filename().string(), fd,
+                     ntohs(addr.sin_port), limits));
     if (::pipe2(feed->m_wake, O_CLOEXEC) != 0) {
         eng::logLine("demo-feed", "no demo feed: cannot create its wake-up pipe");
         return nullptr;
@@ -142,11 +271,13 @@ std::unique_ptr<DemoFeed> DemoFeed::start(const fs::path& folder) {
     return feed;
 }
 
-DemoFeed::DemoFeed(fs::path folder, std::string feedFile, int listenFd, int port)
+DemoFeed::DemoFeed(fs::path folder, std::string feedFile, int listenFd, int port,
+                   const DemoFeedLimits& limits)
     : m_folder(std::move(folder)),
       m_feedFile(std::move(feedFile)),
       m_listen(listenFd),
-      m_port(port) {}
+      m_port(port),
+      m_limits(limits) {}
 
 DemoFeed::~DemoFeed() {
     if (m_thread.joinable()) {
@@ -164,53 +295,109 @@ std::string DemoFeed::baseUrl() const { return "http://127.0.0.1:" + std::to_str
 std::string DemoFeed::feedUrl() const { return baseUrl() + kServicePath; }
 
 void DemoFeed::serve() {
+    std::vector<Client> clients;
+    std::vector<pollfd> fds;
+    const auto maxClients = static_cast<std::size_t>(std::max(1, m_limits.maxClients));
     for (;;) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
+        fds.clear();
+        fds.push_back({m_wake[0], POLLIN, 0});
+        fds.push_back({m_listen, POLLIN, 0});
+        std::optional<Clock::time_point> soonest;
+        for (const Client& c : clients) {
+            const short wanted = c.phase == Client::Phase::Replying ? POLLOUT : POLLIN;
+            fds.push_back({c.fd, wanted, 0});
+            soonest = soonest ? std::min(*soonest, c.deadline) : c.deadline;
         }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        handle(client);
-        ::close(client);
+        int timeout = -1;
+        if (soonest) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*soonest - Clock::now()).count();
+            timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 60000));
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        if (fds[0].revents != 0) break;
+
+        const Clock::time_point now = Clock::now();
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            Client& c = clients[i];
+            if (fds[i + 2].revents != 0) {
+                switch (c.phase) {
+                    case Client::Phase::Reading:
+                        if (c.readRequest())
+                            c.startReply(replyTo(c.request), now + m_limits.replyTime);
+                        break;
+                    case Client::Phase::Replying:
+                        c.sendSome();
+                        break;
+                    case Client::Phase::Closing:
+                        c.drain();
+                        break;
+                }
+            }
+            if (!c.open() || now < c.deadline) continue;
+            switch (c.phase) {
+                case Client::Phase::Reading:  // too slow to send its request: told so
+                    c.startReply(
+                        replyText(408, "text/plain", "request not complete in time\n", true),
+                        now + m_limits.replyTime);
+                    break;
+                case Client::Phase::Replying:  // too slow to take its reply
+                    c.abort();
+                    break;
+                case Client::Phase::Closing:
+                    c.close();
+                    break;
+            }
+        }
+        std::erase_if(clients, [](const Client& c) { return !c.open(); });
+
+        if ((fds[1].revents & POLLIN) == 0) continue;
+        for (;;) {
+            Client c;
+            c.fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (!c.open()) break;
+            c.deadline = now + m_limits.requestTime;
+            const auto busy = std::count_if(clients.begin(), clients.end(), [](const Client& o) {
+                return o.phase != Client::Phase::Closing;
+            });
+            if (static_cast<std::size_t>(busy) >= maxClients) {
+                // Turned away at once, but still closed gently (closing ones are bounded too).
+                if (clients.size() >= 2 * maxClients) {
+                    c.close();
+                    continue;
+                }
+                c.startReply(replyText(503, "text/plain", "too many clients at once\n", true),
+                             now + kClosingTime);
+            }
+            if (c.open()) clients.push_back(std::move(c));
+        }
     }
+    for (Client& c : clients) c.close();
 }
 
-void DemoFeed::handle(int fd) {
-    std::string request;
-    char buf[1024];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequest) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kReadTimeoutMs) <= 0) break;
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, static_cast<std::size_t>(n));
-    }
+std::string DemoFeed::replyTo(std::string_view request) {
     const auto lineEnd = request.find("\r\n");
     const std::string_view line =
-        std::string_view(request).substr(0, lineEnd == std::string::npos ? 0 : lineEnd);
+        request.substr(0, lineEnd == std::string_view::npos ? 0 : lineEnd);
     const auto sp1 = line.find(' ');
     const auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
     Reply reply;
     std::string_view method;
-    if (sp2 == std::string_view::npos) {
+    if (lineEnd == std::string_view::npos && request.size() >= kMaxRequest) {
+        reply = {414, "text/plain", eng::format("request line over %zu bytes\n", kMaxRequest)};
+    } else if (request.size() >= kMaxRequest &&
+               request.find("\r\n\r\n") == std::string_view::npos) {
+        reply = {431, "text/plain", eng::format("request head over %zu bytes\n", kMaxRequest)};
+    } else if (sp2 == std::string_view::npos) {
         reply = {400, "text/plain", "bad request\n"};
     } else {
         method = line.substr(0, sp1);
         reply = answer(method, line.substr(sp1 + 1, sp2 - sp1 - 1));
     }
-    std::string head = eng::format(
-        "HTTP/1.0 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
-        "Connection: close\r\n\r\n",
-        reply.status, reason(reply.status), reply.contentType.c_str(), reply.body.size());
     // Counted before the reply goes out: a client that has its answer may read the count at
     // once, before this thread is scheduled again.
     m_served.fetch_add(1);
-    sendAll(fd, head);
-    if (method != "HEAD") sendAll(fd, reply.body);
+    return replyText(reply.status, reply.contentType, reply.body, method != "HEAD");
 }
 
 DemoFeed::Lookup DemoFeed::lookUp(std::string_view rel) const {
@@ -237,32 +424,35 @@ DemoFeed::Lookup DemoFeed::lookUp(std::string_view rel) const {
     return {Lookup::Missing, {}};
 }
 
-std::string DemoFeed::pointAddressesHere(std::string body) const {
+std::string DemoFeed::pointAddressesHere(std::string_view body) const {
     const std::string base = baseUrl();
-    for (std::size_t at; (at = body.find("{{base}}")) != std::string::npos;) {
-        body.replace(at, 8, base);
+    std::string text;
+    text.reserve(body.size());
+    for (std::size_t at = 0;;) {
+        const std::size_t token = body.find("{{base}}", at);
+        text.append(body.substr(at, token == std::string_view::npos ? token : token - at));
+        if (token == std::string_view::npos) break;
+        text += base;
+        at = token + 8;
     }
     // Addresses of files that this folder holds point back to this server, whatever host and
     // port they were written with.
-    static const std::regex address(R"(https?://[^/"\s]+/([^"\s?#]*))");
     std::string out;
+    out.reserve(text.size());
     std::size_t last = 0;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), address);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const std::string path = m[1].str();
-        const bool local = lookUp(path).result == Lookup::Found;
-        out.append(body, last, static_cast<std::size_t>(m.position(0)) - last);
-        if (local) {
+    for (auto a = nextAddress(text, 0); a; a = nextAddress(text, a->end)) {
+        const std::string_view path = std::string_view(text).substr(a->path, a->end - a->path);
+        out.append(text, last, a->begin - last);
+        if (lookUp(path).result == Lookup::Found) {
             out += base;
             out += '/';
             out += path;
         } else {
-            out += m.str(0);
+            out.append(text, a->begin, a->end - a->begin);
         }
-        last = static_cast<std::size_t>(m.position(0) + m.length(0));
+        last = a->end;
     }
-    out.append(body, last);
+    out.append(text, last);
     return out;
 }
 
@@ -279,11 +469,27 @@ DemoFeed::Reply DemoFeed::answer(std::string_view method, std::string_view targe
     const Lookup found = lookUp(rel);
     if (found.result == Lookup::Refused) return {403, "text/plain", "refused\n"};
     if (found.result == Lookup::Missing) return {404, "text/plain", "not found\n"};
-    auto body = readWhole(found.file);
-    if (!body) return {404, "text/plain", "not found\n"};
     const std::string type = contentTypeFor(found.file);
-    if (type == "application/json") body = pointAddressesHere(std::move(*body));
-    return {200, type, std::move(*body)};
+    const bool json = type == "application/json";
+    // Rewriting makes JSON longer ("{{base}}", 8 bytes, becomes an address of up to 22), so
+    // its file is held to the feed's own, smaller limit.
+    const std::size_t limit =
+        json ? std::min(m_limits.maxFeedBytes, m_limits.maxFileBytes) : m_limits.maxFileBytes;
+    std::string error;
+    auto bytes = eng::readRegularFile(found.file.string(), limit, error);
+    if (!bytes) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(found.file, ec);
+        if (!ec && size > limit) {
+            return {500, "text/plain",
+                    eng::format("%s is %ju bytes, over the %zu this server sends\n",
+                                found.file.filename().string().c_str(), size, limit)};
+        }
+        return {404, "text/plain", "not found\n"};
+    }
+    std::string body(bytes->begin(), bytes->end());
+    if (json) body = pointAddressesHere(body);
+    return {200, type, std::move(body)};
 }
 
 }  // namespace app

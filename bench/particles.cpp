@@ -3,8 +3,11 @@
 // alone (update), recording the draw commands (visit), the compositing of the recorded
 // batches alone, and a whole frame composed by the renderer (update, visit and compositing of
 // 2,000 additive soft-dot quads). Compositing and frame run on one thread and in parallel bands.
+// A fifth: the most one description can cost once the loader has bounded it: the most
+// particles, and the most area they may cover (as many small ones or a few large ones).
 #include <benchmark/benchmark.h>
 
+#include "engine/base/Log.hpp"
 #include "engine/particles/ParticleSystem.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -128,9 +131,55 @@ void BM_ParticlesFrame(benchmark::State& state) {
     state.SetLabel(parallel ? "4 bands in parallel" : "one thread");
 }
 
+// One system read from a description asking for `range(1)` particles of size `range(0)` (20,000
+// of 1e30 once made frames of 60 ms to seconds), full, composed on one thread.
+void BM_ParticlesAtTheBounds(benchmark::State& state) {
+    eng::HeadlessConfig c;
+    c.visibleSize = {768, 1024};
+    eng::HeadlessRuntime rt(c);
+    eng::setParticleSeed(7);
+    eng::Scene* scene = eng::Scene::create();
+    rt.stage().runWithScene(scene);
+    rt.runFrames(1);
+    const std::string text = eng::format(
+        "<plist><dict><key>maxParticles</key><integer>%d</integer>"
+        "<key>particleLifespan</key><real>2</real><key>duration</key><real>-1</real>"
+        "<key>startParticleSize</key><real>%g</real><key>speed</key><real>100</real>"
+        "<key>angleVariance</key><real>180</real><key>sourcePositionVariancex</key><real>300</real>"
+        "<key>sourcePositionVariancey</key><real>400</real></dict></plist>",
+        static_cast<int>(state.range(1)), static_cast<double>(state.range(0)));
+    const auto d = eng::parseParticleDescription(text, "bench");
+    if (!d) {
+        state.SkipWithError("the description does not load");
+        return;
+    }
+    eng::ParticleSystem* ps = eng::ParticleSystem::createWithDescription(*d);
+    ps->setPosition(384, 512);
+    scene->addChild(ps);
+    rt.runSeconds(2.0);
+    eng::RenderQueue queue;
+    scene->visit(queue, eng::Affine::identity(), 255);
+    eng::Renderer renderer;
+    renderer.setParallel(false);
+    eng::Image frame(768, 1024);
+    for (auto _ : state) {
+        frame.fill(0xff000000u);
+        renderer.execute(queue, frame);
+        benchmark::DoNotOptimize(frame.pixels());
+    }
+    state.counters["particles"] = static_cast<double>(ps->particleCount());
+    state.counters["size"] = static_cast<double>(d->startSize);
+}
+
 BENCHMARK(BM_ParticlesUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticlesVisit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticlesCompose)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticlesFrame)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticlesAtTheBounds)
+    ->Args({12, 20000})
+    ->Args({std::int64_t{1} << 62, 20000})
+    ->Args({std::int64_t{1} << 62, 20})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

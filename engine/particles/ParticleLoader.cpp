@@ -28,6 +28,20 @@ constexpr std::string_view kTag = "particles";
 constexpr std::uintmax_t kMaxDescriptionBytes = std::uintmax_t{16} * 1024 * 1024;
 // More particles than any effect needs; keeps a broken file from allocating gigabytes.
 constexpr int kMaxParticlesCap = 20000;
+// Bounds on the rest of what a description may ask for, in the format's units: far beyond any
+// effect the game has (its largest particle is 110 px, its fastest 370 px/s, its widest turn
+// 540 degrees), near enough that a frame's cost stays bounded and that every value stays
+// finite through a particle's arithmetic (a value read as a double beyond float's range
+// could not even be converted).
+constexpr double kMaxSize = 1024;        // pixels: a particle as tall as the design frame
+constexpr double kMaxDegrees = 36000;    // a hundred turns; per second for rotatePerSecond
+constexpr double kMaxSpeed = 100000;     // pixels per second; per second squared for accelerations
+constexpr double kMaxDistance = 100000;  // pixels: positions, spreads, radii
+constexpr double kMaxAny = std::numeric_limits<float>::max();  // times, colours
+// The square pixels one system's particles may cover at their largest: four design frames
+// (the game's busiest effect covers three quarters of one). Past it the particles are made
+// smaller, so that drawing the system costs about as much as drawing four screens at most.
+constexpr double kMaxSystemArea = 4.0 * 768 * 1024;
 constexpr std::string_view kSoftDotKey = "\x01particles/soft-dot";
 
 ParticleFileResolver& resolverSlot() {
@@ -78,11 +92,16 @@ bool knownBlendFactor(double v) {
     }
 }
 
-// Where each numeric key of the format lands in the description.
+// Where each numeric key of the format lands in the description, and how far from zero it
+// may be (kMaxAny unless the key is listed in kBounded).
 using FloatSetter = void (*)(ParticleDescription&, float);
-const std::unordered_map<std::string_view, FloatSetter>& floatKeys() {
+struct FloatKey {
+    FloatSetter set;
+    double bound;
+};
+const std::unordered_map<std::string_view, FloatKey>& floatKeys() {
     using D = ParticleDescription;
-    static const std::unordered_map<std::string_view, FloatSetter> keys = {
+    static const std::unordered_map<std::string_view, FloatSetter> setters = {
         {"duration", [](D& d, float v) { d.duration = v; }},
         {"particleLifespan", [](D& d, float v) { d.lifespan = v; }},
         {"particleLifespanVariance", [](D& d, float v) { d.lifespanVariance = v; }},
@@ -132,7 +151,51 @@ const std::unordered_map<std::string_view, FloatSetter>& floatKeys() {
         {"rotatePerSecond", [](D& d, float v) { d.rotatePerSecond = v; }},
         {"rotatePerSecondVariance", [](D& d, float v) { d.rotatePerSecondVariance = v; }},
     };
+    static const std::pair<std::string_view, double> kBounded[] = {
+        {"startParticleSize", kMaxSize},
+        {"startParticleSizeVariance", kMaxSize},
+        {"finishParticleSize", kMaxSize},
+        {"finishParticleSizeVariance", kMaxSize},
+        {"rotationStart", kMaxDegrees},
+        {"rotationStartVariance", kMaxDegrees},
+        {"rotationEnd", kMaxDegrees},
+        {"rotationEndVariance", kMaxDegrees},
+        {"angle", kMaxDegrees},
+        {"angleVariance", kMaxDegrees},
+        {"rotatePerSecond", kMaxDegrees},
+        {"rotatePerSecondVariance", kMaxDegrees},
+        {"speed", kMaxSpeed},
+        {"speedVariance", kMaxSpeed},
+        {"gravityx", kMaxSpeed},
+        {"gravityy", kMaxSpeed},
+        {"radialAcceleration", kMaxSpeed},
+        {"radialAccelVariance", kMaxSpeed},
+        {"tangentialAcceleration", kMaxSpeed},
+        {"tangentialAccelVariance", kMaxSpeed},
+        {"sourcePositionx", kMaxDistance},
+        {"sourcePositiony", kMaxDistance},
+        {"sourcePositionVariancex", kMaxDistance},
+        {"sourcePositionVariancey", kMaxDistance},
+        {"maxRadius", kMaxDistance},
+        {"maxRadiusVariance", kMaxDistance},
+        {"minRadius", kMaxDistance},
+        {"minRadiusVariance", kMaxDistance},
+    };
+    static const std::unordered_map<std::string_view, FloatKey> keys = [] {
+        std::unordered_map<std::string_view, FloatKey> out;
+        for (const auto& [name, set] : setters) out[name] = {set, kMaxAny};
+        for (const auto& [name, bound] : kBounded) out.at(name).bound = bound;
+        return out;
+    }();
     return keys;
+}
+
+// The largest a particle of `d` can be: the start or finish size with its whole variance.
+double largestSize(const ParticleDescription& d) {
+    const double start = std::abs(d.startSize) + std::abs(d.startSizeVariance);
+    if (d.finishSize == ParticleDescription::kSameAsStart) return start;
+    return std::max(start,
+                    static_cast<double>(std::abs(d.finishSize) + std::abs(d.finishSizeVariance)));
 }
 
 // The top-level dictionary: <plist><dict>…</dict></plist>, or a bare <dict>.
@@ -204,8 +267,14 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
 
     ParticleDescription d;
     bool sawMaxParticles = false;
-    double askedParticles = 0;  // a count over the cap, said once the description is read
     double blendSrc = gl::ONE, blendDst = gl::ONE_MINUS_SRC_ALPHA;
+    // Values taken as less than the description asks, said once the description is read.
+    std::string bounded;
+    const auto note = [&bounded](std::string_view key, double asked, double taken,
+                                 const std::string& why = {}) {
+        bounded += format("%s%.*s %g (asked %g%s)", bounded.empty() ? "" : ", ",
+                          static_cast<int>(key.size()), key.data(), taken, asked, why.c_str());
+    };
     for (pugi::xml_node key = dict.child("key"); key; key = key.next_sibling("key")) {
         const std::string_view name = trim(key.child_value());
         pugi::xml_node value = key.next_sibling();
@@ -233,12 +302,15 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
         }
         const double v = *number;
         if (setter != floatKeys().end()) {
-            setter->second(d, static_cast<float>(v));
+            const double bound = setter->second.bound;
+            const double taken = std::clamp(v, -bound, bound);
+            if (taken != v) note(name, v, taken);
+            setter->second.set(d, static_cast<float>(taken));
         } else if (name == "maxParticles") {
             // Editors write fractional counts (1486.3); the system holds whole particles.
             d.maxParticles = static_cast<int>(
                 std::clamp(std::floor(v), 0.0, static_cast<double>(kMaxParticlesCap)));
-            if (v > kMaxParticlesCap) askedParticles = v;
+            if (v > kMaxParticlesCap) note(name, v, kMaxParticlesCap);
             sawMaxParticles = true;
         } else if (name == "emitterType") {
             d.mode = std::lround(v) == 1 ? EmitterMode::Radius : EmitterMode::Gravity;
@@ -257,10 +329,30 @@ std::optional<ParticleDescription> parseParticleDescription(std::string_view tex
         logf(kTag, "cannot read particle description %s: no maxParticles", what.c_str());
         return std::nullopt;
     }
+    // Smaller particles where they would cover too much at their largest: past a few hundred
+    // pixels a particle, the cost of drawing a system grows with the area it covers. Their
+    // number, and so the rate and rhythm of the effect, stays.
+    const double size = largestSize(d);
+    if (const double area = d.maxParticles * size * size; area > kMaxSystemArea) {
+        const double k = std::sqrt(kMaxSystemArea / area);
+        const auto scaled = [k](float v) { return static_cast<float>(v * k); };
+        d.startSize = scaled(d.startSize);
+        d.startSizeVariance = scaled(d.startSizeVariance);
+        if (d.finishSize != ParticleDescription::kSameAsStart) {
+            d.finishSize = scaled(d.finishSize);
+            d.finishSizeVariance = scaled(d.finishSizeVariance);
+            // A negative finish size (none at the end) must not turn into the marker.
+            if (d.finishSize == ParticleDescription::kSameAsStart) {
+                d.finishSize = std::nextafter(ParticleDescription::kSameAsStart, 0.f);
+            }
+        }
+        note("particle sizes", size, size * k,
+             format(" px at their largest, for %d particles", d.maxParticles));
+    }
     // Said only once the description is read: a refused one gets one line, its refusal.
-    if (askedParticles > 0) {
-        logf(kTag, "%s asks for %.0f particles; capped at %d", what.c_str(), askedParticles,
-             kMaxParticlesCap);
+    if (!bounded.empty()) {
+        logf(kTag, "%s asks beyond what a particle system may have; taken as %s", what.c_str(),
+             bounded.c_str());
     }
     if (knownBlendFactor(blendSrc) && knownBlendFactor(blendDst)) {
         d.blend = {static_cast<std::uint32_t>(blendSrc), static_cast<std::uint32_t>(blendDst)};

@@ -89,7 +89,9 @@ void setParticleFileResolver(ParticleFileResolver resolver);
 
 // Parses description text. nullopt and one log line naming `what` when the XML is not
 // well-formed, has no top-level dictionary, lacks maxParticles, or holds a number that does
-// not read as a finite number.
+// not read as a finite number. Sizes, rotations, speeds, distances and the count past the
+// engine's bounds are taken at the bound, and particles that would cover more than four design
+// frames at their largest are made smaller: one log line says what was taken for what.
 [[nodiscard]] std::optional<ParticleDescription> parseParticleDescription(std::string_view text,
                                                                           const std::string& what);
 

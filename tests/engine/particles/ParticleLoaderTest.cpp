@@ -1,12 +1,19 @@
 // Reading particle descriptions written the ways real files write them, refusing broken ones,
-// and decoding embedded textures (base64, gzip or zlib, TIFF) with their fallbacks.
+// bounding what is too much (while the game's own files load as written), and decoding
+// embedded textures (base64, gzip or zlib, TIFF) with their fallbacks.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <pugixml.hpp>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -212,6 +219,203 @@ TEST(ParticleDescriptionParse, RefusesBrokenDescriptionsWithOneLogLine) {
         EXPECT_FALSE(eng::parseParticleDescription(c.text, c.name).has_value());
         EXPECT_EQ(log.lines.size(), 1u);
     }
+}
+
+// Sizes, rotations, speeds, distances and counts past their bounds are taken at the bound, and
+// the particles of a system that would cover more than four design frames (768 x 1024) at
+// their largest are made smaller, as many as before; one log line says what was taken for
+// what.
+TEST(ParticleDescriptionParse, BoundsWhatADescriptionAsksForWithOneLine) {
+    using D = eng::ParticleDescription;
+    constexpr double kFourFrames = 4.0 * 768 * 1024;
+    // The area the particles cover at their largest: four frames, where it was more.
+    const auto coverage = [](const D& d) {
+        const double largest = std::max(std::abs(d.startSize) + std::abs(d.startSizeVariance),
+                                        std::abs(d.finishSize) + std::abs(d.finishSizeVariance));
+        return d.maxParticles * largest * largest;
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::function<void(const D&)> check;
+        const char* said;  // a text of the one log line; nullptr: no line
+    };
+    const Case cases[] = {
+        {"a huge start size",
+         "<key>maxParticles</key><integer>20000</integer>"
+         "<key>startParticleSize</key><real>1e30</real>",
+         [&](const D& d) {
+             EXPECT_EQ(d.maxParticles, 20000);
+             EXPECT_NEAR(d.startSize, 1024 * std::sqrt(kFourFrames / (20000 * 1024.0 * 1024)),
+                         1e-3);
+             EXPECT_EQ(d.finishSize, D::kSameAsStart);
+         },
+         "startParticleSize 1024 (asked 1e+30), particle sizes 12.5"},
+        {"size and rotation at the edge of float",
+         "<key>maxParticles</key><integer>20000</integer>"
+         "<key>startParticleSize</key><real>3e38</real>"
+         "<key>startParticleSizeVariance</key><real>3e38</real>"
+         "<key>rotationStart</key><real>1e38</real><key>rotationEnd</key><real>-1e38</real>",
+         [&](const D& d) {
+             EXPECT_EQ(d.startSize, d.startSizeVariance);
+             EXPECT_NEAR(coverage(d), kFourFrames, 1);
+             EXPECT_EQ(d.rotationStart, 36000.f);
+             EXPECT_EQ(d.rotationEnd, -36000.f);
+         },
+         "rotationStart 36000 (asked 1e+38)"},
+        {"beyond float",
+         "<key>maxParticles</key><integer>5</integer><key>speed</key><real>1e300</real>"
+         "<key>gravityy</key><real>-1e300</real><key>particleLifespan</key><real>1e300</real>"
+         "<key>maxRadius</key><real>1e20</real><key>rotatePerSecond</key><real>1e10</real>",
+         [](const D& d) {
+             EXPECT_EQ(d.speed, 100000.f);
+             EXPECT_EQ(d.gravity.y, -100000.f);
+             EXPECT_EQ(d.lifespan, FLT_MAX);
+             EXPECT_EQ(d.startRadius, 100000.f);
+             EXPECT_EQ(d.rotatePerSecond, 36000.f);
+         },
+         "speed 100000 (asked 1e+300)"},
+        {"many particles of an ordinary size",
+         "<key>maxParticles</key><integer>20000</integer>"
+         "<key>startParticleSize</key><real>20</real>"
+         "<key>finishParticleSize</key><real>25</real>"
+         "<key>finishParticleSizeVariance</key><real>-5</real>",
+         [&](const D& d) {
+             EXPECT_EQ(d.maxParticles, 20000);
+             EXPECT_NEAR(coverage(d), kFourFrames, 1);
+             EXPECT_FLOAT_EQ(d.startSize / d.finishSize, 20.f / 25.f);
+             EXPECT_FLOAT_EQ(d.finishSizeVariance / d.finishSize, -5.f / 25.f);
+         },
+         "particle sizes 12.5414 (asked 30 px at their largest, for 20000 particles)"},
+        {"a negative finish size scaled onto the marker",
+         "<key>maxParticles</key><integer>16</integer>"
+         "<key>startParticleSize</key><real>886.81</real>"
+         "<key>finishParticleSize</key><real>-2</real>",
+         [](const D& d) {
+             EXPECT_NEAR(d.finishSize, -1.f, 1e-6);
+             EXPECT_NE(d.finishSize, D::kSameAsStart);
+         },
+         "particle sizes 443"},
+        {"more particles than the cap",
+         "<key>maxParticles</key><real>1e9</real><key>startParticleSize</key><real>4</real>",
+         [](const D& d) {
+             EXPECT_EQ(d.maxParticles, 20000);
+             EXPECT_EQ(d.startSize, 4.f);
+         },
+         "maxParticles 20000 (asked 1e+09)"},
+        {"negative sizes, the finish as the start",
+         "<key>maxParticles</key><integer>2</integer>"
+         "<key>startParticleSize</key><real>-1e30</real>"
+         "<key>finishParticleSize</key><real>-1</real>",
+         [](const D& d) {
+             EXPECT_EQ(d.startSize, -1024.f);
+             EXPECT_EQ(d.finishSize, D::kSameAsStart);
+         },
+         "startParticleSize -1024 (asked -1e+30)"},
+        {"at every bound",
+         "<key>maxParticles</key><integer>3</integer>"
+         "<key>startParticleSize</key><real>1024</real>"
+         "<key>rotationEndVariance</key><real>-36000</real>"
+         "<key>tangentialAcceleration</key><real>100000</real>"
+         "<key>sourcePositionVariancex</key><real>100000</real>",
+         [](const D& d) {
+             EXPECT_EQ(d.maxParticles, 3);
+             EXPECT_EQ(d.startSize, 1024.f);
+             EXPECT_EQ(d.rotationEndVariance, -36000.f);
+             EXPECT_EQ(d.tangentialAccel, 100000.f);
+             EXPECT_EQ(d.sourcePositionVariance.x, 100000.f);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietLog log;
+        const auto d = eng::parseParticleDescription(plist(c.body), c.name);
+        ASSERT_TRUE(d.has_value());
+        c.check(*d);
+        ASSERT_EQ(log.lines.size(), c.said ? 1u : 0u);
+        if (c.said) {
+            EXPECT_NE(log.lines[0].find(c.said), std::string::npos) << log.lines[0];
+            EXPECT_NE(log.lines[0].find(c.name), std::string::npos) << log.lines[0];
+        }
+    }
+}
+
+// Every description the game ships loads as written: each number the loader reads is the
+// file's own, and nothing is said about it.
+TEST(ParticleDescriptionParse, TheGamesOwnDescriptionsLoadAsWritten) {
+    using D = eng::ParticleDescription;
+    const std::vector<std::pair<const char*, float D::*>> fields = {
+        {"duration", &D::duration},
+        {"particleLifespan", &D::lifespan},
+        {"particleLifespanVariance", &D::lifespanVariance},
+        {"angle", &D::angle},
+        {"angleVariance", &D::angleVariance},
+        {"startParticleSize", &D::startSize},
+        {"startParticleSizeVariance", &D::startSizeVariance},
+        {"finishParticleSize", &D::finishSize},
+        {"finishParticleSizeVariance", &D::finishSizeVariance},
+        {"rotationStart", &D::rotationStart},
+        {"rotationStartVariance", &D::rotationStartVariance},
+        {"rotationEnd", &D::rotationEnd},
+        {"rotationEndVariance", &D::rotationEndVariance},
+        {"speed", &D::speed},
+        {"speedVariance", &D::speedVariance},
+        {"radialAcceleration", &D::radialAccel},
+        {"radialAccelVariance", &D::radialAccelVariance},
+        {"tangentialAcceleration", &D::tangentialAccel},
+        {"tangentialAccelVariance", &D::tangentialAccelVariance},
+        {"maxRadius", &D::startRadius},
+        {"maxRadiusVariance", &D::startRadiusVariance},
+        {"minRadius", &D::endRadius},
+        {"minRadiusVariance", &D::endRadiusVariance},
+        {"rotatePerSecond", &D::rotatePerSecond},
+        {"rotatePerSecondVariance", &D::rotatePerSecondVariance},
+    };
+    const std::vector<std::pair<const char*, float (*)(const D&)>> vectors = {
+        {"sourcePositionx", [](const D& d) { return d.sourcePosition.x; }},
+        {"sourcePositiony", [](const D& d) { return d.sourcePosition.y; }},
+        {"sourcePositionVariancex", [](const D& d) { return d.sourcePositionVariance.x; }},
+        {"sourcePositionVariancey", [](const D& d) { return d.sourcePositionVariance.y; }},
+        {"gravityx", [](const D& d) { return d.gravity.x; }},
+        {"gravityy", [](const D& d) { return d.gravity.y; }},
+    };
+    const char* assets = std::getenv("MAKEOVER_ASSETS");
+    ASSERT_NE(assets, nullptr);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(assets)) {
+        if (entry.path().extension() != ".plist") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        // The file's numbers, read here on their own.
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(entry.path().c_str()));
+        std::map<std::string, double> written;
+        for (pugi::xml_node key : doc.child("plist").child("dict").children("key")) {
+            const pugi::xml_node value = key.next_sibling();
+            if (std::string_view(value.name()) == "real" ||
+                std::string_view(value.name()) == "integer") {
+                written[key.child_value()] = std::strtod(value.child_value(), nullptr);
+            }
+        }
+        QuietLog log;
+        const auto d = eng::loadParticleDescription(entry.path().string());
+        ASSERT_TRUE(d.has_value());
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        ASSERT_TRUE(written.contains("maxParticles"));
+        EXPECT_EQ(d->maxParticles, static_cast<int>(written["maxParticles"]));
+        for (const auto& [key, field] : fields) {
+            if (written.contains(key)) {
+                EXPECT_EQ((*d).*field, static_cast<float>(written[key])) << key;
+            }
+        }
+        for (const auto& [key, get] : vectors) {
+            if (written.contains(key)) {
+                EXPECT_EQ(get(*d), static_cast<float>(written[key])) << key;
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST(EmbeddedImage, Base64) {

@@ -254,6 +254,25 @@ const Row kRows[] = {
                          {"--assets", (d / "assets").string()});
      },
      app::kExitOk, ""},
+    {"a demo feed whose poster address is 60 KB: the poster is refused, the run goes on",
+     [](const fs::path& d) {
+         const fs::path assets = d / "assets";
+         fs::create_directories(assets);
+         for (const auto& e : fs::directory_iterator(MAKEOVER_SOURCE_ASSETS)) {
+             if (e.path().filename() != "demo-feed")
+                 fs::create_symlink(e.path(), assets / e.path().filename());
+         }
+         const std::string poster = "{{base}}/" + std::string(60000, 'a') + ".png";
+         writeText(assets / "demo-feed/feed.json",
+                   R"({"banner1":[{"bannerportrait":")" + poster + R"(","bannerlandscape":")" +
+                       poster + R"(","ituneslink":"https://store.example/"}]})");
+         return headless(d,
+                         "launch\nwait 3\nexpect scene Splash\n"
+                         "expect log RingAlert: onHttpRequestCompleted - Response code: 414\n",
+                         {"--assets", assets.string(), "--demo-feed"});
+     },
+     app::kExitOk, "",
+     [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; }},
     {"the window with no display",
      [](const fs::path&) { return std::vector<std::string>{"--window"}; }, app::kExitCannotStart,
      MAKEOVER_WINDOW ? "no display" : "this build has no window",
