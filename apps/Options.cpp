@@ -167,7 +167,13 @@ std::string checkScriptFlags(std::span<const std::string_view> flags) {
             return "the #! line may only hold --seed, --size, --demo-feed and --feed-url (not '" +
                    std::string(word) + "')";
         }
-        if (valued && name.size() == word.size()) ++i;  // the value is the next word
+        if (valued && name.size() == word.size()) {
+            // The value is the next word of the line; the command line's words come after
+            // the line, so a missing one must not be taken from there.
+            if (i + 1 >= flags.size())
+                return "the #! line's " + std::string(word) + " needs a value";
+            ++i;
+        }
     }
     return {};
 }

@@ -457,6 +457,8 @@ bool isNodeProperty(std::string_view property) {
 }
 
 ScriptResult parseScript(std::string_view text) {
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Script script;
     int lineNumber = 0;
     bool sawOther = false;  // a line that is neither `key` nor `online`

@@ -218,6 +218,9 @@ const Row kRows[] = {
      app::kExitCannotStart, "cannot use the data folder"},
     {"a wait past a virtual day", [](const fs::path& d) { return headless(d, "wait 1e9\n"); },
      app::kExitUsage, "run.scn:1: wait wants seconds from 0 to 86400"},
+    {"a #! flag without its value does not take the command line's first word",
+     [](const fs::path& d) { return headless(d, "#! --seed\nframes 1\n"); }, app::kExitUsage,
+     "run.scn:1: the #! line's --seed needs a value"},
     {"a folder as the script",
      [](const fs::path& d) {
          fs::create_directories(d / "folder.scn");

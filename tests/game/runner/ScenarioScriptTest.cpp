@@ -185,6 +185,11 @@ TEST(ScenarioScript, CommentsBlankLinesAndLineNumbers) {
     const auto shebang = app::parseScript("#!/usr/bin/env makeover\n#! --seed 7\nlaunch\n");
     ASSERT_TRUE(shebang.script);
     EXPECT_TRUE(shebang.script->flags.empty());
+    // A byte-order mark before the first line is skipped, flags line or command.
+    const auto marked = app::parseScript("\xEF\xBB\xBF#! --seed 7\nlaunch\n");
+    ASSERT_TRUE(marked.script) << marked.error;
+    EXPECT_EQ(marked.script->flags, (std::vector<std::string>{"--seed", "7"}));
+    EXPECT_EQ(one("\xEF\xBB\xBFwait 1").op, Op::Wait);
 }
 
 TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
