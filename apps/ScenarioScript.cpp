@@ -462,6 +462,7 @@ ScriptResult parseScript(std::string_view text) {
     Script script;
     int lineNumber = 0;
     bool sawOther = false;  // a line that is neither `key` nor `online`
+    bool recording = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t nl = text.find('\n', pos);
@@ -469,6 +470,12 @@ ScriptResult parseScript(std::string_view text) {
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNumber;
+        if (lineNumber == 2 && trim(raw) == kRecordingMark) recording = true;
+        if (recording && nl == std::string_view::npos && !raw.empty()) {
+            return {std::nullopt, lineNumber,
+                    "the last line has no newline: the recording was cut off while it was "
+                    "written"};
+        }
         if (lineNumber == 1 && raw.starts_with("#!")) {
             const auto words = split(raw.substr(2));
             // Flags only: a "#!/path" interpreter line is an ordinary comment.

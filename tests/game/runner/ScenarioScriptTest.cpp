@@ -241,6 +241,11 @@ TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
         {"shot /tmp/x.png", 1, "inside --shots"},
         {"dump ../x.json", 1, "inside --shots"},
         {"dump a/../../x.json", 1, "inside --shots"},
+        // A recording cut off in its last line; a hand-written script may lack the newline.
+        {"#! --seed 1\n# A session recorded in the window; replay it with\nlaunch\nframes 1", 4,
+         "no newline: the recording was cut off"},
+        {"#! --seed 1\n# A session recorded in the window; replay it with", 2,
+         "no newline: the recording was cut off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
