@@ -3,8 +3,11 @@
 // a crash at any moment leaves each key at its old or its new value.
 // What happens when the file cannot be used as usual, so that a player's settings are never
 // silently replaced by the defaults:
-// - a file that is not a database, or fails its check on opening, is moved aside (one log
-//   line) and a fresh store starts in its place;
+// - a file that is not a database, or fails its check on opening, is moved aside to the first
+//   free `.corrupt-N` (one log line; no earlier copy is ever replaced) and a fresh store starts
+//   in its place; one that cannot be moved stays as it is, and is read as below if it can be;
+// - no file of the store is opened through a link: a link at its name leaves the values in
+//   memory for the run, one at a journal's name has the file read as it is (as a read-only one);
 // - a file that can be read but not written (a read-only folder or file, a folder in the way
 //   of its journal) is read: its values hold for the run, and each write is kept for this run
 //   only, with one log line;
@@ -113,6 +116,7 @@ private:
     sqlite3_stmt* m_del = nullptr;
     sqlite3_stmt* m_all = nullptr;
     std::string m_path;
+    std::string m_openPath;  // m_path with its folder resolved, as SQLite opens it
     std::string m_problem;
     Mode m_mode = Mode::Memory;
 

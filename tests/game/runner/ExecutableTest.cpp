@@ -216,6 +216,17 @@ const Row kRows[] = {
          return headless(d, "frames 1\n", {"--data", (d / "data").string()});
      },
      app::kExitCannotStart, "cannot use the data folder"},
+    {"a store that is a link to nothing is not followed, and nothing is made where it points",
+     [](const fs::path& d) {
+         fs::create_directories(d / "data");
+         fs::create_directories(d / "elsewhere");
+         fs::create_symlink(d / "elsewhere/store.db", d / "data/store.db");
+         return headless(d, "frames 1\n", {"--data", (d / "data").string()});
+     },
+     app::kExitCannotStart, "store.db is a symbolic link",
+     [](const fs::path& d) {
+         return fs::is_empty(d / "elsewhere") ? "" : "a file was made through the link";
+     }},
     {"a wait past a virtual day", [](const fs::path& d) { return headless(d, "wait 1e9\n"); },
      app::kExitUsage, "run.scn:1: wait wants seconds from 0 to 86400"},
     {"a #! flag without its value does not take the command line's first word",
