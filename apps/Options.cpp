@@ -212,8 +212,8 @@ scenario script without one.
 
 Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on
 standard error); 2 the command line or the script is wrong, a script names a missing node, or a
-shot or dump cannot be written; 3 the run could not start (no display for the window, an asset
-folder without the game, an unwritable data folder).
+shot, dump or (headless) setting cannot be written; 3 the run could not start (no display for
+the window, an asset folder without the game, an unwritable data folder).
 )";
 }
 

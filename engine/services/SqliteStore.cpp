@@ -319,21 +319,36 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
 }
 
 SqliteStore::~SqliteStore() {
+    (void)finishSaving();
+    for (sqlite3_stmt* stmt : {m_get, m_put, m_del, m_all}) sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_db);
+}
+
+std::size_t SqliteStore::finishSaving(std::string* report) {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
     if (m_saver.joinable()) m_saver.join();
-    if (m_mode == Mode::Persistent && !m_unsaved.empty()) {
-        sqlite3_busy_timeout(m_db, kCloseBusyMs);
-        std::string error;
-        if (!saveAll(m_db, m_unsaved, error))
-            logf(kTag, "%zu setting(s) could not be saved to %s: %s", m_unsaved.size(),
-                 m_path.c_str(), error.c_str());
+    std::lock_guard lock(m_mutex);
+    if (m_mode != Mode::Persistent || m_unsaved.empty()) return 0;
+    sqlite3_busy_timeout(m_db, kCloseBusyMs);
+    std::string error;
+    const bool saved = saveAll(m_db, m_unsaved, error);
+    sqlite3_busy_timeout(m_db, kWriteBusyMs);
+    if (saved) {
+        m_unsaved.clear();
+        m_changed.notify_all();
+        return 0;
     }
-    for (sqlite3_stmt* stmt : {m_get, m_put, m_del, m_all}) sqlite3_finalize(stmt);
-    sqlite3_close_v2(m_db);
+    const std::string line = format("%zu setting(s) could not be saved to %s: %s", m_unsaved.size(),
+                                    m_path.c_str(), error.c_str());
+    // Said once for the same writes: the close after a run's end tries again in silence.
+    if (m_reported != m_generation) logLine(kTag, line);
+    m_reported = m_generation;
+    if (report) *report = line;
+    return m_unsaved.size();
 }
 
 bool SqliteStore::prepare() {

@@ -77,6 +77,11 @@ public:
     [[nodiscard]] std::size_t unsavedWrites() const;
     // Waits until no write waits for a lock any more; false when `timeout` passed first.
     [[nodiscard]] bool waitUntilSaved(std::chrono::milliseconds timeout) const;
+    // The end of a run: stops saving in the background and makes a last try (up to a second
+    // for a lock) at what still waits. How many writes did not reach the file (0 in the
+    // read-only and memory modes, where none is meant to), with one log line, and the same
+    // line in `report` when given. Closing the store tries once more.
+    [[nodiscard]] std::size_t finishSaving(std::string* report = nullptr);
 
 private:
     // A key as read: absent (`found` false), or its type code with its number or text.
@@ -125,6 +130,7 @@ private:
     UnsavedMap m_unsaved;
     mutable std::map<std::string, Value, std::less<>> m_read;  // keys read from the file
     std::uint64_t m_generation = 0;
+    std::uint64_t m_reported = 0;  // the generation whose unsaved writes were last logged
     bool m_stop = false;
     std::thread m_saver;  // started at the first write that finds the file locked
 };

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -449,6 +450,45 @@ TEST(SqliteStore, ALockHeldByAnotherProcessStallsNoWrite) {
     EXPECT_TRUE(again->contains("isSound"));
     EXPECT_EQ(again->getInt("getPosterTurnIndex"), 5);
     EXPECT_EQ(log.lines().size(), 2u) << "saving in the background logs nothing";
+}
+
+// Writes the file refuses (a trigger that aborts them) are kept for the run and counted when
+// saving ends, said once; the file keeps what it had.
+TEST(SqliteStore, WritesThatNeverReachTheFileAreCountedWhenSavingEnds) {
+    test::TempDir dir;
+    const std::string path = dir / "store.db";
+    SqliteStore::open(path)->setInt("getPosterTurnIndex", 4);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER no_insert BEFORE INSERT ON kv BEGIN "
+                               "SELECT RAISE(ABORT, 'refused'); END; "
+                               "CREATE TRIGGER no_update BEFORE UPDATE ON kv BEGIN "
+                               "SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    LogCapture log;
+    {
+        auto store = SqliteStore::open(path);
+        ASSERT_TRUE(store->isPersistent());
+        store->setBool("isSound", false);
+        store->setInt("getPosterTurnIndex", 5);
+        EXPECT_EQ(store->getInt("getPosterTurnIndex"), 5);
+        std::string report;
+        EXPECT_EQ(store->finishSaving(&report), 2u);
+        EXPECT_NE(report.find("2 setting(s) could not be saved to " + path), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("refused"), std::string::npos) << report;
+        EXPECT_EQ(store->getInt("getPosterTurnIndex"), 5) << "the run's value is kept";
+    }
+    const auto said = std::count_if(log.lines().begin(), log.lines().end(), [](const auto& l) {
+        return l.find("could not be saved") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(SqliteStore::open(path)->getInt("getPosterTurnIndex"), 4);
 }
 
 // The host's reward callback may write from its own thread while the game writes.
