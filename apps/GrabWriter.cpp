@@ -1,5 +1,6 @@
 #include "apps/GrabWriter.hpp"
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -17,11 +18,14 @@ GrabWriter::~GrabWriter() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-void GrabWriter::write(std::string path, eng::Image frame, int line, std::string what) {
+void GrabWriter::write(std::string folder, std::string name, eng::Image frame, int line,
+                       std::string what) {
+    std::string path = folder.empty() ? name : (std::filesystem::path(folder) / name).string();
     std::unique_lock lock(m_mutex);
     if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
     m_changed.wait(lock, [this] { return !m_job; });
-    m_job = Job{std::move(path), std::move(frame), line, std::move(what)};
+    m_job = Job{std::move(folder), std::move(name), std::move(path), std::move(frame), line,
+                std::move(what)};
     m_changed.notify_all();
 }
 
@@ -50,8 +54,9 @@ void GrabWriter::loop() {
         lock.unlock();
         const std::vector<std::uint8_t> png = job.frame.encodePng(eng::Image::kGrabPngLevel);
         std::string error = png.empty() ? "the frame does not encode" : "";
-        const bool written = error.empty() && eng::writeFileAtomically(job.path, png, &error,
-                                                                       eng::Durability::Unsynced);
+        const bool written =
+            error.empty() &&
+            eng::writeFileInFolder(job.folder, job.name, png, &error, eng::Durability::Unsynced);
         lock.lock();
         if (!written && !m_failure) {
             m_failure = Failure{job.line, job.what + ": cannot write " + job.path + ": " + error};
