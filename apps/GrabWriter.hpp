@@ -32,6 +32,9 @@ public:
     // in a failure ("demo.scn:12: shot 1.png"). Waits while the grab before is still being
     // written.
     void write(std::string folder, std::string name, eng::Image frame, int line, std::string what);
+    // Waits while a grab handed over is still to be written at `path` (a reader of that file
+    // sees the new grab, not a missing or an older file).
+    void waitFor(const std::string& path);
     // A frame buffer a written grab left behind, to take the next grab's place in the stage
     // (empty when there is none).
     [[nodiscard]] eng::Image takeSpare();
@@ -44,7 +47,8 @@ private:
     struct Job {
         std::string folder;
         std::string name;
-        std::string path;  // folder/name, for messages
+        std::string path;   // folder/name, for messages
+        std::string place;  // the same resolved, for waitFor
         eng::Image frame;
         int line = 0;
         std::string what;

@@ -411,6 +411,8 @@ constexpr std::uint64_t kMaxReferenceBytes = 256u << 20;
 
 RunOutcome expectShot(ScenarioRunner& r, const ScriptCommand& cmd) {
     const std::string path = r.referencePath(cmd.value);
+    // A grab of this very file may still be on its way (`shot s.png`, then `expect shot s.png`).
+    r.grabs().waitFor(path);
     std::string error;
     const auto bytes = eng::readRegularFile(path, kMaxReferenceBytes, error);
     const std::optional<eng::Image> reference =

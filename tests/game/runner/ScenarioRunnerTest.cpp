@@ -434,6 +434,30 @@ TEST(ScenarioRunner, AnOutputThatCannotBeWrittenIsStatusTwo) {
     }
 }
 
+// A grab still being written when a later line reads it back (`expect shot` of the same file)
+// is waited for: the line sees this grab, not a missing file or an older one.
+TEST(ScenarioRunner, AGrabIsReadBackWhole) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older grab under the name" : "no file yet");
+        FakeSession session;
+        const std::string dir = session.writableDir();
+        if (older) {
+            const std::vector<std::uint8_t> png = eng::Image(1, 1).encodePng();
+            std::ofstream(dir + "s.png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
+        }
+        const auto parsed = app::parseScript(
+            "frames 1\nshot s.png\nexpect shot s.png\nshot sub/t.png\n"
+            "expect shot sub/t.png\n");
+        ASSERT_TRUE(parsed.script) << parsed.error;
+        std::ostringstream report;
+        app::ScenarioRunner runner(session, {"t.scn", dir, {}, dir}, report);
+        const app::RunOutcome outcome = runner.run(*parsed.script);
+        EXPECT_EQ(outcome.exitCode, app::kExitOk) << report.str();
+    }
+}
+
 // Text that is not UTF-8 (a key name written by anyone) keeps the dump valid JSON.
 TEST(ScenarioRunner, InvalidUtf8IsEscapedInTheDump) {
     FakeSession session;
