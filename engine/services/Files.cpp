@@ -1,20 +1,21 @@
 // Files: path resolution against the search paths and the writable directory, whole-file reads
 // and the temp-file-plus-rename write. POSIX calls are used for the write so the data and the
-// directory entry can be fsync'ed; std::filesystem does the rest.
+// directory entry can be fsync'ed, a name can be walked from its folder's descriptor without
+// following links, and a temporary can be locked by its writer; std::filesystem does the rest.
 #include "engine/services/Files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
