@@ -446,6 +446,10 @@ void GameSession::enterForeground() {
 
 eng::KeyValueStore& GameSession::store() { return m_services->store(); }
 
+std::size_t GameSession::finishSaving(std::string& report) {
+    return m_services->store().finishSaving(&report);
+}
+
 std::string GameSession::writableDir() const { return m_services->files().writablePath(); }
 
 const eng::HeadlessAudio& GameSession::audioRecord() const {

@@ -81,6 +81,9 @@ public:
     void record(SessionRecorder& recorder);
     // Window: plays until the window closes or the game ends.
     void play();
+    // The end of the run for the store: the settings written that could not be saved (after a
+    // last try), with what to tell in `report`.
+    [[nodiscard]] std::size_t finishSaving(std::string& report);
     // The frame-time summary (update, draw, total percentiles and peak memory).
     [[nodiscard]] std::string statsSummary() const;
     [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }

@@ -1,5 +1,6 @@
 #include "apps/GrabWriter.hpp"
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,35 @@ GrabWriter::~GrabWriter() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-void GrabWriter::write(std::string path, eng::Image frame, int line, std::string what) {
+namespace {
+
+// One spelling for one place: the folders resolved as far as they exist, the rest as written.
+std::string placeOf(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path place =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path : place.string();
+}
+
+}  // namespace
+
+void GrabWriter::write(std::string folder, std::string name, eng::Image frame, int line,
+                       std::string what) {
+    std::string path = folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+    std::string place = placeOf(path);
     std::unique_lock lock(m_mutex);
     if (!m_thread.joinable()) m_thread = std::thread([this] { loop(); });
     m_changed.wait(lock, [this] { return !m_job; });
-    m_job = Job{std::move(path), std::move(frame), line, std::move(what)};
+    m_job = Job{std::move(folder), std::move(name),  std::move(path),
+                std::move(place),  std::move(frame), line,
+                std::move(what)};
     m_changed.notify_all();
+}
+
+void GrabWriter::waitFor(const std::string& path) {
+    const std::string place = placeOf(path);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_job || m_job->place != place; });
 }
 
 eng::Image GrabWriter::takeSpare() {
@@ -50,8 +74,9 @@ void GrabWriter::loop() {
         lock.unlock();
         const std::vector<std::uint8_t> png = job.frame.encodePng(eng::Image::kGrabPngLevel);
         std::string error = png.empty() ? "the frame does not encode" : "";
-        const bool written = error.empty() && eng::writeFileAtomically(job.path, png, &error,
-                                                                       eng::Durability::Unsynced);
+        const bool written =
+            error.empty() &&
+            eng::writeFileInFolder(job.folder, job.name, png, &error, eng::Durability::Unsynced);
         lock.lock();
         if (!written && !m_failure) {
             m_failure = Failure{job.line, job.what + ": cannot write " + job.path + ": " + error};

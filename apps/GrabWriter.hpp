@@ -27,10 +27,14 @@ public:
     GrabWriter(const GrabWriter&) = delete;
     GrabWriter& operator=(const GrabWriter&) = delete;
 
-    // Hands `frame` over to be written as a PNG at `path` (its folder must exist); `what`
-    // names the line in a failure ("demo.scn:12: shot 1.png"). Waits while the grab before is
-    // still being written.
-    void write(std::string path, eng::Image frame, int line, std::string what);
+    // Hands `frame` over to be written as a PNG named `name` inside `folder` (the file
+    // service's write inside a folder: no link on the way is followed); `what` names the line
+    // in a failure ("demo.scn:12: shot 1.png"). Waits while the grab before is still being
+    // written.
+    void write(std::string folder, std::string name, eng::Image frame, int line, std::string what);
+    // Waits while a grab handed over is still to be written at `path` (a reader of that file
+    // sees the new grab, not a missing or an older file).
+    void waitFor(const std::string& path);
     // A frame buffer a written grab left behind, to take the next grab's place in the stage
     // (empty when there is none).
     [[nodiscard]] eng::Image takeSpare();
@@ -41,7 +45,10 @@ public:
 
 private:
     struct Job {
-        std::string path;
+        std::string folder;
+        std::string name;
+        std::string path;   // folder/name, for messages
+        std::string place;  // the same resolved, for waitFor
         eng::Image frame;
         int line = 0;
         std::string what;

@@ -217,7 +217,13 @@ std::string checkScriptFlags(std::span<const std::string_view> flags) {
             return "the #! line may only hold --seed, --size, --demo-feed and --feed-url (not '" +
                    std::string(word) + "')";
         }
-        if (valued && name.size() == word.size()) ++i;  // the value is the next word
+        if (valued && name.size() == word.size()) {
+            // The value is the next word of the line; the command line's words come after
+            // the line, so a missing one must not be taken from there.
+            if (i + 1 >= flags.size())
+                return "the #! line's " + std::string(word) + " needs a value";
+            ++i;
+        }
     }
     return {};
 }
@@ -264,8 +270,8 @@ scenario script without one.
 
 Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on
 standard error); 2 the command line or the script is wrong, a script names a missing node, or a
-shot or dump cannot be written; 3 the run could not start (no display for the window, an asset
-folder without the game, an unwritable data folder).
+shot, dump or (headless) setting cannot be written; 3 the run could not start (no display for
+the window, an asset folder without the game, an unwritable data folder).
 )";
 }
 

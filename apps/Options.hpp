@@ -52,7 +52,8 @@ struct OptionsResult {
 [[nodiscard]] OptionsResult parseOptions(std::span<const std::string_view> args);
 
 // Whether `flags`, a script's `#!` line, names only what a replay takes from its script
-// (--seed, --size, --demo-feed, --feed-url); an error text, or "" when it does.
+// (--seed, --size, --demo-feed, --feed-url), each with its value on the line; an error text,
+// or "" when it does.
 [[nodiscard]] std::string checkScriptFlags(std::span<const std::string_view> flags);
 
 // The --help text.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <span>
 
 #include "apps/ExitStatus.hpp"
 #include "apps/FrameCompare.hpp"
@@ -216,32 +217,43 @@ RunOutcome reward(ScenarioRunner& r, const ScriptCommand&) {
     return ok();
 }
 
-// Parent folders inside the shots folder are made on demand.
+// The folder of the --dump file (the command line's to name) is made on demand.
 void makeParent(const std::string& path) {
     std::error_code ec;
     if (fs::path(path).has_parent_path()) fs::create_directories(fs::path(path).parent_path(), ec);
 }
 
 // The frame is compressed and written in the background while the script goes on; a grab that
-// cannot be written stops the run under its own line, at the next line or at the end.
+// cannot be written stops the run under its own line, at the next line or at the end. Names
+// are written inside the shots folder without following a link there (the file service walks
+// the folders), so a link in it cannot lead a script's files elsewhere.
 RunOutcome shot(ScenarioRunner& r, const ScriptCommand& cmd) {
-    const std::string path = r.outputPath(cmd.value);
-    makeParent(path);
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();
     // The writer hands back the previous grab's frame once written; the next shot draws
     // into it rather than into a new one.
-    r.grabs().write(path, stage.exchangeFrameImage(eng::Image()), cmd.line, cmd.source);
+    r.grabs().write(r.shotsDir(), cmd.value, stage.exchangeFrameImage(eng::Image()), cmd.line,
+                    cmd.source);
     (void)stage.exchangeFrameImage(r.grabs().takeSpare());
     return ok();
 }
 
+// Into the shots folder as the file service writes there (see shot).
+bool writeOutput(const ScenarioRunner& r, const std::string& name,
+                 std::span<const std::uint8_t> bytes, std::string& error,
+                 eng::Durability durability = eng::Durability::Synced) {
+    return eng::writeFileInFolder(r.shotsDir(), name, bytes, &error, durability);
+}
+
 RunOutcome dump(ScenarioRunner& r, const ScriptCommand& cmd) {
-    const std::string path = r.outputPath(cmd.value);
+    const std::string json = stateDumpJson(r.session());
     std::string error;
-    makeParent(path);
-    if (writeStateDump(r.session(), path, &error)) return ok();
-    return {kExitUsage, cmd.line, cmd.source + ": cannot write " + path + ": " + error};
+    if (writeOutput(r, cmd.value,
+                    std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()),
+                    error, eng::Durability::Unsynced))
+        return ok();
+    return {kExitUsage, cmd.line,
+            cmd.source + ": cannot write " + r.outputPath(cmd.value) + ": " + error};
 }
 
 RunOutcome expectScene(ScenarioRunner&, const ScriptCommand& cmd) {
@@ -399,6 +411,8 @@ constexpr std::uint64_t kMaxReferenceBytes = 256u << 20;
 
 RunOutcome expectShot(ScenarioRunner& r, const ScriptCommand& cmd) {
     const std::string path = r.referencePath(cmd.value);
+    // A grab of this very file may still be on its way (`shot s.png`, then `expect shot s.png`).
+    r.grabs().waitFor(path);
     std::string error;
     const auto bytes = eng::readRegularFile(path, kMaxReferenceBytes, error);
     const std::optional<eng::Image> reference =
@@ -425,16 +439,16 @@ RunOutcome expectShot(ScenarioRunner& r, const ScriptCommand& cmd) {
     if (d.pixels == 0) return ok();
     // The frame and where it differs, beside the frame grabs, for a look.
     const std::string stem = fs::path(cmd.value).stem().string();
-    const std::string framePath = r.outputPath(stem + "-actual.png");
-    const std::string diffPath = r.outputPath(stem + "-diff.png");
-    makeParent(framePath);
+    const std::string frameName = stem + "-actual.png";
+    const std::string diffName = stem + "-diff.png";
+    const std::string framePath = r.outputPath(frameName);
+    const std::string diffPath = r.outputPath(diffName);
     const std::vector<std::uint8_t> diffPng =
         differenceImage(*frame, *reference, tolerance).encodePng();
     std::string message = cmd.source + ": found " + std::to_string(d.pixels) +
                           " pixels differing by more than " + std::to_string(tolerance) +
                           " (largest difference " + std::to_string(d.largest) + ")";
-    if (eng::writeFileAtomically(framePath, png, &error) &&
-        eng::writeFileAtomically(diffPath, diffPng, &error)) {
+    if (writeOutput(r, frameName, png, error) && writeOutput(r, diffName, diffPng, error)) {
         message += "; the frame is " + framePath + ", the difference " + diffPath;
     } else {
         message += "; cannot write the difference image: " + error;

@@ -54,6 +54,8 @@ public:
 
     // Where a `shot` or `dump` name goes: inside the shots folder.
     [[nodiscard]] std::string outputPath(const std::string& name) const;
+    // The shots folder (empty: the current folder).
+    [[nodiscard]] const std::string& shotsDir() const { return m_config.shotsDir; }
     // Where an `expect shot` reference is read: beside the script, unless absolute.
     [[nodiscard]] std::string referencePath(const std::string& name) const;
     [[nodiscard]] Session& session() const { return m_session; }

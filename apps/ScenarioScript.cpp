@@ -457,9 +457,12 @@ bool isNodeProperty(std::string_view property) {
 }
 
 ScriptResult parseScript(std::string_view text) {
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Script script;
     int lineNumber = 0;
     bool sawOther = false;  // a line that is neither `key` nor `online`
+    bool recording = false;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t nl = text.find('\n', pos);
@@ -467,6 +470,12 @@ ScriptResult parseScript(std::string_view text) {
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNumber;
+        if (lineNumber == 2 && trim(raw) == kRecordingMark) recording = true;
+        if (recording && nl == std::string_view::npos && !raw.empty()) {
+            return {std::nullopt, lineNumber,
+                    "the last line has no newline: the recording was cut off while it was "
+                    "written"};
+        }
         if (lineNumber == 1 && raw.starts_with("#!")) {
             const auto words = split(raw.substr(2));
             // Flags only: a "#!/path" interpreter line is an ordinary comment.

@@ -19,6 +19,10 @@ constexpr double kMaxWaitSeconds = 86400;
 constexpr std::int64_t kMaxFrames = std::int64_t{86400} * 60;
 // Larger script files are refused unread.
 constexpr std::uint64_t kMaxScriptBytes = 16u << 20;
+// The second line of every recorded session (SessionRecorder). A recording grows by whole
+// lines, so one whose last line has no newline was cut off while it was written, and is
+// refused; a hand-written script may end without one.
+constexpr std::string_view kRecordingMark = "# A session recorded in the window; replay it with";
 
 // Where an input lands.
 struct ScriptPoint {

@@ -40,6 +40,18 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Appends the lines in `data` or nothing: a write cut short (a full disk, a file size limit) is
+// taken back to where it began, so the file always ends on a whole line. Only write(2),
+// lseek(2) and ftruncate(2), so a signal handler may use it too.
+bool appendWhole(int fd, const char* data, std::size_t size) {
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (writeAll(fd, data, size)) return true;
+    const int saved = errno;
+    if (start >= 0 && ::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+    errno = saved;
+    return false;
+}
+
 // Decimal digits of `v` into `out` (at least 21 chars); returns the length. Signal-safe.
 std::size_t decimal(std::uint64_t v, char* out) {
     char digits[21];
@@ -105,7 +117,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::create(const std::string& path
     }
     std::unique_ptr<SessionRecorder> recorder(new SessionRecorder(fd, path));
     recorder->line("#! " + flags);
-    recorder->line("# A session recorded in the window; replay it with");
+    recorder->line(std::string(kRecordingMark));
     recorder->line("#   makeover --headless --script FILE   (the flags above are taken from here)");
     return recorder;
 }
@@ -121,8 +133,11 @@ SessionRecorder::~SessionRecorder() {
 void SessionRecorder::line(const std::string& text) {
     if (m_failed) return;
     const std::string whole = text + "\n";
-    if (!writeAll(m_fd, whole.data(), whole.size())) {
+    if (!appendWhole(m_fd, whole.data(), whole.size())) {
         m_failed = true;
+        // Nothing more is written, by a crash signal either: lines after a gap would replay
+        // as something that was not played.
+        if (g_active.load() == this) g_active.store(nullptr);
         const std::string reason = std::generic_category().message(errno);
         eng::logf("record", "cannot write %s (%s): the recording stops here", m_path.c_str(),
                   reason.c_str());
@@ -329,7 +344,8 @@ void SessionRecorder::publishTail() {
 
 void SessionRecorder::handleSignals() {
     g_activeFd = m_fd;
-    g_active.store(this);
+    // A recording that already stopped (the disk was full) takes no tail either.
+    if (!m_failed) g_active.store(this);
     for (std::size_t i = 0; i < kSignalCount; ++i) {
         struct sigaction previous {};
         sigaction(kSignals[i], nullptr, &previous);
@@ -348,23 +364,32 @@ void SessionRecorder::onSignal(int sig) {
     const int saved = errno;
     if (SessionRecorder* r = g_active.exchange(nullptr)) {
         const Tail& tail = r->m_tails[static_cast<std::size_t>(r->m_tail.load())];
-        writeAll(g_activeFd, tail.text.data(), tail.size);
+        bool written = true;
+        // Line by line, so that a full disk keeps every line before the one it cut.
+        for (std::size_t start = 0, end = 0; written && start < tail.size; start = end) {
+            end = start;
+            while (end < tail.size && tail.text[end] != '\n') ++end;
+            if (end < tail.size) ++end;
+            written = appendWhole(g_activeFd, tail.text.data() + start, end - start);
+        }
         char buf[64];
         const std::uint64_t now = r->m_frameNow.load(std::memory_order_relaxed);
-        if (now > tail.frame) {
+        if (written && now > tail.frame) {
             constexpr char kFrames[] = "frames ";
             constexpr std::size_t kFramesLength = sizeof kFrames - 1;
             std::copy_n(kFrames, kFramesLength, buf);
             std::size_t n = kFramesLength + decimal(now - tail.frame, buf + kFramesLength);
             buf[n++] = '\n';
-            writeAll(g_activeFd, buf, n);
+            written = appendWhole(g_activeFd, buf, n);
         }
-        constexpr char kEnded[] = "# end of the session: signal ";
-        constexpr std::size_t kLength = sizeof kEnded - 1;
-        std::memcpy(buf, kEnded, kLength);
-        std::size_t n = kLength + decimal(static_cast<std::uint64_t>(sig), buf + kLength);
-        buf[n++] = '\n';
-        writeAll(g_activeFd, buf, n);
+        if (written) {
+            constexpr char kEnded[] = "# end of the session: signal ";
+            constexpr std::size_t kLength = sizeof kEnded - 1;
+            std::memcpy(buf, kEnded, kLength);
+            std::size_t n = kLength + decimal(static_cast<std::uint64_t>(sig), buf + kLength);
+            buf[n++] = '\n';
+            (void)appendWhole(g_activeFd, buf, n);
+        }
     }
     // The signal then does what it would have done without us.
     for (std::size_t i = 0; i < kSignalCount; ++i) {

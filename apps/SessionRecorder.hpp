@@ -8,6 +8,8 @@
 //
 // The file is created exclusively (it must not exist; a link is never followed) and grows by
 // whole lines written straight to it, so a reader, a crash or a kill leaves a readable script.
+// A line the disk takes only in part is taken back, and the recording stops there: the file
+// always ends on a whole line.
 // Only the touch under way is held back (its form is known once it has ended); a crash signal
 // writes it, and the frames since, before the process dies.
 //

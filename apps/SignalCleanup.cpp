@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/services/Files.hpp"
+
 namespace app {
 namespace {
 
@@ -45,6 +47,9 @@ void removeFolderOnTermination() {
         {
             // Held to the end: a session closing now must not race the removal.
             std::lock_guard lock(folderMutex());
+            // The frame grab or dump being written (in --shots, outside the data folder) would
+            // leave its temporary behind.
+            eng::removeTemporariesInFlight();
             std::error_code ec;
             if (!folderSlot().empty()) std::filesystem::remove_all(folderSlot(), ec);
             ::signal(sig, SIG_DFL);

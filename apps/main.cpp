@@ -193,6 +193,12 @@ int main(int argc, char** argv) {
                              fs::path(o.script).parent_path().string()};
         app::ScenarioRunner runner(*session, rc, std::cerr);
         status = runner.run(*script).exitCode;
+        // Headless, settings that never reached the store are a result the run did not give.
+        std::string lost;
+        if (!window && session->finishSaving(lost) > 0) {
+            std::cerr << "makeover: " << lost << "\n";
+            if (status == app::kExitOk) status = app::kExitUsage;
+        }
         if (window && !o.exitWhenDone && !session->isClosed()) session->play();
     } else {
         if (!session->launch())

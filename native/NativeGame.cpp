@@ -38,6 +38,30 @@ std::unique_ptr<Running>& running() {
     return r;
 }
 
+// The thread that started the game; only it gets past refusal().
+eng::HostThread& hostThread() {
+    static eng::HostThread thread;
+    return thread;
+}
+
+// MAKEOVER_OK when the calling thread may go on into the game; else what to answer, without
+// anything of the game touched (not even `running()`, which the game's thread may be changing).
+std::int32_t refusal() {
+    eng::HostThread& thread = hostThread();
+    if (thread.isHolder()) return MAKEOVER_OK;
+    if (thread.isFree()) return MAKEOVER_NOT_STARTED;
+    if (thread.firstRefusal()) {
+        // Said on the game's thread, whose log it is (the queue is the one thing of the stage
+        // made for other threads).
+        eng::Stage::instance().runOnMainThread([] {
+            eng::logLine(kTag,
+                         "a call of the frame table from a second thread was refused: a host "
+                         "calls it from one thread only");
+        });
+    }
+    return MAKEOVER_WRONG_THREAD;
+}
+
 // Why the configuration cannot start a game, or "".
 std::string configProblem(const MakeoverGameConfig* c) {
     if (!c) return "no configuration";
@@ -60,32 +84,45 @@ std::string folderProblem(const MakeoverGameConfig& c) {
 }
 
 std::int32_t step(double seconds) {
+    if (const std::int32_t refused = refusal(); refused != MAKEOVER_OK) return refused;
     if (!running()) return MAKEOVER_NOT_STARTED;
     return eng::HostFrame::step(seconds);
 }
 
 std::int32_t compose(const MakeoverPixelBuffer* target) {
+    if (const std::int32_t refused = refusal(); refused != MAKEOVER_OK) return refused;
     if (!running()) return MAKEOVER_NOT_STARTED;
     return eng::HostFrame::compose(target);
 }
 
-// Input and foreground changes before a start (or after a stop) have no game to reach.
+// Input and foreground changes before a start (or after a stop), or from another thread, have
+// no game to reach.
+bool reachable() { return refusal() == MAKEOVER_OK && running(); }
+
 void touch(std::int32_t phase, std::int32_t id, float x, float y) {
-    if (running()) eng::HostFrame::touch(phase, id, x, y);
+    if (reachable()) eng::HostFrame::touch(phase, id, x, y);
 }
 void back() {
-    if (running()) eng::HostFrame::back();
+    if (reachable()) eng::HostFrame::back();
 }
 void pause() {
-    if (running()) eng::HostFrame::pause();
+    if (reachable()) eng::HostFrame::pause();
 }
 void resume() {
-    if (running()) eng::HostFrame::resume();
+    if (reachable()) eng::HostFrame::resume();
 }
 
 }  // namespace
 
 std::int32_t NativeGame::start(const MakeoverGameConfig* config) {
+    // The thread that starts the game is the one it runs on until it is stopped.
+    if (!hostThread().claim()) return refusal();
+    const std::int32_t result = startOnThisThread(config);
+    if (!running()) hostThread().release();
+    return result;
+}
+
+std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
     if (running()) {
         eng::logLine(kTag, "start refused: the game is already running");
         return MAKEOVER_BAD_ARGUMENT;
@@ -140,22 +177,29 @@ std::int32_t NativeGame::start(const MakeoverGameConfig* config) {
     running() = std::move(r);
     if (!application) {
         eng::logLine(kTag, "cannot start: the game made no application");
-        stop();
+        tearDown();
         return MAKEOVER_START_FAILED;
     }
     stage.setApplication(application);
     (void)application->contextAttributes();
     if (!application->didFinishLaunching()) {
         eng::logLine(kTag, "cannot start: the game did not launch");
-        stop();
+        tearDown();
         return MAKEOVER_START_FAILED;
     }
     return MAKEOVER_OK;
 }
 
 void NativeGame::stop() {
+    if (refusal() != MAKEOVER_OK) return;
     std::unique_ptr<Running>& r = running();
-    if (!r) return;
+    if (r) tearDown();
+    // Nothing of the game runs any more: another thread may start it now.
+    hostThread().release();
+}
+
+void NativeGame::tearDown() {
+    std::unique_ptr<Running>& r = running();
     game::shutdownApplication();
     eng::Stage& stage = eng::Stage::instance();
     stage.setApplication(nullptr);
@@ -167,7 +211,7 @@ void NativeGame::stop() {
     r.reset();
 }
 
-bool NativeGame::isRunning() { return running() != nullptr; }
+bool NativeGame::isRunning() { return hostThread().isHolder() && running() != nullptr; }
 
 const MakeoverFrameApi& NativeGame::api() {
     static const MakeoverFrameApi table = {

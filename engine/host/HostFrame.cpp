@@ -52,6 +52,19 @@ void swapRedAndBlue(const std::uint32_t* src, unsigned char* dst, int w) {
 
 }  // namespace
 
+bool HostThread::claim() {
+    std::thread::id none;
+    if (!m_holder.compare_exchange_strong(none, std::this_thread::get_id(),
+                                          std::memory_order_acq_rel))
+        return none == std::this_thread::get_id();
+    m_refused.store(false);
+    return true;
+}
+
+void HostThread::release() {
+    if (isHolder()) m_holder.store(std::thread::id(), std::memory_order_release);
+}
+
 std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
     Stage& stage = Stage::instance();
     const int w = static_cast<int>(stage.visibleSize().width);

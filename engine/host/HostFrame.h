@@ -6,7 +6,10 @@
  * through the activity's native method nativeFrameApi(), which returns its address as a jlong
  * and touches neither of its JNI arguments, so native glue may call it with null ones.
  *
- * Every function runs on the host's render thread, the one thread the game runs on. */
+ * Every function runs on the host's render thread, the one thread the game runs on: the thread
+ * that started the game, until it stops it. A call from any other thread is refused before it
+ * touches the game: MAKEOVER_WRONG_THREAD from the functions that return a result, nothing done
+ * by the others (the game logs the first such call). */
 #ifndef MAKEOVER_HOST_FRAME_H
 #define MAKEOVER_HOST_FRAME_H
 
@@ -37,7 +40,8 @@ enum MakeoverResult {
     MAKEOVER_BAD_ARGUMENT = 1, /* null or mis-sized buffer, unknown format, bad folders */
     MAKEOVER_NOT_STARTED = 2,  /* no game running (start failed or was never called) */
     MAKEOVER_ENDED = 3,        /* the game has ended (the player left it): stop the host */
-    MAKEOVER_START_FAILED = 4  /* assets or data folder unusable (the reason is logged) */
+    MAKEOVER_START_FAILED = 4, /* assets or data folder unusable (the reason is logged) */
+    MAKEOVER_WRONG_THREAD = 5  /* called from another thread than the game's: nothing done */
 };
 
 /* A buffer of `height` rows of `width` pixels, row y at pixels + y * stride * 4 bytes. */

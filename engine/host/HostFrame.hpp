@@ -4,11 +4,40 @@
 // same call. Main thread only. Depends on the Stage and the Application.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "engine/host/HostFrame.h"
 
 namespace eng {
+
+// The one thread a host may drive the game from: the thread that started it, until it stops
+// it. The frame table asks before each call, so that a host calling from a second thread (out
+// of contract) gets MAKEOVER_WRONG_THREAD instead of two threads in the game at once; asking
+// costs one atomic read. Thread-safe.
+class HostThread {
+public:
+    // The calling thread takes the game when no thread holds it; false when another one does.
+    [[nodiscard]] bool claim();
+    // The calling thread holds the game.
+    [[nodiscard]] bool isHolder() const {
+        return m_holder.load(std::memory_order_acquire) == std::this_thread::get_id();
+    }
+    // No thread holds the game (none started it, or it was stopped).
+    [[nodiscard]] bool isFree() const {
+        return m_holder.load(std::memory_order_acquire) == std::thread::id();
+    }
+    // The holder lets the game go, once nothing of it runs any more.
+    void release();
+    // True for the first refused call since the game was taken (the one worth a log line).
+    [[nodiscard]] bool firstRefusal() { return !m_refused.exchange(true); }
+
+private:
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+    std::atomic<std::thread::id> m_holder{};
+    std::atomic<bool> m_refused{false};
+};
 
 class HostFrame {
 public:

@@ -1,18 +1,29 @@
 // Files: path resolution against the search paths and the writable directory, whole-file reads
 // and the temp-file-plus-rename write. POSIX calls are used for the write so the data and the
-// directory entry can be fsync'ed; std::filesystem does the rest.
+// directory entry can be fsync'ed, a name can be walked from its folder's descriptor without
+// following links, and a temporary can be locked by its writer; std::filesystem does the rest.
 #include "engine/services/Files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "engine/base/Log.hpp"
 
@@ -65,15 +76,6 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The rename is only durable once the directory entry is on disk too.
-void syncDirectoryOf(const std::string& path) {
-    const std::string dir = fs::path(path).parent_path().string();
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Folders are kept absolute: the paths the service hands out (writablePathFor, locate) are then
 // absolute too, and read back as paths, not as names to look up again (a relative data folder
 // given on the command line otherwise made every file written there unreadable).
@@ -93,6 +95,8 @@ Files::Files(std::string writableDir, std::vector<std::string> searchPaths)
     if (ec)
         logf(kTag, "cannot create the writable directory %s: %s", m_writable.c_str(),
              ec.message().c_str());
+    // The game's own folder: what a killed run was writing there goes before this one writes.
+    sweepAbandonedTemporaries(m_writable);
     setSearchPaths(std::move(searchPaths));
 }
 
@@ -251,6 +255,286 @@ bool isInScratchFolder(const std::string& path) {
     return path.size() > f.size() && (path[f.size()] == '/' || f == "/");
 }
 
+namespace {
+
+// Temporaries are named after their file: NAME.tmp- and six letters or digits.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryLetters = 6;
+
+bool isTemporaryName(std::string_view name) {
+    const std::size_t tail = kTemporaryMark.size() + kTemporaryLetters;
+    if (name.size() <= tail ||
+        name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    return std::all_of(name.end() - kTemporaryLetters, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+std::string temporaryNameFor(const std::string& name) {
+    static constexpr char kLetters[] =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    thread_local std::mt19937_64 random(std::random_device{}() ^
+                                        std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    std::string temp = name + std::string(kTemporaryMark);
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i)
+        temp += kLetters[random() % (sizeof kLetters - 1)];
+    return temp;
+}
+
+// The writes under way, for the signal path: a fixed table (no allocation, no lock) of each
+// one's folder and temporary name. A slot is claimed (Filling), named once its temporary exists
+// (Named), and freed by its writer; the signal path takes a Named slot (Removing), removes the
+// temporary and leaves it Removed for its writer to free.
+enum SlotState : int { kFree, kFilling, kNamed, kRemoving, kRemoved };
+
+struct InFlight {
+    std::atomic<int> state{kFree};
+    int folder = -1;
+    std::array<char, NAME_MAX + 1> name{};
+};
+
+constexpr std::size_t kInFlightSlots = 64;
+std::array<InFlight, kInFlightSlots> g_inFlight;
+// Set by the signal path: no temporary is made after it.
+std::atomic<bool> g_stopping{false};
+// Writers between their look at g_stopping and their slot being named.
+std::atomic<int> g_creating{0};
+
+InFlight* claimSlot() {
+    for (InFlight& slot : g_inFlight) {
+        int expected = kFree;
+        if (slot.state.compare_exchange_strong(expected, kFilling)) return &slot;
+    }
+    return nullptr;  // more writes at once than slots: this one goes untracked
+}
+
+void freeSlot(InFlight* slot) {
+    if (!slot) return;
+    for (;;) {
+        int state = slot->state.load();
+        if (state == kRemoving) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (slot->state.compare_exchange_weak(state, kFree)) return;
+    }
+}
+
+// OFD locks (held by an open file, not by a process, so two writers in one process exclude
+// each other too). A writer holds one on its temporary until the file is in place: a
+// temporary nobody holds is one a killed writer left behind.
+bool tryLock(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Removes `name` in `dir` when it is a temporary no writer holds. A file system without locks
+// keeps its temporaries: nothing tells a dead writer's from a live one's there.
+void removeIfAbandoned(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    struct stat now {};
+    // The name still leads to the file that was locked, not to one put there since.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && tryLock(fd, F_RDLCK) &&
+        ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+        now.st_ino == st.st_ino) {
+        ::unlinkat(dir, name, 0);
+    }
+    ::close(fd);
+}
+
+// A folder's name as the sweep remembers it: absolute, normal, without a trailing '/'.
+std::string folderKey(const std::string& folder) {
+    std::error_code ec;
+    std::string key = fs::absolute(folder.empty() ? "." : folder, ec).lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+std::mutex g_sweptMutex;
+std::set<std::string> g_swept;  // folders swept by this process, by name
+
+// The first write of a process into one of its folders (`dir`, named `folder`) removes what
+// killed writes left there. By name, not by inode: a folder removed and made again (with the
+// same inode, as often happens) is swept again.
+void sweepOnce(int dir, const std::string& folder) {
+    {
+        std::lock_guard lock(g_sweptMutex);
+        if (!g_swept.insert(folder).second) return;
+    }
+    const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (isTemporaryName(entry->d_name)) removeIfAbandoned(dir, entry->d_name);
+    }
+    ::closedir(entries);
+}
+
+// A temporary beside `name` in `dir`: created exclusively and never through a link, locked,
+// and named in the table of writes under way. Removed again unless it was renamed into place.
+class Temporary {
+public:
+    ~Temporary() {
+        if (m_fd >= 0) {
+            ::unlinkat(m_dir, m_name.c_str(), 0);
+            ::close(m_fd);
+        }
+        freeSlot(m_slot);
+    }
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    // False with the reason when none can be made.
+    bool create(int dir, const std::string& name, std::string& reason) {
+        m_dir = dir;
+        g_creating.fetch_add(1);
+        const bool made = !g_stopping.load() && make(name, reason);
+        if (!made && g_stopping.load()) reason = "the process is being stopped";
+        g_creating.fetch_sub(1);
+        if (made) return true;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    [[nodiscard]] int fd() const { return m_fd; }
+    [[nodiscard]] const std::string& name() const { return m_name; }
+    // The temporary is the file now: it is closed, not removed.
+    void keep() {
+        freeSlot(std::exchange(m_slot, nullptr));
+        ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    bool make(const std::string& name, std::string& reason) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = temporaryNameFor(name);
+            m_fd = ::openat(m_dir, m_name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (m_fd < 0 && errno == EEXIST) continue;
+            if (m_fd < 0) {
+                reason = errorText(errno);
+                return false;
+            }
+            // A sweeper that opened it first holds it (and removes it): another name.
+            const bool locked = tryLock(m_fd, F_WRLCK);
+            struct stat st {};
+            if ((!locked && (errno == EAGAIN || errno == EACCES)) ||
+                (::fstat(m_fd, &st) == 0 && st.st_nlink == 0)) {
+                ::unlinkat(m_dir, m_name.c_str(), 0);
+                ::close(m_fd);
+                m_fd = -1;
+                continue;
+            }
+            m_slot = claimSlot();
+            if (m_slot && m_name.size() < m_slot->name.size()) {
+                m_slot->folder = m_dir;
+                std::memcpy(m_slot->name.data(), m_name.c_str(), m_name.size() + 1);
+                m_slot->state.store(kNamed);
+            }
+            return true;
+        }
+        reason = "no free temporary name";
+        return false;
+    }
+
+    int m_dir = -1;
+    int m_fd = -1;
+    std::string m_name;
+    InFlight* m_slot = nullptr;
+};
+
+// The atomic write into the folder open as `dir`: the temporary, its bytes, the rename over
+// `name`. False with the reason; nothing is left behind.
+bool writeInFolder(int dir, const std::string& name, std::span<const std::uint8_t> bytes, bool sync,
+                   std::string& reason) {
+    // rename() would put the file in place of a link, a device or a FIFO: none of those is a
+    // file we wrote, so none is replaced.
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        reason = "it is " + describeFileType(st.st_mode) + ", not a file";
+        return false;
+    }
+    // The temporary sits next to the target so the rename stays within one file system.
+    Temporary temp;
+    if (!temp.create(dir, name, reason)) return false;
+    const char* failed = nullptr;
+    if (!writeAll(temp.fd(), bytes.data(), bytes.size())) {
+        failed = "write";
+    } else if (::fchmod(temp.fd(), 0644) != 0) {
+        failed = "chmod";
+    } else if (sync && ::fsync(temp.fd()) != 0) {
+        failed = "fsync";
+    } else if (const int check = ::dup(temp.fd()); check < 0 || ::close(check) != 0) {
+        // What a close would report (a network file system's deferred error), while the
+        // temporary stays open and locked for the rename.
+        failed = "close";
+    } else if (::renameat(dir, temp.name().c_str(), dir, name.c_str()) != 0) {
+        failed = "rename";
+    }
+    if (failed) {
+        reason = errorText(errno) + " (" + failed + ")";
+        return false;  // the temporary goes with `temp`
+    }
+    temp.keep();
+    // The rename is only durable once the folder's entry is on disk too.
+    if (sync) ::fsync(dir);
+    return true;
+}
+
+// Opens the folder `name`'s folders lead to from `dir`, one at a time and never through a
+// link, making those that are missing; -1 with the reason. `dir` is closed either way.
+int openFoldersOf(int dir, std::string_view name, std::string& leaf, std::string& reason) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    if (parts.empty()) {
+        ::close(dir);
+        reason = "no file name";
+        return -1;
+    }
+    leaf = parts.back();
+    parts.pop_back();
+    for (const std::string& part : parts) {
+        constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(dir, part.c_str(), kFlags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(dir, part.c_str(), 0777) == 0 || errno == EEXIST)
+                next = ::openat(dir, part.c_str(), kFlags);
+        }
+        if (next < 0) {
+            const int err = errno;
+            struct stat st {};
+            reason =
+                ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)
+                    ? part + " is " + describeFileType(st.st_mode) + ", not a folder"
+                    : part + ": " + errorText(err);
+            ::close(dir);
+            return -1;
+        }
+        ::close(dir);
+        dir = next;
+    }
+    return dir;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* error, Durability durability) {
     const auto failWith = [&](const std::string& reason) {
@@ -261,40 +545,75 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         }
         return false;
     };
-    // rename() would put the file in place of a link, a device or a FIFO: none of those is a
-    // file we wrote, so none is replaced.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return failWith("it is " + describeFileType(st.st_mode) + ", not a file");
-    // The temporary sits next to the target so the rename stays within one file system;
-    // mkostemp gives it a random name and creates it with O_EXCL, so a link planted there
-    // is never followed.
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return failWith(errorText(errno));
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    if (name.empty() || name == "." || name == "..") return failWith("no file name");
+    const std::string folder = p.parent_path().string();
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return failWith(errorText(errno));
+    std::string reason;
     const bool sync = durability == Durability::Synced && !isInScratchFolder(path);
-    const char* failed = nullptr;
-    if (!writeAll(fd, bytes.data(), bytes.size()))
-        failed = "write";
-    else if (::fchmod(fd, 0644) != 0)
-        failed = "chmod";
-    else if (sync && ::fsync(fd) != 0)
-        failed = "fsync";
-    int err = failed ? errno : 0;
-    if (::close(fd) != 0 && !failed) {
-        failed = "close";
-        err = errno;
+    const bool written = writeInFolder(dir, name, bytes, sync, reason);
+    ::close(dir);
+    return written || failWith(reason);
+}
+
+bool writeFileInFolder(const std::string& folder, std::string_view name,
+                       std::span<const std::uint8_t> bytes, std::string* error,
+                       Durability durability) {
+    const std::string shown =
+        folder.empty() ? std::string(name) : (fs::path(folder) / std::string(name)).string();
+    const auto failWith = [&](const std::string& reason) {
+        if (error) {
+            *error = reason;
+        } else {
+            logf(kTag, "cannot write %s: %s", shown.c_str(), reason.c_str());
+        }
+        return false;
+    };
+    if (!Files::isSafeRelativeName(name)) return failWith("the name leads outside its folder");
+    // The folder itself as it was named (a link there is the caller's choice); inside it, no
+    // link is followed.
+    const int top =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) return failWith(errorText(errno));
+    std::string leaf;
+    std::string reason;
+    const int dir = openFoldersOf(top, name, leaf, reason);
+    if (dir < 0) return failWith(reason);
+    sweepOnce(dir, folderKey(fs::path(shown).parent_path().string()));
+    const bool sync = durability == Durability::Synced && !isInScratchFolder(shown);
+    const bool written = writeInFolder(dir, leaf, bytes, sync, reason);
+    ::close(dir);
+    return written || failWith(reason);
+}
+
+void sweepAbandonedTemporaries(const std::string& folder) {
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    sweepOnce(dir, folderKey(folder));
+    ::close(dir);
+}
+
+void removeTemporariesInFlight() {
+    g_stopping.store(true);
+    // A temporary being made now is named within moments; a signal handler that interrupted
+    // its own thread there waits no more than this.
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (timespec now = start; g_creating.load() != 0; ::clock_gettime(CLOCK_MONOTONIC, &now)) {
+        const long long elapsedNs =
+            (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
+        if (elapsedNs > 200000000LL) break;
     }
-    if (!failed && ::rename(temp.c_str(), path.c_str()) != 0) {
-        failed = "rename";
-        err = errno;
+    for (InFlight& slot : g_inFlight) {
+        int expected = kNamed;
+        if (!slot.state.compare_exchange_strong(expected, kRemoving)) continue;
+        ::unlinkat(slot.folder, slot.name.data(), 0);
+        slot.state.store(kRemoved);
     }
-    if (failed) {
-        ::unlink(temp.c_str());
-        return failWith(errorText(err) + " (" + failed + ")");
-    }
-    if (sync) syncDirectoryOf(path);
-    return true;
 }
 
 std::string describeFileType(unsigned mode) {

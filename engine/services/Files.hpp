@@ -1,6 +1,8 @@
 // File access for the game: the writable directory (the app's data folder), the ordered asset
 // search paths, whole-file reads, existence checks, removal and atomic writes (temporary file,
-// fsync, rename), so a crash never leaves a half-written file under the real name.
+// fsync, rename), so a crash never leaves a half-written file under the real name; the
+// temporaries a killed write leaves are removed by the next writer into that folder, and those
+// of writes under way by a run ended by a signal.
 // Names that come from outside (a feed, a script) must not reach outside their folder: relative
 // names with a ".." component or a NUL byte are refused. Only regular files are read or
 // replaced: a directory, FIFO, device or socket under a name is reported as what it is and is
@@ -23,8 +25,9 @@ public:
         std::uint64_t bytes = 0;
     };
 
-    // `writableDir` is created when missing (a failure is logged; writes then fail). Relative
-    // folders (this one and the search paths) are made absolute against the current folder.
+    // `writableDir` is created when missing (a failure is logged; writes then fail), and what
+    // killed writes left in it is swept. Relative folders (this one and the search paths) are
+    // made absolute against the current folder.
     explicit Files(std::string writableDir, std::vector<std::string> searchPaths = {});
 
     // The app's data folder; always ends with '/'.
@@ -80,17 +83,36 @@ private:
 };
 
 // The atomic write itself, for a path the caller vouches for (dumps, frame grabs, saved images).
-// The temporary has an unpredictable name, is created exclusively and never through a link; an
-// existing `path` that is not a regular file (a link, a folder, a device, a FIFO) is refused.
-// On failure: false, nothing left behind, and the reason in `error` when given (otherwise it
-// is logged, one line). Synced: the file and its folder entry are on disk when it returns
-// (outside the scratch folder); Unsynced: readers still see the old file or the new one, but a
-// power cut may lose the new one (frame grabs, state dumps: nothing is lost when the process
-// is killed).
+// The temporary (NAME.tmp- and six random letters) is created exclusively and never through a
+// link; an existing `path` that is not a regular file (a link, a folder, a device, a FIFO) is
+// refused. On failure: false, nothing left behind, and the reason in `error` when given
+// (otherwise it is logged, one line). Synced: the file and its folder entry are on disk when
+// it returns (outside the scratch folder); Unsynced: readers still see the old file or the new
+// one, but a power cut may lose the new one (frame grabs, state dumps: nothing is lost when
+// the process is killed). A writer holds a lock on its temporary until the file is in place,
+// so that a temporary nobody holds is known as one a killed writer left.
 enum class Durability { Synced, Unsynced };
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                        std::string* error = nullptr,
                                        Durability durability = Durability::Synced);
+// The same write of `name` inside `folder` (the current folder when empty), for a name from
+// outside (a script's): a name that is absolute or holds ".." or a NUL is refused, and its
+// folders are walked one at a time from `folder` without following a link (a link or a file on
+// the way is refused, a missing folder is made). `folder` itself is taken as it is named. The
+// first write of a process into a folder removes the temporaries killed writers left there.
+[[nodiscard]] bool writeFileInFolder(const std::string& folder, std::string_view name,
+                                     std::span<const std::uint8_t> bytes,
+                                     std::string* error = nullptr,
+                                     Durability durability = Durability::Synced);
+// Removes, once per process and folder, the temporaries in `folder` that no writer holds: what
+// writes killed on their way (SIGKILL, a crash, a power cut) left there. Only the names of
+// temporaries are looked at, never a link.
+void sweepAbandonedTemporaries(const std::string& folder);
+// For a process being ended by a signal: removes the temporaries of the writes under way, and
+// every write after it fails, so that none is left behind. Async-signal-safe (a fixed table of
+// the writes under way, atomics and unlinkat); it waits a moment at most for a temporary being
+// made on another thread.
+void removeTemporariesInFlight();
 
 // A folder whose files go when the run ends (a headless run's temporary data folder): what is
 // written under it, files and the key-value store alike, is still written atomically but not

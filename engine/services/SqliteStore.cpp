@@ -8,8 +8,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -94,21 +98,69 @@ std::string pragmaText(sqlite3* db, const char* sql, int* code) {
     return out;
 }
 
-void moveAside(const std::string& path) {
-    std::error_code ec;
+bool existsAtAll(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Renames `from` to `to` unless `to` exists: renameat2's no-replace, or a hard link and an
+// unlink where the file system lacks it. 0, or the errno (EEXIST when `to` is taken).
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Every damaged store is kept: a copy of an earlier one is never renamed over, and past this
+// many copies (a folder nobody looks after) the store is left where it is instead.
+constexpr int kMaxDamagedCopies = 100000;
+
+// Moves the damaged store at `path` to the first free `.corrupt-N` (with its journal, which a
+// fresh store must not replay). False, with the reason, when it cannot be moved: then it stays
+// where it is, untouched.
+bool moveAside(const std::string& path, std::string& reason) {
     std::string target;
-    for (int n = 1; n < 1000; ++n) {
+    int err = EEXIST;
+    for (int n = 1; n <= kMaxDamagedCopies && err == EEXIST; ++n) {
         target = path + ".corrupt-" + std::to_string(n);
-        if (!fs::exists(target, ec)) break;
+        // A journal left by someone under the copy's name would be taken as the copy's.
+        err = existsAtAll(target + "-wal") ? EEXIST : renameWithoutReplacing(path, target);
     }
-    fs::rename(path, target, ec);
-    if (ec) fs::remove(path, ec);
-    // The journal files belong to the broken database; a fresh one must not replay them.
+    if (err != 0) {
+        reason = "the file is damaged and cannot be moved aside: ";
+        reason += err == EEXIST ? format("%d damaged copies are kept already", kMaxDamagedCopies)
+                                : errorText(err);
+        logf(kTag, "the store %s was damaged and is left as it is: %s", path.c_str(),
+             reason.c_str());
+        return false;
+    }
     std::error_code ignored;
-    fs::rename(path + "-wal", target + "-wal", ignored);
+    if (existsAtAll(path + "-wal") && renameWithoutReplacing(path + "-wal", target + "-wal") != 0)
+        fs::remove(path + "-wal", ignored);
     fs::remove(path + "-shm", ignored);
     logf(kTag, "the store %s was damaged; moved it to %s and started a fresh one", path.c_str(),
          target.c_str());
+    return true;
+}
+
+// The store opens its files as every other writer does, never through a link (SQLite's
+// no-follow), so that a link planted in the data folder cannot lead it to read or create files
+// elsewhere. Which of the store's files is a link: 0 none, 1 the store itself, 2 a journal.
+int linkAmong(const std::string& path, std::string& reason) {
+    int which = 1;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        const std::string name = path + suffix;
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            reason =
+                fs::path(name).filename().string() + " is a symbolic link, which is not followed";
+            return which;
+        }
+        which = 2;
+    }
+    return 0;
 }
 
 bool isBusy(int code) {
@@ -118,7 +170,17 @@ bool isBusy(int code) {
 
 bool isRegularFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// `path` with its folder resolved: SQLite's no-follow refuses a link anywhere in the name, and
+// a data folder reached through a link of the player's own (a home folder elsewhere) is theirs
+// to choose. Only the names inside the folder must not be links.
+std::string resolvedFolderOf(const std::string& path) {
+    std::error_code ec;
+    const fs::path p(path);
+    const fs::path folder = fs::canonical(p.has_parent_path() ? p.parent_path() : ".", ec);
+    return ec ? path : (folder / p.filename()).string();
 }
 
 // A file name as an SQLite URI ("file:" and the path with everything but plain characters
@@ -145,12 +207,20 @@ std::string errorOf(sqlite3* db, int code) {
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    const std::string openPath = resolvedFolderOf(path);
+
     // Read and write; `reason` says why not when the answer is Unavailable.
-    auto attempt = [&path](std::unique_ptr<SqliteStore>& out, std::string& reason) -> OpenResult {
+    auto attempt = [&path, &openPath](std::unique_ptr<SqliteStore>& out,
+                                      std::string& reason) -> OpenResult {
         out.reset(new SqliteStore());
         out->m_path = path;
-        int rc = sqlite3_open_v2(path.c_str(), &out->m_db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        out->m_openPath = openPath;
+        int rc = sqlite3_open_v2(openPath.c_str(), &out->m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
         const auto unavailable = [&](int code) {
             reason = errorOf(out->m_db, code);
             return isBrokenFile(code) ? OpenResult::Broken : OpenResult::Unavailable;
@@ -194,12 +264,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
     // The values of a file that cannot be written. A read-only folder lets SQLite neither
     // create the journal's shared memory nor replay it: then the file is read as it is
     // (immutable), which after a clean close holds every value.
-    auto attemptReadOnly = [&path](std::unique_ptr<SqliteStore>& out) {
+    auto attemptReadOnly = [&path, &openPath](std::unique_ptr<SqliteStore>& out) {
         for (const char* query : {"mode=ro", "immutable=1"}) {
             out.reset(new SqliteStore());
             out->m_path = path;
-            if (sqlite3_open_v2(uriFor(path, query).c_str(), &out->m_db,
-                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+            out->m_openPath = openPath;
+            if (sqlite3_open_v2(uriFor(openPath, query).c_str(), &out->m_db,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                                nullptr) != SQLITE_OK)
                 continue;
             sqlite3_busy_timeout(out->m_db, kOpenBusyMs);
             int rc = SQLITE_OK;
@@ -212,23 +284,21 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
         return false;
     };
 
-    std::error_code ec;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-
     std::unique_ptr<SqliteStore> store;
     std::string reason;
-    OpenResult result = attempt(store, reason);
+    // A link among the journals leaves the store's own file to be read as it is; a link at the
+    // store's name leads elsewhere whatever is read through it.
+    const int link = linkAmong(openPath, reason);
+    OpenResult result = link != 0 ? OpenResult::Unavailable : attempt(store, reason);
     if (result == OpenResult::Broken) {
         store.reset();
-        moveAside(path);
-        result = attempt(store, reason);
+        result = moveAside(openPath, reason) ? attempt(store, reason) : OpenResult::Unavailable;
     }
     if (result == OpenResult::Ok) return store;
     if (result == OpenResult::Broken) reason = "the file is damaged";
     store.reset();
 
-    if (isRegularFile(path) && attemptReadOnly(store)) {
+    if (link != 1 && isRegularFile(openPath) && attemptReadOnly(store)) {
         store->m_mode = Mode::ReadOnly;
         store->m_problem = path + " cannot be written (" + reason + ")";
         logf(kTag, "%s: its settings are read, and changes hold for this run only",
@@ -249,21 +319,36 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path) {
 }
 
 SqliteStore::~SqliteStore() {
+    (void)finishSaving();
+    for (sqlite3_stmt* stmt : {m_get, m_put, m_del, m_all}) sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_db);
+}
+
+std::size_t SqliteStore::finishSaving(std::string* report) {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
     if (m_saver.joinable()) m_saver.join();
-    if (m_mode == Mode::Persistent && !m_unsaved.empty()) {
-        sqlite3_busy_timeout(m_db, kCloseBusyMs);
-        std::string error;
-        if (!saveAll(m_db, m_unsaved, error))
-            logf(kTag, "%zu setting(s) could not be saved to %s: %s", m_unsaved.size(),
-                 m_path.c_str(), error.c_str());
+    std::lock_guard lock(m_mutex);
+    if (m_mode != Mode::Persistent || m_unsaved.empty()) return 0;
+    sqlite3_busy_timeout(m_db, kCloseBusyMs);
+    std::string error;
+    const bool saved = saveAll(m_db, m_unsaved, error);
+    sqlite3_busy_timeout(m_db, kWriteBusyMs);
+    if (saved) {
+        m_unsaved.clear();
+        m_changed.notify_all();
+        return 0;
     }
-    for (sqlite3_stmt* stmt : {m_get, m_put, m_del, m_all}) sqlite3_finalize(stmt);
-    sqlite3_close_v2(m_db);
+    const std::string line = format("%zu setting(s) could not be saved to %s: %s", m_unsaved.size(),
+                                    m_path.c_str(), error.c_str());
+    // Said once for the same writes: the close after a run's end tries again in silence.
+    if (m_reported != m_generation) logLine(kTag, line);
+    m_reported = m_generation;
+    if (report) *report = line;
+    return m_unsaved.size();
 }
 
 bool SqliteStore::prepare() {
@@ -430,7 +515,8 @@ void SqliteStore::saveLoop() {
         lock.unlock();
         bool saved = false;
         if (!db &&
-            sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_open_v2(m_openPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, kSaverBusyMs);
             int rc = SQLITE_OK;
             (void)exec(db, synchronousPragma(), &rc);

@@ -3,8 +3,11 @@
 // a crash at any moment leaves each key at its old or its new value.
 // What happens when the file cannot be used as usual, so that a player's settings are never
 // silently replaced by the defaults:
-// - a file that is not a database, or fails its check on opening, is moved aside (one log
-//   line) and a fresh store starts in its place;
+// - a file that is not a database, or fails its check on opening, is moved aside to the first
+//   free `.corrupt-N` (one log line; no earlier copy is ever replaced) and a fresh store starts
+//   in its place; one that cannot be moved stays as it is, and is read as below if it can be;
+// - no file of the store is opened through a link: a link at its name leaves the values in
+//   memory for the run, one at a journal's name has the file read as it is (as a read-only one);
 // - a file that can be read but not written (a read-only folder or file, a folder in the way
 //   of its journal) is read: its values hold for the run, and each write is kept for this run
 //   only, with one log line;
@@ -74,6 +77,11 @@ public:
     [[nodiscard]] std::size_t unsavedWrites() const;
     // Waits until no write waits for a lock any more; false when `timeout` passed first.
     [[nodiscard]] bool waitUntilSaved(std::chrono::milliseconds timeout) const;
+    // The end of a run: stops saving in the background and makes a last try (up to a second
+    // for a lock) at what still waits. How many writes did not reach the file (0 in the
+    // read-only and memory modes, where none is meant to), with one log line, and the same
+    // line in `report` when given. Closing the store tries once more.
+    [[nodiscard]] std::size_t finishSaving(std::string* report = nullptr);
 
 private:
     // A key as read: absent (`found` false), or its type code with its number or text.
@@ -113,6 +121,7 @@ private:
     sqlite3_stmt* m_del = nullptr;
     sqlite3_stmt* m_all = nullptr;
     std::string m_path;
+    std::string m_openPath;  // m_path with its folder resolved, as SQLite opens it
     std::string m_problem;
     Mode m_mode = Mode::Memory;
 
@@ -121,6 +130,7 @@ private:
     UnsavedMap m_unsaved;
     mutable std::map<std::string, Value, std::less<>> m_read;  // keys read from the file
     std::uint64_t m_generation = 0;
+    std::uint64_t m_reported = 0;  // the generation whose unsaved writes were last logged
     bool m_stop = false;
     std::thread m_saver;  // started at the first write that finds the file locked
 };

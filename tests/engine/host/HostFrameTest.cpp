@@ -1,10 +1,11 @@
 // The frame handed to a host's buffer: bytes R G B A (a phone's window) or B G R A (a desktop
 // window) of the composed frame, row by row into a buffer whose stride may be longer than a
-// row, at widths that are not a multiple of four.
+// row, at widths that are not a multiple of four. And the one thread the frame table serves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/host/HostFrame.h"
@@ -63,6 +64,42 @@ TEST(HostFrame, ComposeWritesTheBytesOfEveryPixelAndNothingPastARow) {
         EXPECT_EQ(frame.pixel(0, 0) & 0xffffffu, 0xc86432u);
         EXPECT_EQ(frame.pixel(width - 1, 0) & 0xffffffu, 0x0a141eu);
     }
+}
+
+// The thread that takes the game holds it until it lets go: another thread can neither take it
+// nor pass for its holder meanwhile, and may take it once it is free. Only the holder lets go.
+TEST(HostFrame, OneThreadHoldsTheGameUntilItLetsGo) {
+    eng::HostThread game;
+    EXPECT_TRUE(game.isFree());
+    EXPECT_FALSE(game.isHolder());
+    ASSERT_TRUE(game.claim());
+    EXPECT_TRUE(game.claim()) << "the holder takes it again";
+    EXPECT_TRUE(game.isHolder());
+    const auto fromOther = [&game] {
+        struct Seen {
+            bool claimed, holder, free;
+        } seen{};
+        std::thread([&] {
+            seen.claimed = game.claim();
+            seen.holder = game.isHolder();
+            seen.free = game.isFree();
+            game.release();  // not the holder's: nothing happens
+        }).join();
+        return seen;
+    };
+    const auto whileHeld = fromOther();
+    EXPECT_FALSE(whileHeld.claimed);
+    EXPECT_FALSE(whileHeld.holder);
+    EXPECT_FALSE(whileHeld.free);
+    EXPECT_TRUE(game.isHolder()) << "another thread's release let it go";
+    EXPECT_TRUE(game.firstRefusal());
+    EXPECT_FALSE(game.firstRefusal());
+    game.release();
+    EXPECT_TRUE(game.isFree());
+    const auto onceFree = fromOther();
+    EXPECT_TRUE(onceFree.claimed);
+    EXPECT_TRUE(onceFree.holder);
+    EXPECT_FALSE(game.isHolder());
 }
 
 }  // namespace

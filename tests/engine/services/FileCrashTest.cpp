@@ -1,7 +1,8 @@
 // The files the game writes (the feed, the poster cache, the snapshot and the photo), each
 // written round after round by a writer process that is killed with SIGKILL at random moments,
 // hundreds of times: after every kill the file under its real name is the old one or the new
-// one, whole. A kill during a write leaves only its temporary beside it, never a torn file.
+// one, whole. A kill during a write leaves only its temporary beside it, never a torn file, and
+// the next writer into the folder removes it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,16 +97,12 @@ std::optional<std::string> problemWith(const Kind& kind, const std::string& path
     return "the image's rows are not all of one round";
 }
 
-// Removes the temporaries a killed write left; how many there were.
-int removeTemporaries(const std::filesystem::path& folder) {
+// The temporaries in the folder.
+int temporaries(const std::filesystem::path& folder) {
     int n = 0;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos) {
-            std::filesystem::remove(entry.path(), ec);
-            ++n;
-        }
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        n += entry.path().filename().string().find(".tmp-") != std::string::npos;
     return n;
 }
 
@@ -155,7 +152,11 @@ TEST(FileCrash, AKilledWriterLeavesTheOldFileOrTheNewOneWhole) {
             ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
             ++kills;
 
-            midWrite += removeTemporaries(folder) > 0;
+            // The writer started after a kill removes what the killed one left: at most the
+            // temporary of the write just cut is there.
+            const int left = temporaries(folder);
+            ASSERT_LE(left, 1) << "an earlier kill's temporary was not swept, kill " << kills;
+            midWrite += left > 0;
             if (!std::filesystem::exists(path)) {
                 ASSERT_FALSE(existed) << "the file went away, kill " << kills;
                 continue;

@@ -2,12 +2,19 @@
 // failure path, removal, and the listing of the writable directory.
 #include "engine/services/Files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/services/SqliteStore.hpp"
 #include "support/TempDir.hpp"
@@ -284,6 +291,137 @@ TEST(Files, ReadsOnlyRegularFilesWithinTheirLimit) {
     EXPECT_EQ(files.locate("CMakeCache.txt"), "");
     EXPECT_EQ(files.locate("../assets/small.txt"), "");
     EXPECT_FALSE(files.readFile("pipe.png").has_value());
+}
+
+// A name written inside a folder stays inside it: its folders are made as needed, and a link,
+// a file or a ".." on the way is refused without anything being made or written elsewhere. The
+// folder itself may be reached through a link (the caller named it).
+TEST(Files, AWriteInsideAFolderNeverLeavesIt) {
+    test::TempDir dir;
+    const std::string out = dir / "out";
+    put(out + "/file.txt", "f");
+    put(dir / "elsewhere/target.txt", "precious");
+    fs::create_symlink(dir / "elsewhere", out + "/link");
+    fs::create_symlink(dir / "elsewhere/target.txt", out + "/filelink.txt");
+    fs::create_symlink(out, dir / "out-link");
+    struct Case {
+        std::string folder;
+        const char* name;
+        const char* error;  // "" writes
+    };
+    for (const Case& c : {Case{out, "a/b/c.txt", ""}, Case{out, "./d//e.txt", ""},
+                          Case{dir / "out-link", "f.txt", ""},
+                          Case{out, "link/x.txt", "link is a symbolic link, not a folder"},
+                          Case{out, "link/sub/x.txt", "link is a symbolic link, not a folder"},
+                          Case{out, "filelink.txt", "a symbolic link"},
+                          Case{out, "file.txt/x.txt", "file.txt is a file, not a folder"},
+                          Case{out, "a/../../x.txt", "outside"}, Case{out, "/tmp/x.txt", "outside"},
+                          Case{out, "", "outside"}}) {
+        SCOPED_TRACE(c.folder + " " + c.name);
+        std::string error;
+        const std::vector<std::uint8_t> bytes = {'o', 'k'};
+        EXPECT_EQ(eng::writeFileInFolder(c.folder, c.name, bytes, &error), *c.error == '\0');
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (*c.error == '\0') {
+            EXPECT_EQ(contentOf(eng::readRegularFile(c.folder + "/" + c.name, 10, error)), "ok");
+        }
+    }
+    std::vector<std::string> away;
+    for (const auto& e : fs::directory_iterator(dir / "elsewhere"))
+        away.push_back(e.path().filename().string());
+    EXPECT_EQ(away, std::vector<std::string>{"target.txt"}) << "something was made elsewhere";
+    std::string error;
+    EXPECT_EQ(contentOf(eng::readRegularFile(dir / "elsewhere/target.txt", 100, error)),
+              "precious");
+    EXPECT_FALSE(fs::exists(dir / "x.txt"));
+}
+
+// A write killed on its way leaves its temporary; the next writer into that folder (a write
+// inside it, the file service of the writable directory) removes those nobody holds, and only
+// those: a live writer's (locked), a link or a name of another shape stays.
+TEST(Files, TheNextWriterIntoAFolderSweepsWhatKilledWritersLeft) {
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "the writable directory" : "a write inside a folder");
+        test::TempDir dir;
+        const std::string out = dir / "out";
+        for (const char* name : {"x.png.tmp-abc123", "dump.json.tmp-Q1w2E3", "live.png.tmp-zzzzzz",
+                                 "notes.tmp", "short.png.tmp-abc12", ".tmp-abcdef"})
+            put(out + "/" + name, "left");
+        put(dir / "elsewhere.txt", "precious");
+        fs::create_symlink(dir / "elsewhere.txt", out + "/link.png.tmp-lnk123");
+        // A writer of another process still at work holds its temporary.
+        const int live = ::open((out + "/live.png.tmp-zzzzzz").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(live, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(live, F_OFD_SETLK, &lock), 0);
+        if (service) {
+            const Files files(out);
+        } else {
+            const std::vector<std::uint8_t> bytes = {'o', 'k'};
+            ASSERT_TRUE(eng::writeFileInFolder(out, "new.png", bytes));
+        }
+        ::close(live);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> kept = {".tmp-abcdef", "link.png.tmp-lnk123",
+                                         "live.png.tmp-zzzzzz", "notes.tmp", "short.png.tmp-abc12"};
+        if (!service) kept.push_back("new.png");
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(names, kept);
+        std::string error;
+        EXPECT_EQ(contentOf(eng::readRegularFile(dir / "elsewhere.txt", 100, error)), "precious");
+    }
+}
+
+// A process ended by a signal in the middle of a write: its handler removes the temporary of
+// the write under way (the table it reads takes no lock and allocates nothing), and the
+// process then ends by that signal with nothing left beside the file.
+TEST(Files, ASignalHandlerRemovesTheTemporariesOfWritesUnderWay) {
+    test::TempDir dir;
+    const std::string file = dir / "big.bin";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction action {};
+        action.sa_handler = [](int sig) {
+            eng::removeTemporariesInFlight();
+            ::signal(sig, SIG_DFL);
+            ::raise(sig);
+        };
+        ::sigaction(SIGTERM, &action, nullptr);
+        // The writer leaves the signal to this thread, as the runner's writers leave it to
+        // the thread that waits for it.
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
+        std::thread([&file] {
+            const std::vector<std::uint8_t> bytes(32u << 20, 'x');
+            for (;;)
+                (void)eng::writeFileAtomically(file, bytes, nullptr, eng::Durability::Unsynced);
+        }).detach();
+        ::pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+        for (;;) ::pause();
+    }
+    const auto temporaries = [&dir] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            n += e.path().filename().string().find(".tmp-") != std::string::npos;
+        return n;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (temporaries() == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    EXPECT_EQ(temporaries(), 1) << "the writer never wrote";
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(temporaries(), 0);
 }
 
 // The listing stays inside the data folder: a writable directory that is a link, or a link

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "StoreCrashPattern.hpp"
@@ -154,11 +156,13 @@ TEST(SqliteStore, ValuesAndRemovalsSurviveReopening) {
     EXPECT_EQ(entries[4].text, std::to_string(INT_MIN));
 }
 
-// A file that is not a store is kept aside (for a look later) and a fresh store takes its place.
+// A file that is not a store is kept aside (for a look later) and a fresh store takes its place;
+// earlier copies are kept as they are, however many there are.
 TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     struct Damage {
         const char* name;
         std::function<void(const std::string&)> apply;
+        int earlierCopies = 0;  // .corrupt-1 ... .corrupt-N there already
     };
     const std::vector<Damage> damages = {
         {"garbage", [](const std::string& p) { std::ofstream(p) << "this is not a database"; }},
@@ -180,11 +184,15 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
              sqlite3_exec(db, "CREATE TABLE kv (a INTEGER)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
+        {"garbage-after-999-copies",
+         [](const std::string& p) { std::ofstream(p) << "this is not a database"; }, 999},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         test::TempDir dir;
         const std::string path = dir / "store.db";
+        const auto copy = [&path](int n) { return path + ".corrupt-" + std::to_string(n); };
+        for (int n = 1; n <= d.earlierCopies; ++n) std::ofstream(copy(n)) << "copy " << n;
         d.apply(path);
         LogCapture log;
         {
@@ -193,7 +201,12 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
             EXPECT_FALSE(store->contains("k1"));
             store->setInt("getPosterTurnIndex", 3);
         }
-        EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
+        EXPECT_TRUE(std::filesystem::exists(copy(d.earlierCopies + 1)));
+        for (int n = 1; n <= d.earlierCopies; ++n) {
+            std::ifstream in(copy(n));
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            ASSERT_EQ(text, "copy " + std::to_string(n)) << "an earlier copy was replaced";
+        }
         ASSERT_FALSE(log.lines().empty());
         EXPECT_NE(log.lines().back().find("moved it to"), std::string::npos) << log.lines().back();
         EXPECT_EQ(SqliteStore::open(path)->getInt("getPosterTurnIndex"), 3);
@@ -201,16 +214,94 @@ TEST(SqliteStore, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     }
 }
 
+// What stands at the store's name is not a file of the data folder: a folder, or a link (to a
+// store elsewhere or to nothing), which is not followed. Values live in memory for the run and
+// nothing is read, made or moved through the name.
 TEST(SqliteStore, UnusableLocationKeepsValuesInMemoryForTheRun) {
-    test::TempDir dir;
-    std::filesystem::create_directories(dir / "store.db");  // a folder where the file should be
-    LogCapture log;
-    auto store = SqliteStore::open(dir / "store.db");
-    EXPECT_EQ(store->mode(), SqliteStore::Mode::Memory);
-    EXPECT_EQ(log.lines().size(), 1u);
-    store->setBool("isSound", true);
-    EXPECT_TRUE(store->getBool("isSound"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "store.db")) << "nothing was moved aside";
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> place;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& d) { fs::create_directories(d + "/data/store.db"); },
+         "store.db"},
+        {"a link to a store elsewhere",
+         [](const std::string& d) {
+             SqliteStore::open(d + "/elsewhere/store.db")->setBool("isSound", false);
+             fs::create_directories(d + "/data");
+             fs::create_symlink(d + "/elsewhere/store.db", d + "/data/store.db");
+         },
+         "store.db is a symbolic link"},
+        {"a link to nothing",
+         [](const std::string& d) {
+             fs::create_directories(d + "/data");
+             fs::create_directories(d + "/elsewhere");
+             fs::create_symlink(d + "/elsewhere/store.db", d + "/data/store.db");
+         },
+         "store.db is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        c.place(dir.path());
+        const auto elsewhere = [&dir] {
+            std::set<std::string> names;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir / "elsewhere", ec))
+                names.insert(e.path().filename().string());
+            return names;
+        };
+        const std::set<std::string> before = elsewhere();
+        const fs::file_type placed = fs::symlink_status(dir / "data/store.db").type();
+        LogCapture log;
+        {
+            auto store = SqliteStore::open(dir / "data/store.db");
+            EXPECT_EQ(store->mode(), SqliteStore::Mode::Memory);
+            EXPECT_NE(store->problem().find(c.problem), std::string::npos) << store->problem();
+            EXPECT_EQ(log.lines().size(), 1u);
+            EXPECT_FALSE(store->contains("isSound")) << "read through the link";
+            store->setBool("isSound", true);
+            EXPECT_TRUE(store->getBool("isSound"));
+        }
+        EXPECT_EQ(fs::symlink_status(dir / "data/store.db").type(), placed);
+        EXPECT_EQ(elsewhere(), before) << "a file was made or removed beside the link's target";
+        EXPECT_FALSE(fs::exists(dir / "data/store.db.corrupt-1")) << "something was moved aside";
+        EXPECT_FALSE(fs::exists(dir / "data/store.db-wal"));
+        if (before.count("store.db")) {
+            EXPECT_TRUE(SqliteStore::open(dir / "elsewhere/store.db")->contains("isSound"));
+            EXPECT_FALSE(SqliteStore::open(dir / "elsewhere/store.db")->getBool("isSound"));
+        }
+    }
+}
+
+// A link at a journal's name is not followed either: the store's own file is read as it is,
+// and its values hold for the run.
+TEST(SqliteStore, ALinkAtAJournalsNameLeavesTheFileReadAsItIs) {
+    namespace fs = std::filesystem;
+    for (const char* journal : {"store.db-wal", "store.db-shm"}) {
+        SCOPED_TRACE(journal);
+        test::TempDir dir;
+        const std::string path = dir / "store.db";
+        SqliteStore::open(path)->setInt("getPosterTurnIndex", 4);
+        fs::create_directories(dir / "elsewhere");
+        fs::create_symlink(dir / "elsewhere/journal", dir / journal);
+        {
+            LogCapture log;
+            auto store = SqliteStore::open(path);
+            EXPECT_EQ(store->mode(), SqliteStore::Mode::ReadOnly);
+            EXPECT_NE(store->problem().find(std::string(journal) + " is a symbolic link"),
+                      std::string::npos)
+                << store->problem();
+            EXPECT_EQ(store->getInt("getPosterTurnIndex"), 4);
+            store->setInt("getPosterTurnIndex", 5);
+        }
+        EXPECT_TRUE(fs::is_empty(dir / "elsewhere")) << "written through the link";
+        EXPECT_TRUE(fs::is_symlink(dir / journal));
+        fs::remove(dir / journal);
+        EXPECT_EQ(SqliteStore::open(path)->getInt("getPosterTurnIndex"), 4);
+    }
 }
 
 // Runs `check` as a user who cannot write the folder: in a child that gives up root when the
@@ -359,6 +450,45 @@ TEST(SqliteStore, ALockHeldByAnotherProcessStallsNoWrite) {
     EXPECT_TRUE(again->contains("isSound"));
     EXPECT_EQ(again->getInt("getPosterTurnIndex"), 5);
     EXPECT_EQ(log.lines().size(), 2u) << "saving in the background logs nothing";
+}
+
+// Writes the file refuses (a trigger that aborts them) are kept for the run and counted when
+// saving ends, said once; the file keeps what it had.
+TEST(SqliteStore, WritesThatNeverReachTheFileAreCountedWhenSavingEnds) {
+    test::TempDir dir;
+    const std::string path = dir / "store.db";
+    SqliteStore::open(path)->setInt("getPosterTurnIndex", 4);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER no_insert BEFORE INSERT ON kv BEGIN "
+                               "SELECT RAISE(ABORT, 'refused'); END; "
+                               "CREATE TRIGGER no_update BEFORE UPDATE ON kv BEGIN "
+                               "SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    LogCapture log;
+    {
+        auto store = SqliteStore::open(path);
+        ASSERT_TRUE(store->isPersistent());
+        store->setBool("isSound", false);
+        store->setInt("getPosterTurnIndex", 5);
+        EXPECT_EQ(store->getInt("getPosterTurnIndex"), 5);
+        std::string report;
+        EXPECT_EQ(store->finishSaving(&report), 2u);
+        EXPECT_NE(report.find("2 setting(s) could not be saved to " + path), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("refused"), std::string::npos) << report;
+        EXPECT_EQ(store->getInt("getPosterTurnIndex"), 5) << "the run's value is kept";
+    }
+    const auto said = std::count_if(log.lines().begin(), log.lines().end(), [](const auto& l) {
+        return l.find("could not be saved") != std::string::npos;
+    });
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(SqliteStore::open(path)->getInt("getPosterTurnIndex"), 4);
 }
 
 // The host's reward callback may write from its own thread while the game writes.

@@ -2,7 +2,8 @@
 // entries, and its needed libraries are the engine's and the game's, with no SDL and no VM (read
 // from the ELF file itself, for whichever machine the build is for). And a host that only
 // dlopens it (host_probe) gets a frame of the title screen equal, pixel for pixel, to the
-// scenario runner's frame grab of the same moment.
+// scenario runner's frame grab of the same moment, with a second thread's calls on the way
+// refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -217,8 +218,43 @@ const Row kRows[] = {
          return headless(d, "frames 1\n", {"--data", (d / "data").string()});
      },
      app::kExitCannotStart, "cannot use the data folder"},
+    {"a store that is a link to nothing is not followed, and nothing is made where it points",
+     [](const fs::path& d) {
+         fs::create_directories(d / "data");
+         fs::create_directories(d / "elsewhere");
+         fs::create_symlink(d / "elsewhere/store.db", d / "data/store.db");
+         return headless(d, "frames 1\n", {"--data", (d / "data").string()});
+     },
+     app::kExitCannotStart, "store.db is a symbolic link",
+     [](const fs::path& d) {
+         return fs::is_empty(d / "elsewhere") ? "" : "a file was made through the link";
+     }},
+    {"settings the store refuses to save make a headless run fail, with their count",
+     [](const fs::path& d) {
+         const fs::path data = mutedPlayer(d);
+         sqlite3* db = nullptr;
+         sqlite3_open((data / "store.db").c_str(), &db);
+         sqlite3_exec(db,
+                      "CREATE TRIGGER no_insert BEFORE INSERT ON kv BEGIN "
+                      "SELECT RAISE(ABORT, 'refused'); END; "
+                      "CREATE TRIGGER no_update BEFORE UPDATE ON kv BEGIN "
+                      "SELECT RAISE(ABORT, 'refused'); END;",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         return headless(d, "key isSound true\nkey getPosterTurnIndex 2\nframes 1\n",
+                         {"--data", data.string()});
+     },
+     app::kExitUsage, "setting(s) could not be saved to",
+     [](const fs::path& d) {
+         return eng::SqliteStore::open((d / "data/store.db").string())->getBool("isSound")
+                    ? "the refused write reached the store"
+                    : "";
+     }},
     {"a wait past a virtual day", [](const fs::path& d) { return headless(d, "wait 1e9\n"); },
      app::kExitUsage, "run.scn:1: wait wants seconds from 0 to 86400"},
+    {"a #! flag without its value does not take the command line's first word",
+     [](const fs::path& d) { return headless(d, "#! --seed\nframes 1\n"); }, app::kExitUsage,
+     "run.scn:1: the #! line's --seed needs a value"},
     {"a folder as the script",
      [](const fs::path& d) {
          fs::create_directories(d / "folder.scn");

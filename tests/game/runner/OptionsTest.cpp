@@ -113,6 +113,11 @@ TEST(Options, AScriptsFlagsAreOnlyWhatAReplayNeeds) {
     EXPECT_EQ(app::checkScriptFlags(Flags{"--feed-url", "http://127.0.0.1:1/f"}), "");
     // A value that looks like a flag is still the value of the one before it.
     EXPECT_EQ(app::checkScriptFlags(Flags{"--seed", "--data"}), "");
+    // A flag at the end of the line has no value: the command line's first word is not it.
+    for (const Flags& bare : {Flags{"--seed"}, Flags{"--size=1x1", "--feed-url"}}) {
+        EXPECT_EQ(app::checkScriptFlags(bare),
+                  "the #! line's " + std::string(bare.back()) + " needs a value");
+    }
     for (const Flags& refused : {Flags{"--data", "/tmp"}, Flags{"--shots", "/"},
                                  Flags{"--seed", "1", "--record", "x"}, Flags{"--window"}}) {
         EXPECT_NE(app::checkScriptFlags(refused).find("may only hold"), std::string::npos);

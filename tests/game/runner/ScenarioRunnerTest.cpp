@@ -14,6 +14,7 @@
 #include "apps/StateDump.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
+#include "engine/render/Image.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Sprite.hpp"
@@ -394,30 +395,66 @@ TEST(ScenarioRunner, DumpsHaveTheFormatsShapeAndRepeat) {
 }
 
 // A frame grab or dump that cannot be written stops the run with status 2 and the reason;
-// what stands in the way is not replaced.
+// what stands in the way is not replaced. A link inside the shots folder is not followed: a
+// script's files stay inside, and no folder is made where the link points.
 TEST(ScenarioRunner, AnOutputThatCannotBeWrittenIsStatusTwo) {
     struct Case {
         const char* script;
         const char* endDump;  // --dump, relative to the writable directory; "" none
         const char* said;
+        const char* reason;
     };
     const Case cases[] = {
         {"frames 1\ndump taken.json\nexpect scene Never\n", "",
-         "t.scn:2: dump taken.json: cannot write"},
+         "t.scn:2: dump taken.json: cannot write", "a directory"},
         {"frames 1\nshot taken.json\nexpect scene Never\n", "",
-         "t.scn:2: shot taken.json: cannot write"},
-        {"frames 1\n", "taken.json", "cannot write the state dump"},
+         "t.scn:2: shot taken.json: cannot write", "a directory"},
+        {"frames 1\n", "taken.json", "cannot write the state dump", "a directory"},
+        {"frames 1\nshot linkdir/x.png\nexpect scene Never\n", "",
+         "t.scn:2: shot linkdir/x.png: cannot write", "linkdir is a symbolic link, not a folder"},
+        {"frames 1\ndump linkdir/made/x.json\nexpect scene Never\n", "",
+         "t.scn:2: dump linkdir/made/x.json: cannot write",
+         "linkdir is a symbolic link, not a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         FakeSession session;
         fs::create_directories(session.writableDir() + "taken.json/inside");
+        const fs::path elsewhere = fs::path(session.writableDir()).parent_path().string() + "-away";
+        fs::create_directories(elsewhere);
+        fs::create_symlink(elsewhere, session.writableDir() + "linkdir");
         const Ran r =
             run(session, c.script, *c.endDump ? session.writableDir() + c.endDump : std::string());
         EXPECT_EQ(r.outcome.exitCode, app::kExitUsage);
         EXPECT_NE(r.report.find(c.said), std::string::npos) << r.report;
-        EXPECT_NE(r.report.find("a directory"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find(c.reason), std::string::npos) << r.report;
         EXPECT_TRUE(fs::is_directory(session.writableDir() + "taken.json/inside"));
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << "written through the link";
+        fs::remove_all(elsewhere);
+    }
+}
+
+// A grab still being written when a later line reads it back (`expect shot` of the same file)
+// is waited for: the line sees this grab, not a missing file or an older one.
+TEST(ScenarioRunner, AGrabIsReadBackWhole) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older grab under the name" : "no file yet");
+        FakeSession session;
+        const std::string dir = session.writableDir();
+        if (older) {
+            const std::vector<std::uint8_t> png = eng::Image(1, 1).encodePng();
+            std::ofstream(dir + "s.png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
+        }
+        const auto parsed = app::parseScript(
+            "frames 1\nshot s.png\nexpect shot s.png\nshot sub/t.png\n"
+            "expect shot sub/t.png\n");
+        ASSERT_TRUE(parsed.script) << parsed.error;
+        std::ostringstream report;
+        app::ScenarioRunner runner(session, {"t.scn", dir, {}, dir}, report);
+        const app::RunOutcome outcome = runner.run(*parsed.script);
+        EXPECT_EQ(outcome.exitCode, app::kExitOk) << report.str();
     }
 }
 

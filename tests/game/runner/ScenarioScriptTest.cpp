@@ -185,6 +185,11 @@ TEST(ScenarioScript, CommentsBlankLinesAndLineNumbers) {
     const auto shebang = app::parseScript("#!/usr/bin/env makeover\n#! --seed 7\nlaunch\n");
     ASSERT_TRUE(shebang.script);
     EXPECT_TRUE(shebang.script->flags.empty());
+    // A byte-order mark before the first line is skipped, flags line or command.
+    const auto marked = app::parseScript("\xEF\xBB\xBF#! --seed 7\nlaunch\n");
+    ASSERT_TRUE(marked.script) << marked.error;
+    EXPECT_EQ(marked.script->flags, (std::vector<std::string>{"--seed", "7"}));
+    EXPECT_EQ(one("\xEF\xBB\xBFwait 1").op, Op::Wait);
 }
 
 TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
@@ -236,6 +241,11 @@ TEST(ScenarioScript, RejectsBrokenLinesNamingTheLine) {
         {"shot /tmp/x.png", 1, "inside --shots"},
         {"dump ../x.json", 1, "inside --shots"},
         {"dump a/../../x.json", 1, "inside --shots"},
+        // A recording cut off in its last line; a hand-written script may lack the newline.
+        {"#! --seed 1\n# A session recorded in the window; replay it with\nlaunch\nframes 1", 4,
+         "no newline: the recording was cut off"},
+        {"#! --seed 1\n# A session recorded in the window; replay it with", 2,
+         "no newline: the recording was cut off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

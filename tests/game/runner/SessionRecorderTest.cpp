@@ -3,6 +3,7 @@
 // key lines that read back as the same key, the exclusive create, and the tail a crash signal
 // writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "apps/ScenarioRunner.hpp"
 #include "apps/ScenarioScript.hpp"
 #include "apps/SessionRecorder.hpp"
+#include "engine/base/Log.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -240,6 +242,48 @@ TEST(SessionRecorder, ACrashSignalLeavesTheTouchUnderWayAndTheFramesSince) {
                                                "frames 8",
                                                "# end of the session: signal 6"};
     EXPECT_EQ(body(readFile(path)), expected);
+}
+
+// A disk that fills up takes a line only in part (here a file size limit, which cuts a write
+// short as a full disk does): the file is taken back to the whole line before and the
+// recording stops there, in the lines written as they come and in the tail a crash signal
+// writes. At every limit the file is the longest run of whole lines of the unlimited one.
+TEST(SessionRecorder, AFullDiskLeavesTheRecordingOnAWholeLine) {
+    test::TempDir dir;
+    const auto recordWithin = [&dir](rlim_t limit) {
+        const std::string path = dir.path() + "/limit-" + std::to_string(limit) + ".play";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            (void)eng::setLogSink([](std::string_view, std::string_view) {});
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(2);
+            std::string error;
+            auto r = Rec::create(path, "--seed 1", error);
+            if (!r) ::_exit(3);
+            r->handleSignals();
+            r->launch(0);
+            r->touch(TouchPhase::Began, 0, {100, 200}, kDesign, 10);
+            r->touch(TouchPhase::Ended, 0, {100, 200}, kDesign, 11);
+            r->back(40);
+            r->touch(TouchPhase::Began, 0, {300, 400}, kDesign, 50);
+            r->touch(TouchPhase::Moved, 0, {320, 400}, kDesign, 52);
+            r->frameRan(60);
+            ::raise(SIGABRT);
+            ::_exit(4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << limit << ": " << status;
+        return readFile(path);
+    };
+    const std::string full = recordWithin(RLIM_INFINITY);
+    ASSERT_NE(full.find("# end of the session: signal 6\n"), std::string::npos) << full;
+    for (std::size_t limit = 0; limit <= full.size(); ++limit) {
+        SCOPED_TRACE(limit);
+        const std::size_t whole = limit == 0 ? 0 : full.rfind('\n', limit - 1) + 1;
+        ASSERT_EQ(recordWithin(limit), full.substr(0, whole));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // frame interface of HostFrame.h. It dlopens the library, finds the activity's nativeFrameApi,
 // starts the game, steps it and has one frame composed into a buffer whose rows are longer than
 // the frame (as a window buffer's often are), then writes the frame's rows as raw RGBA bytes.
+// A second thread's calls on the way (out of the table's contract) must be refused and change
+// nothing.
 //   host_probe LIBRARY ASSETS DATA SEED FRAMES OUT
 // Exit status: 0 written; 1 the library, its entry or the game failed (said on stderr).
 #include <dlfcn.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/host/HostFrame.h"
@@ -56,6 +59,20 @@ int main(int argc, char** argv) {
                                     static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
                                     1};
     if (api->start(&config) != MAKEOVER_OK) return fail("the game did not start");
+    // Everything a second thread asks for is refused, stop included: the game goes on here.
+    std::int32_t fromOther[3] = {};
+    std::thread([&] {
+        fromOther[0] = api->step(1.0 / 60.0);
+        fromOther[1] = api->compose(&buffer);
+        fromOther[2] = api->start(&config);
+        api->touch(MAKEOVER_TOUCH_BEGAN, 0, 10, 10);
+        api->pause();
+        api->stop();
+    }).join();
+    for (const std::int32_t result : fromOther) {
+        if (result != MAKEOVER_WRONG_THREAD) return fail("a second thread's call was not refused");
+    }
+    if (pixels.front() != kSentinel) return fail("a second thread's compose wrote the buffer");
     const long frames = std::strtol(argv[5], nullptr, 10);
     for (long i = 0; i < frames; ++i) {
         if (api->step(1.0 / 60.0) != MAKEOVER_OK) return fail("the game ended while stepping");
