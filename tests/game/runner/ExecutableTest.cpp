@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -395,7 +396,7 @@ TEST(Executable, ARandomRunThatDiesIsReportedWithItsScriptSoFar) {
     const auto start = std::chrono::steady_clock::now();
     while (!hasRunFolder(tmp) && std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string self = std::to_string(pid);
     std::istringstream children(readText("/proc/" + self + "/task/" + self + "/children"));
     pid_t run = 0;
@@ -415,9 +416,14 @@ TEST(Executable, ARandomRunThatDiesIsReportedWithItsScriptSoFar) {
         << out;
     const app::ScriptResult parsed = app::loadScript(script.string());
     ASSERT_TRUE(parsed.script) << parsed.errorLine << ": " << parsed.error;
-    // The keys and connectivity, the launch and some play.
+    // The keys and connectivity, the launch and some play after it (how much depends on the
+    // machine's speed: under emulation a second is a few lines).
     EXPECT_TRUE(parsed.script->hasLaunch);
-    EXPECT_GT(parsed.script->commands.size(), 20u);
+    const auto& commands = parsed.script->commands;
+    const auto launch = std::find_if(commands.begin(), commands.end(),
+                                     [](const auto& c) { return c.op == app::Op::Launch; });
+    ASSERT_NE(launch, commands.end());
+    EXPECT_GT(commands.end() - launch, 1) << "no play after the launch";
     EXPECT_FALSE(hasRunFolder(tmp));
     fs::remove_all(dir);
 }
