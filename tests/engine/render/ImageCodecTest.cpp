@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <jpeglib.h>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -346,6 +350,114 @@ TEST(ImageCodec, PngDamageInsideTheImageDataGetsOneVerdict) {
             ASSERT_EQ(log.lines().size(), 1u);
             EXPECT_NE(log.lines()[0].find("cannot decode hand-made"), std::string::npos)
                 << log.lines()[0];
+        }
+    }
+}
+
+// A flat grey progressive JPEG written by libjpeg with the scans given (its own progression
+// when none are), then one scan's bytes, marker to marker, repeated to `copies` in all. A
+// repeated first scan of the AC coefficients sets nothing new and draws no warning.
+std::vector<std::uint8_t> progressiveJpeg(int width, int height, int components,
+                                          const std::vector<jpeg_scan_info>& scans,
+                                          int repeatedScan = -1, int copies = 1) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = components;
+    c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    if (scans.empty()) {
+        jpeg_simple_progression(&c);
+    } else {
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components), 128);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<std::uint8_t> jpeg(buffer, buffer + size);
+    std::free(buffer);
+    jpeg_destroy_compress(&c);
+    if (repeatedScan < 0) return jpeg;
+    // The scan's SOS segment and entropy-coded data, up to the next marker.
+    std::size_t from = 0, to = 0;
+    int seen = -1;
+    for (std::size_t pos = 2; pos + 1 < jpeg.size() && to == 0;) {
+        const std::uint8_t marker = jpeg[pos + 1];
+        if (from != 0 && jpeg[pos] == 0xff && marker != 0 && (marker < 0xd0 || marker > 0xd7)) {
+            to = pos;
+        } else if (from == 0 && jpeg[pos] == 0xff && marker != 0 && marker != 0xd9) {
+            const std::size_t length = (std::size_t{jpeg[pos + 2]} << 8) | jpeg[pos + 3];
+            if (marker == 0xda && ++seen == repeatedScan) from = pos;
+            pos += 2 + length;
+            continue;
+        }
+        ++pos;
+    }
+    EXPECT_NE(to, 0u) << "no scan " << repeatedScan;
+    const std::vector<std::uint8_t> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(from),
+                                         jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+    for (int i = 1; i < copies; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(to), jpeg.end());
+    return out;
+}
+
+// The DC coefficients of every component, then each component's AC ones in one first scan.
+std::vector<jpeg_scan_info> dcThenAc(int components) {
+    std::vector<jpeg_scan_info> scans{{components, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int i = 0; i < components; ++i) scans.push_back({1, {i, 0, 0, 0}, 1, 63, 0, 0});
+    return scans;
+}
+
+// Each coefficient of a grey image in a scan of its own: the finest split there is.
+std::vector<jpeg_scan_info> everyCoefficientAlone() {
+    std::vector<jpeg_scan_info> scans;
+    for (int k = 0; k <= 63; ++k) scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+    return scans;
+}
+
+// A progressive file decodes only while its scans pass over its blocks at most 64 times, so
+// that no file holds the thread decoding it for long (an AC scan repeated a hundred thousand
+// times took 22 s at a poster's size). In 4:2:0 the luma has two thirds of the blocks.
+TEST(ImageCodec, JpegScansPassOverTheBlocksABoundedNumberOfTimes) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> jpeg;
+        const char* said;  // nullptr: decodes
+    };
+    const char* const passes = "cannot decode scans: its scans pass over its blocks more than 64";
+    const Case cases[] = {
+        {"libjpeg's progression", progressiveJpeg(48, 40, 3, {}), nullptr},
+        {"every coefficient alone: 64 passes", progressiveJpeg(48, 40, 1, everyCoefficientAlone()),
+         nullptr},
+        {"the luma's AC scan 100 times: 63.9 passes",
+         progressiveJpeg(48, 40, 3, dcThenAc(3), 1, 100), nullptr},
+        {"the luma's AC scan 101 times: 64.5 passes",
+         progressiveJpeg(48, 40, 3, dcThenAc(3), 1, 101), passes},
+        {"a grey AC scan 100000 times", progressiveJpeg(8, 8, 1, dcThenAc(1), 1, 100000), passes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogLines log;
+        const auto image = Image::decode(c.jpeg, "scans");
+        ASSERT_EQ(image.has_value(), c.said == nullptr);
+        if (!c.said) {
+            EXPECT_TRUE(testsupport::pixelAt(*image, 3, 3, px::pack(255, 128, 128, 128), 1));
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find(c.said), std::string::npos) << log.lines()[0];
         }
     }
 }
