@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "engine/render/Pixel.hpp"
 #include "support/ImageCompare.hpp"
 #include "support/LogLines.hpp"
+#include "support/PngReference.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -275,75 +277,171 @@ TEST(ImageCodec, PngFiltersLayoutsAndChunkingDecodeAlike) {
     }
 }
 
-// A PNG of raw rows (each with its filter byte) in one IDAT, made by hand so that it can be
-// damaged where libpng and a faster decoder might disagree.
-std::vector<std::uint8_t> handMadePng(int width, int height, const std::vector<std::uint8_t>& raw,
-                                      bool breakAdler) {
-    std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
+// A PNG made by hand so that it can be damaged where libpng and a faster decoder might
+// disagree: RGBA rows, raw (each with its filter byte), deflated into one IDAT with the zlib
+// header given (0 keeps zlib's own; its check bits are made to fit), the chunks given before
+// and after the image data.
+struct Chunk {
+    std::string type;
+    std::vector<std::uint8_t> data;
+};
+struct HandMade {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> raw;
+    bool breakAdler = false;
+    std::uint8_t zlibHeader = 0;  // the first byte, CMF: method and window size
+    std::vector<Chunk> before = {}, after = {};
+};
+std::vector<std::uint8_t> handMadePng(const HandMade& m) {
+    std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(m.raw.size())));
     uLongf zSize = static_cast<uLongf>(z.size());
-    EXPECT_EQ(compress2(z.data(), &zSize, raw.data(), static_cast<uLong>(raw.size()), 6), Z_OK);
+    EXPECT_EQ(compress2(z.data(), &zSize, m.raw.data(), static_cast<uLong>(m.raw.size()), 6), Z_OK);
     z.resize(zSize);
-    if (breakAdler) z.back() ^= 0x5a;
+    if (m.breakAdler) z.back() ^= 0x5a;
+    if (m.zlibHeader != 0) {
+        z[0] = m.zlibHeader;
+        z[1] = static_cast<std::uint8_t>(z[1] & 0xe0);  // the level kept, no dictionary
+        z[1] = static_cast<std::uint8_t>(z[1] + (31 - (z[0] * 256u + z[1]) % 31) % 31);
+    }
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const auto be32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
         for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
     };
-    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    const auto chunk = [&](const std::string& type, const std::vector<std::uint8_t>& data) {
         be32(out, static_cast<std::uint32_t>(data.size()));
         const std::size_t start = out.size();
-        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), type.begin(), type.end());
         out.insert(out.end(), data.begin(), data.end());
         be32(out, static_cast<std::uint32_t>(
                       crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
     };
     std::vector<std::uint8_t> ihdr;
-    be32(ihdr, static_cast<std::uint32_t>(width));
-    be32(ihdr, static_cast<std::uint32_t>(height));
+    be32(ihdr, static_cast<std::uint32_t>(m.width));
+    be32(ihdr, static_cast<std::uint32_t>(m.height));
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
     chunk("IHDR", ihdr);
+    for (const Chunk& c : m.before) chunk(c.type, c.data);
     chunk("IDAT", z);
+    for (const Chunk& c : m.after) chunk(c.type, c.data);
     chunk("IEND", {});
     return out;
 }
 
-// Damage only a faster decoder could judge differently: the verdict stays libpng's.
-TEST(ImageCodec, PngDamageInsideTheImageDataGetsOneVerdict) {
-    constexpr int kWidth = 5, kHeight = 4;
+// Raw rows of straight RGBA, each with filter byte 0, and the image they make.
+struct RawRows {
     std::vector<std::uint8_t> raw;
+    Image image;
+};
+RawRows rawRows(int width, int height, int period) {
+    RawRows r;
     std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < kHeight; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < kWidth * 4; ++x) {
-            const auto v = static_cast<std::uint8_t>(x * 11 + y * 29);
-            raw.push_back(v);
+    for (int y = 0; y < height; ++y) {
+        r.raw.push_back(0);  // no filter
+        for (int x = 0; x < width * 4; ++x) {
+            // Rows repeat every `period`: what deflate finds a row or more back.
+            const auto v = static_cast<std::uint8_t>(x * 11 + (y % period) * 29 + (x * x) / 7);
+            r.raw.push_back(v);
             rgba.push_back(v);
         }
     }
-    const Image expected = Image::fromStraightRgba(kWidth, kHeight, rgba);
+    r.image = Image::fromStraightRgba(width, height, rgba);
+    return r;
+}
+
+// Damage, and files out of the ordinary, that a faster decoder could judge otherwise than
+// libpng: the verdict and the pixels stay libpng's own (under the engine's limits), whichever
+// decoder takes the file. Chunk names are letters only; one PLTE at most, with entries, and
+// one in a truecolour file is only a suggestion; a zlib window smaller than the rows is held
+// to.
+TEST(ImageCodec, PngDamageAndOddFilesGetLibpngsVerdict) {
+    constexpr int kWidth = 5, kHeight = 4;
+    const RawRows rows = rawRows(kWidth, kHeight, kHeight);
+    const std::vector<std::uint8_t>& raw = rows.raw;
     std::vector<std::uint8_t> badFilter = raw;
     badFilter[static_cast<std::size_t>(2 * (kWidth * 4 + 1))] = 7;  // row 2: no such filter
     std::vector<std::uint8_t> shortRows(raw.begin(), raw.end() - kWidth * 4 - 1);
     std::vector<std::uint8_t> longRows = raw;
     longRows.insert(longRows.end(), raw.begin(), raw.begin() + kWidth * 4 + 1);
+    const HandMade sound{.width = kWidth, .height = kHeight, .raw = raw};
+    const auto with = [&](const std::function<void(HandMade&)>& change) {
+        HandMade m = sound;
+        change(m);
+        return handMadePng(m);
+    };
+    const std::vector<std::uint8_t> text = {'a', 0, 'b'};
+    const Chunk palette{"PLTE", {1, 2, 3, 4, 5, 6}};
+    // 64 x 8 rows repeating every other row: deflate reaches 514 bytes back, past a window of
+    // 256 (zlib refuses) but not of 8192.
+    const RawRows wide = rawRows(64, 8, 2);
+    const HandMade wideRows{.width = 64, .height = 8, .raw = wide.raw};
+    const auto wideWith = [&](std::uint8_t header) {
+        HandMade m = wideRows;
+        m.zlibHeader = header;
+        return handMadePng(m);
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> png;
         bool decodes;
+        const Image* expected = nullptr;  // the sound picture unless given
     };
     const Case cases[] = {
-        {"sound", handMadePng(kWidth, kHeight, raw, false), true},
-        {"wrong Adler-32 (the CRCs cover the bytes)", handMadePng(kWidth, kHeight, raw, true),
+        {"sound", handMadePng(sound), true},
+        {"wrong Adler-32 (the CRCs cover the bytes)",
+         with([](HandMade& m) { m.breakAdler = true; }), true},
+        {"unknown row filter", with([&](HandMade& m) { m.raw = badFilter; }), false},
+        {"a row short", with([&](HandMade& m) { m.raw = shortRows; }), false},
+        {"a row too many", with([&](HandMade& m) { m.raw = longRows; }), true},
+        {"an ancillary chunk named with a digit", with([&](HandMade& m) {
+             m.before = {{"a1cd", text}};
+         }),
+         false},
+        {"an ancillary chunk named with a blank", with([&](HandMade& m) {
+             m.before = {{"te t", text}};
+         }),
+         false},
+        {"a chunk named with a digit after the image data", with([&](HandMade& m) {
+             m.after = {{"a1cd", text}};
+         }),
+         false},
+        {"a chunk with the reserved bit set", with([&](HandMade& m) {
+             m.after = {{"tEst", text}};
+         }),
          true},
-        {"unknown row filter", handMadePng(kWidth, kHeight, badFilter, false), false},
-        {"a row short", handMadePng(kWidth, kHeight, shortRows, false), false},
-        {"a row too many", handMadePng(kWidth, kHeight, longRows, false), true},
+        {"a suggested palette", with([&](HandMade& m) { m.before = {palette}; }), true},
+        {"two palettes", with([&](HandMade& m) {
+             m.before = {palette, palette};
+         }),
+         false},
+        {"a palette before and one after the image data", with([&](HandMade& m) {
+             m.before = {palette};
+             m.after = {palette};
+         }),
+         false},
+        {"a palette of no entries", with([&](HandMade& m) {
+             m.before = {{"PLTE", {}}};
+         }),
+         false},
+        {"a palette of a byte and a third", with([&](HandMade& m) {
+             m.before = {{"PLTE", {1, 2, 3, 4}}};
+         }),
+         true},
+        {"a palette after the image data", with([&](HandMade& m) { m.after = {palette}; }), true},
+        {"rows back past the zlib window", wideWith(0x08), false},
+        {"rows back within the zlib window", wideWith(0x58), true, &wide.image},
+        {"a zlib window larger than the rows", with([](HandMade& m) { m.zlibHeader = 0x08; }),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const testsupport::PngVerdict libpng = testsupport::decodeWithLibpng(c.png);
+        EXPECT_EQ(libpng.image.has_value(), c.decodes) << "libpng: " << libpng.error;
         test::LogLines log;
         const auto decoded = Image::decode(c.png, "hand-made");
-        ASSERT_EQ(decoded.has_value(), c.decodes);
+        EXPECT_EQ(decoded.has_value(), c.decodes);
+        if (decoded.has_value() != c.decodes) continue;
         if (c.decodes) {
+            const Image& expected = c.expected ? *c.expected : rows.image;
             EXPECT_TRUE(testsupport::imagesMatch(*decoded, expected, 0, 0, "png-damage"));
             EXPECT_TRUE(log.lines().empty());
         } else {
