@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <jpeglib.h>
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -24,6 +23,7 @@
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
+#include "support/HandMadePng.hpp"
 #include "support/ImageCompare.hpp"
 #include "support/LogLines.hpp"
 #include "support/PngReference.hpp"
@@ -34,6 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using eng::Image;
 namespace px = eng::px;
+using testsupport::Chunk;
+using testsupport::HandMade;
+using testsupport::handMadePng;
+using testsupport::RawRows;
+using testsupport::rawRows;
 
 // Every alpha level with colours that stress un-premultiplying: full-range channels at high
 // alpha, tiny ones at low alpha.
@@ -275,77 +280,6 @@ TEST(ImageCodec, PngFiltersLayoutsAndChunkingDecodeAlike) {
             }
         }
     }
-}
-
-// A PNG made by hand so that it can be damaged where libpng and a faster decoder might
-// disagree: RGBA rows, raw (each with its filter byte), deflated into one IDAT with the zlib
-// header given (0 keeps zlib's own; its check bits are made to fit), the chunks given before
-// and after the image data.
-struct Chunk {
-    std::string type;
-    std::vector<std::uint8_t> data;
-};
-struct HandMade {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> raw;
-    bool breakAdler = false;
-    std::uint8_t zlibHeader = 0;  // the first byte, CMF: method and window size
-    std::vector<Chunk> before = {}, after = {};
-};
-std::vector<std::uint8_t> handMadePng(const HandMade& m) {
-    std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(m.raw.size())));
-    uLongf zSize = static_cast<uLongf>(z.size());
-    EXPECT_EQ(compress2(z.data(), &zSize, m.raw.data(), static_cast<uLong>(m.raw.size()), 6), Z_OK);
-    z.resize(zSize);
-    if (m.breakAdler) z.back() ^= 0x5a;
-    if (m.zlibHeader != 0) {
-        z[0] = m.zlibHeader;
-        z[1] = static_cast<std::uint8_t>(z[1] & 0xe0);  // the level kept, no dictionary
-        z[1] = static_cast<std::uint8_t>(z[1] + (31 - (z[0] * 256u + z[1]) % 31) % 31);
-    }
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const auto be32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
-        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
-    };
-    const auto chunk = [&](const std::string& type, const std::vector<std::uint8_t>& data) {
-        be32(out, static_cast<std::uint32_t>(data.size()));
-        const std::size_t start = out.size();
-        out.insert(out.end(), type.begin(), type.end());
-        out.insert(out.end(), data.begin(), data.end());
-        be32(out, static_cast<std::uint32_t>(
-                      crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-    };
-    std::vector<std::uint8_t> ihdr;
-    be32(ihdr, static_cast<std::uint32_t>(m.width));
-    be32(ihdr, static_cast<std::uint32_t>(m.height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk("IHDR", ihdr);
-    for (const Chunk& c : m.before) chunk(c.type, c.data);
-    chunk("IDAT", z);
-    for (const Chunk& c : m.after) chunk(c.type, c.data);
-    chunk("IEND", {});
-    return out;
-}
-
-// Raw rows of straight RGBA, each with filter byte 0, and the image they make.
-struct RawRows {
-    std::vector<std::uint8_t> raw;
-    Image image;
-};
-RawRows rawRows(int width, int height, int period) {
-    RawRows r;
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < height; ++y) {
-        r.raw.push_back(0);  // no filter
-        for (int x = 0; x < width * 4; ++x) {
-            // Rows repeat every `period`: what deflate finds a row or more back.
-            const auto v = static_cast<std::uint8_t>(x * 11 + (y % period) * 29 + (x * x) / 7);
-            r.raw.push_back(v);
-            rgba.push_back(v);
-        }
-    }
-    r.image = Image::fromStraightRgba(width, height, rgba);
-    return r;
 }
 
 // Damage, and files out of the ordinary, that a faster decoder could judge otherwise than
