@@ -18,6 +18,7 @@
 
 #include "apps/ExitStatus.hpp"
 #include "engine/base/Log.hpp"
+#include "engine/render/Image.hpp"
 #include "engine/services/SqliteStore.hpp"
 #include "support/HandMadePng.hpp"
 
@@ -208,6 +209,14 @@ Row brokenPlayLabel(const char* name, int threads) {
             }};
 }
 
+// A reference image for `expect shot` beside the script, and a script that checks against it.
+std::vector<std::string> shotAgainst(const fs::path& dir, std::vector<std::uint8_t> reference) {
+    std::ofstream(dir / "ref.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(reference.data()),
+               static_cast<std::streamsize>(reference.size()));
+    return headless(dir, "frames 1\nexpect shot ref.png\n");
+}
+
 const Row kRows[] = {
     {"a link at the dump's name or its old temporary name is never written through",
      [](const fs::path& d) {
@@ -299,6 +308,16 @@ const Row kRows[] = {
      app::kExitOk, ""},
     brokenPlayLabel("an image whose data does not decode, on one thread", 1),
     brokenPlayLabel("an image whose data does not decode, on four threads", 4),
+    {"an expect shot reference wider than any frame is refused with the decoder's reason",
+     [](const fs::path& d) { return shotAgainst(d, eng::Image(8193, 2).encodePng()); },
+     app::kExitUsage, "ref.png: image is 8193 x 2, over the 8192 x 8192 limit"},
+    {"an expect shot reference cut in half is refused with the decoder's reason",
+     [](const fs::path& d) {
+         std::vector<std::uint8_t> png = eng::Image(300, 200).encodePng(9);
+         png.resize(png.size() / 2);
+         return shotAgainst(d, png);
+     },
+     app::kExitUsage, "ref.png: truncated data"},
     {"the window with no display",
      [](const fs::path&) { return std::vector<std::string>{"--window"}; }, app::kExitCannotStart,
      MAKEOVER_WINDOW ? "no display" : "this build has no window",
