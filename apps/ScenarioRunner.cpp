@@ -416,11 +416,10 @@ RunOutcome expectShot(ScenarioRunner& r, const ScriptCommand& cmd) {
     std::string error;
     const auto bytes = eng::readRegularFile(path, kMaxReferenceBytes, error);
     const std::optional<eng::Image> reference =
-        bytes ? eng::Image::decode(*bytes, path, kMaxShotSide) : std::nullopt;
+        bytes ? eng::Image::decode(*bytes, path, kMaxShotSide, &error) : std::nullopt;
     if (!reference) {
         return {kExitUsage, cmd.line,
-                cmd.source + ": cannot read the reference " + path + ": " +
-                    (bytes ? "not a PNG or JPEG image" : error)};
+                cmd.source + ": cannot read the reference " + path + ": " + error};
     }
     eng::Stage& stage = eng::Stage::instance();
     stage.drawNow();

@@ -30,12 +30,22 @@ bool DecodeJob::runIfQueued() {
     return true;
 }
 
-DecodeJob::Result DecodeJob::take() {
+std::unique_lock<std::mutex> DecodeJob::awaitDone() {
     runIfQueued();
     std::unique_lock lock(m_mutex);
     ENG_ASSERT(m_state != State::Cancelled, "a cancelled decode job has no result");
     m_done.wait(lock, [this] { return m_state == State::Done; });
-    return std::move(m_result);
+    return lock;
+}
+
+DecodeJob::Result DecodeJob::take() {
+    const auto lock = awaitDone();
+    return {std::move(m_result.image), m_result.measure, m_result.error};
+}
+
+std::string DecodeJob::error() {
+    const auto lock = awaitDone();
+    return m_result.error;
 }
 
 void DecodeJob::cancel() {

@@ -1,9 +1,12 @@
 // Decoding PNG art ahead, off the thread that builds a screen. The texture cache reads and
 // checks a file at once and hands its bytes to a DecodeJob, which a few decoder threads take
 // from a queue in order; a texture whose pixels are wanted before a decoder took its job decodes
-// it on the asking thread instead (Texture::awaitPixels). A job holds plain data only, never a
-// Texture or any Ref (their counts are not atomic), so any thread may run it; the texture and
-// the queue share it. Depends on the PNG codec and the worker pool's thread count.
+// it on the asking thread instead (Texture::awaitPixels); the cache says a few frames later
+// which did not decode, waiting for those still on their way (TextureCache::settle), so that
+// when a broken file is said never depends on the thread count. A job holds plain data only,
+// never a Texture or any Ref (their counts are not atomic), so any thread may run it; the
+// texture, the cache and the queue share it. Depends on the PNG codec and the worker pool's
+// thread count.
 #pragma once
 
 #include <condition_variable>
@@ -40,14 +43,18 @@ public:
     // cancelled; true when it ran here.
     bool runIfQueued();
     // The result, decoded here when no thread has started on it, else once the thread that
-    // has is done. Taken once.
+    // has is done. Taken once; the error stays for error().
     [[nodiscard]] Result take();
+    // Why the file did not decode (empty when it did), decoded or waited for as take() does.
+    [[nodiscard]] std::string error();
     // An unstarted job is dropped (its texture is gone); a running one finishes unseen.
     void cancel();
 
 private:
     enum class State : std::uint8_t { Queued, Running, Done, Cancelled };
     void decode();
+    // Decodes here or waits until done; the lock held.
+    std::unique_lock<std::mutex> awaitDone();
 
     std::mutex m_mutex;
     std::condition_variable m_done;

@@ -219,7 +219,7 @@ void Image::fill(std::uint32_t premultiplied) {
 }
 
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const std::string& what,
-                                   int maxSide) {
+                                   int maxSide, std::string* reason) {
     std::string error;
     std::optional<Image> image;
     if (codec::looksLikePng(bytes)) {
@@ -229,7 +229,10 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const st
     } else {
         error = bytes.empty() ? "no data" : "not a PNG or JPEG image";
     }
-    if (!image) logDecodeFailure(what, error);
+    if (!image) {
+        logDecodeFailure(what, error);
+        if (reason) *reason = error;
+    }
     return image;
 }
 

@@ -97,10 +97,12 @@ public:
                                                 std::span<const std::uint8_t> rgba);
 
     // Decodes PNG or JPEG bytes (detected by signature). Corrupt, truncated, unsupported or
-    // oversized data gives nullopt and one log line naming `what` (a file name or "bytes").
+    // oversized data gives nullopt and one log line naming `what` (a file name or "bytes"),
+    // and the decoder's reason in `reason` when one is given.
     [[nodiscard]] static std::optional<Image> decode(std::span<const std::uint8_t> bytes,
                                                      const std::string& what = "bytes",
-                                                     int maxSide = kDefaultMaxSide);
+                                                     int maxSide = kDefaultMaxSide,
+                                                     std::string* reason = nullptr);
     [[nodiscard]] static std::optional<Image> loadFile(const std::string& path,
                                                        int maxSide = kDefaultMaxSide);
     // The bytes of an image file, for a caller that decodes them itself; nullopt and one log

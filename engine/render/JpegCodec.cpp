@@ -3,11 +3,17 @@
 // Decoding is strict: any libjpeg warning (a truncated file, corrupt entropy data) refuses
 // the image instead of showing a half-grey picture. Formats this library build cannot read
 // (12-bit samples; arithmetic coding where it is compiled out) are refused the same way.
+// The work of a decode is bounded before it starts: a progressive file may repeat a scan
+// without a warning, and each repeat passes over every block of its components again (a
+// poster-sized file of 16-byte scans would hold the decoding thread for minutes).
 // Encoding drops alpha by writing the premultiplied colour channels as they are, which is the
 // image composed over black: what a render target with alpha below 255 shows on black.
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -31,6 +37,95 @@ struct Handle {
 constexpr int kNativeFormat = std::endian::native == std::endian::little ? TJPF_BGRA : TJPF_ARGB;
 constexpr int kNativeFormatNoAlpha =
     std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
+
+// How many times over a file's scans may pass over its blocks. Every coefficient in a scan of
+// its own, the finest split the format has without successive approximation, takes 64; the
+// progression of libjpeg and of the encoders built on it takes six or fewer. Time beyond that
+// buys no picture: TurboJPEG's own limit of 500 scans still lets a 2048-pixel poster take a
+// quarter of a second.
+constexpr std::uint64_t kMaxPasses = 64;
+
+struct Component {
+    int id = -1;
+    std::uint64_t blocks = 0;
+};
+
+std::uint32_t readBe16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+
+// Walks the markers and counts the blocks each scan passes over, the entropy-coded data
+// skipped as it stands (a byte 0xff in it is followed by 0x00 or a restart marker). A file the
+// walk cannot follow is left to the decoder, which refuses it. Empty when the scans stay
+// within kMaxPasses, else why they do not.
+std::string scanWork(std::span<const std::uint8_t> bytes) {
+    std::vector<Component> components;
+    std::uint64_t imageBlocks = 0, scanBlocks = 0, scans = 0;
+    std::size_t pos = 2;  // after SOI
+    while (pos + 4 <= bytes.size()) {
+        if (bytes[pos] != 0xff) break;
+        const std::uint8_t marker = bytes[pos + 1];
+        if (marker == 0xff) {  // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0xd9) break;  // EOI
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            pos += 2;
+            continue;
+        }
+        const std::size_t length = readBe16(bytes.data() + pos + 2);
+        if (length < 2 || bytes.size() - pos - 2 < length) break;
+        const std::uint8_t* segment = bytes.data() + pos + 4;
+        const std::size_t size = length - 2;
+        // SOF0-SOF15 but DHT (c4), JPG (c8) and DAC (cc).
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame && components.empty() && size >= 6) {
+            const std::uint64_t height = readBe16(segment + 1), width = readBe16(segment + 3);
+            const std::size_t count = segment[5];
+            if (size < 6 + 3 * count) break;
+            std::uint64_t hMax = 1, vMax = 1;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t sampling = segment[6 + 3 * i + 1];
+                hMax = std::max<std::uint64_t>(hMax, sampling >> 4);
+                vMax = std::max<std::uint64_t>(vMax, sampling & 15);
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t* c = segment + 6 + 3 * i;
+                const std::uint64_t h = std::max(1, c[1] >> 4), v = std::max(1, c[1] & 15);
+                // The component's own samples, in blocks of 8 x 8.
+                const std::uint64_t across = (width * h + 8 * hMax - 1) / (8 * hMax);
+                const std::uint64_t down = (height * v + 8 * vMax - 1) / (8 * vMax);
+                components.push_back({c[0], across * down});
+                imageBlocks += across * down;
+            }
+        }
+        pos += 2 + length;
+        if (marker != 0xda) continue;  // SOS: its data follows
+        ++scans;
+        const std::size_t inScan = size >= 1 ? segment[0] : 0;
+        for (std::size_t i = 0; i < inScan && 1 + 2 * i < size; ++i) {
+            for (const Component& c : components) {
+                if (c.id == segment[1 + 2 * i]) scanBlocks += c.blocks;
+            }
+        }
+        if (imageBlocks > 0 && scanBlocks > kMaxPasses * imageBlocks) {
+            return format("its scans pass over its blocks more than %llu times (by scan %llu)",
+                          static_cast<unsigned long long>(kMaxPasses),
+                          static_cast<unsigned long long>(scans));
+        }
+        // To the next marker: 0xff not followed by a stuffed 0x00 or a restart marker.
+        for (;;) {
+            const void* next = std::memchr(bytes.data() + pos, 0xff, bytes.size() - pos);
+            if (!next) return {};
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - bytes.data());
+            if (pos + 1 >= bytes.size()) return {};
+            const std::uint8_t after = bytes[pos + 1];
+            if (after != 0 && (after < 0xd0 || after > 0xd7)) break;
+            pos += 2;
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -61,11 +156,17 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide
         error = format("image is %d x %d, over the %d x %d limit", width, height, maxSide, maxSide);
         return std::nullopt;
     }
+    if (std::string excess = scanWork(bytes); !excess.empty()) {
+        error = excess;
+        return std::nullopt;
+    }
     Image image(width, height);
     // TJPF_BGRA / TJPF_ARGB fill the alpha byte with 0xff: a JPEG is opaque, so already
-    // premultiplied.
+    // premultiplied. The library's own limit of 500 scans stays on, should it count a file's
+    // scans otherwise than the walk.
     if (tjDecompress2(tj.h, bytes.data(), size, reinterpret_cast<unsigned char*>(image.pixels()),
-                      width, width * 4, height, kNativeFormat, TJFLAG_STOPONWARNING) != 0) {
+                      width, width * 4, height, kNativeFormat,
+                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
         error = tjGetErrorStr2(tj.h);
         return std::nullopt;
     }

@@ -245,9 +245,11 @@ bool openReader(ReadHandles& h, ErrorState& state, ReadSource& source, int maxSi
 // 8-bit RGB or RGBA in one non-interlaced stream, which is every image the game ships and most
 // that anyone makes, is inflated whole by libdeflate (about twice zlib's speed on the art) and
 // unfiltered here straight into premultiplied words. It takes only files it finds sound: every
-// chunk within the data and its CRC right, IHDR first, the IDATs together, no tRNS, no unknown
-// critical chunk, a stream that inflates to exactly the rows the header gives (its Adler-32
-// right) and known row filters. Anything else goes to libpng, whose verdict and message stand.
+// chunk within the data, its name four letters and its CRC right, IHDR first, the IDATs
+// together, no tRNS, one PLTE at most and not an empty one, no unknown critical chunk, a
+// stream that inflates to exactly the rows the header gives (its Adler-32 right) within the
+// window its header declares, and known row filters. Anything else goes to libpng, whose
+// verdict and message stand.
 
 struct FastLayout {
     std::uint32_t width = 0, height = 0;
@@ -255,15 +257,19 @@ struct FastLayout {
     std::vector<std::span<const std::uint8_t>> idat;
 };
 
+bool isLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 std::optional<FastLayout> fastLayout(std::span<const std::uint8_t> bytes, int maxSide) {
     FastLayout out;
-    bool header = false, idatEnded = false;
+    bool header = false, idatEnded = false, palette = false;
     for (std::size_t pos = 8;;) {
         if (bytes.size() < pos || bytes.size() - pos < 12) return std::nullopt;
         const std::uint32_t length = readBe32(bytes.data() + pos);
         if (length > bytes.size() - pos - 12) return std::nullopt;
         const std::uint8_t* type = bytes.data() + pos + 4;
         const std::uint8_t* data = type + 4;
+        // libpng refuses any chunk, ancillary or not, whose name is not four letters.
+        if (!std::all_of(type, type + 4, isLetter)) return std::nullopt;
         if (libdeflate_crc32(0, type, length + 4u) != readBe32(data + length)) return std::nullopt;
         const auto is = [type](const char* name) { return std::memcmp(type, name, 4) == 0; };
         if (!header) {
@@ -288,6 +294,12 @@ std::optional<FastLayout> fastLayout(std::span<const std::uint8_t> bytes, int ma
             // Lower case first letter: ancillary (text, gamma, ...), not needed to draw.
             const bool critical = (type[0] & 0x20) == 0;
             if (is("tRNS") || is("IHDR") || (critical && !is("PLTE"))) return std::nullopt;
+            // A truecolour file's palette only suggests colours, but libpng refuses a second
+            // one, and one with no entries before the image data: either is left to it.
+            if (is("PLTE")) {
+                if (palette || length == 0) return std::nullopt;
+                palette = true;
+            }
         }
         pos += 12u + length;
     }
@@ -366,6 +378,12 @@ std::optional<Image> decodeFast(std::span<const std::uint8_t> bytes, int maxSide
         for (const auto& part : layout->idat) joined.insert(joined.end(), part.begin(), part.end());
         stream = joined;
     }
+    // zlib, under libpng, holds the stream to the window its header declares and refuses a
+    // match further back; libdeflate looks back as far as there is output. Only a window that
+    // covers every row, or the largest there is, leaves nothing to hold to.
+    if (stream.empty()) return std::nullopt;
+    const int windowBits = 8 + (stream[0] >> 4);
+    if (windowBits < 15 && rawBytes > std::size_t{1} << windowBits) return std::nullopt;
     libdeflate_decompressor* inflater = threadDecompressor();
     if (!inflater) return std::nullopt;
     const std::size_t words = std::max(width * height, (rawBytes + 3) / 4);

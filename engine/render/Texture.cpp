@@ -110,11 +110,10 @@ void Texture::adoptDecoded() const {
     DecodeJob::Result result = job->take();
     m_image = std::move(result.image);
     apply(result.measure);
-    if (!result.error.empty()) Image::logDecodeFailure(job->file(), result.error);
 }
 
 void Texture::decodeIfUnstarted() const {
-    if (m_decoding && m_decoding->runIfQueued()) adoptDecoded();
+    if (m_decoding) m_decoding->runIfQueued();
 }
 
 Image& Texture::mutableImage() {

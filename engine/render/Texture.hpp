@@ -34,7 +34,8 @@ public:
     [[nodiscard]] static Texture* createTransparent(int width, int height);
     // Autoreleased texture of the job's size whose pixels `job` decodes, on a decoder thread
     // or on the first thread that needs them. Destroyed before any thread started on it, the
-    // texture cancels the job.
+    // texture cancels the job. Whoever made the job says why it failed (the texture cache
+    // does): the texture only stays transparent.
     [[nodiscard]] static Texture* createDecoding(std::shared_ptr<DecodeJob> job, std::string path);
     Texture();
     ~Texture() override;
@@ -90,13 +91,13 @@ public:
     // Whether the pixels are still to come from a decode.
     [[nodiscard]] bool isDecoding() const { return m_decoding != nullptr; }
     // Makes the pixels present: decodes them on this thread when no decoder has started on
-    // them, else waits for the one that has. A decode that fails logs one line naming the
-    // file (here, so that where the line falls does not depend on thread timing) and leaves
-    // the texture transparent. Every accessor of the pixels calls this.
+    // them, else waits for the one that has. A decode that fails leaves the texture
+    // transparent. Every accessor of the pixels calls this.
     void awaitPixels() const {
         if (m_decoding) adoptDecoded();
     }
-    // The same when no decoder has started on the pixels; never waits for one that has.
+    // Decodes the pixels on this thread when no decoder has started on them, never waiting
+    // for one that has; they arrive at the next access.
     void decodeIfUnstarted() const;
 
     // The resampled copies, for the renderer alone (main thread).

@@ -81,25 +81,35 @@ TextureCache::Failure failureAt(std::string path) {
 }
 
 // Image logs the one line that says why a file cannot be used. PNG art is read and checked
-// here, so that a broken file is refused at once, and decoded ahead by the decode queue (or
-// when first wanted, decoding on demand); everything else, and everything when the process
-// works on one thread, is decoded here.
-Texture* load(const std::string& path, const std::string& key) {
+// here, so that a broken file is refused at once, and decoded ahead by the decode queue, or
+// when first wanted when decoding on demand (`decoding` is its job); everything else is
+// decoded here. On one thread a PNG is decoded here too, and only one that fails goes on to
+// the check, to be refused or handed out as it would be ahead: its job, left unqueued, fails
+// again when its pixels or its verdict are first wanted.
+Texture* load(const std::string& path, const std::string& key,
+              std::shared_ptr<DecodeJob>& decoding) {
     auto bytes = Image::readFile(path);
     if (!bytes) return nullptr;
-    const bool deferred = DecodeQueue::enabled() || DecodeQueue::decodesOnDemand();
-    if (!deferred || !codec::looksLikePng(*bytes)) {
+    if (!codec::looksLikePng(*bytes)) {
         auto image = Image::decode(*bytes, path);
         return image ? Texture::create(std::move(*image), key) : nullptr;
     }
     std::string error;
+    // (Decoding on demand, the queue takes nothing: the job waits for its first use.)
+    const bool ahead = DecodeQueue::enabled() || DecodeQueue::decodesOnDemand();
+    if (!ahead) {
+        if (auto image = codec::decodePng(*bytes, Image::kDefaultMaxSide, error)) {
+            return Texture::create(std::move(*image), key);
+        }
+    }
     const auto header = codec::checkPng(*bytes, Image::kDefaultMaxSide, error);
     if (!header) {
         Image::logDecodeFailure(path, error);
         return nullptr;
     }
     auto job = std::make_shared<DecodeJob>(std::move(*bytes), path, header->width, header->height);
-    DecodeQueue::instance().push(job);
+    if (ahead) DecodeQueue::instance().push(job);
+    decoding = job;
     return Texture::createDecoding(std::move(job), key);
 }
 
@@ -131,14 +141,42 @@ Texture* TextureCache::get(std::string_view name) {
         m_failures[key] = std::move(now);
         return nullptr;
     }
-    Texture* texture = load(now.path, key);
+    std::shared_ptr<DecodeJob> decoding;
+    Texture* texture = load(now.path, key, decoding);
     if (!texture) {
         m_failures[key] = std::move(now);
         return nullptr;
     }
     m_failures.erase(key);
     m_textures.emplace(key, texture);
+    if (decoding) {
+        m_pending.push_back(
+            {RefPtr<Texture>(texture), std::move(decoding), m_settles + kFramesToDecode});
+    }
     return texture;
+}
+
+void TextureCache::settle() {
+    ++m_settles;
+    std::size_t due = 0;
+    while (due < m_pending.size() && m_pending[due].due <= m_settles) ++due;
+    say(due);
+}
+
+void TextureCache::say(std::size_t count) {
+    if (count == 0) return;
+    const auto end = m_pending.begin() + static_cast<std::ptrdiff_t>(count);
+    std::vector<Pending> now(std::make_move_iterator(m_pending.begin()),
+                             std::make_move_iterator(end));
+    m_pending.erase(m_pending.begin(), end);
+    // This thread decodes what no decoder has started yet, from the last asked for (the
+    // decoders take the first), then takes each verdict in the order asked for: who decoded
+    // what does not change the order of the lines.
+    for (auto it = now.rbegin(); it != now.rend(); ++it) it->job->runIfQueued();
+    for (Pending& p : now) {
+        const std::string error = p.job->error();
+        if (!error.empty()) Image::logDecodeFailure(p.job->file(), error);
+    }
 }
 
 void TextureCache::put(std::string_view name, Texture* texture) {
@@ -153,6 +191,8 @@ bool TextureCache::contains(std::string_view name) const {
 void TextureCache::remove(std::string_view name) { m_textures.erase(std::string(name)); }
 
 void TextureCache::purgeUnused() {
+    // A texture dropped before its decode started would never say that it failed.
+    say(m_pending.size());
     bool dropped = false;
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         // One reference is the cache's own; an autoreleased texture not yet drained counts as
@@ -177,6 +217,7 @@ void TextureCache::purgeUnused() {
 }
 
 void TextureCache::clear() {
+    m_pending.clear();
     m_textures.clear();
     m_failures.clear();
 }

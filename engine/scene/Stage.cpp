@@ -157,6 +157,8 @@ void Stage::frame(double dt) {
     }
     for (auto& fn : queued) fn();
     switchScene();
+    // Drawn or not, on any thread count: PNG art that did not decode is said on time.
+    m_textures.settle();
     if (m_drawing) draw();
     std::vector<std::function<void()>> saves;
     saves.swap(m_saves);

@@ -3,8 +3,9 @@
 // the main-thread function queue and the service objects the runtime installed.
 //
 // One frame, in order: deliver queued input; update actions then timers with dt; run functions
-// queued for the main thread; switch to a requested scene; draw the running scene; write files
-// that render targets asked to save; drain the autorelease pool.
+// queued for the main thread; switch to a requested scene; say which PNG art asked for a few
+// frames ago did not decode (TextureCache::settle); draw the running scene; write files that
+// render targets asked to save; drain the autorelease pool.
 #pragma once
 
 #include <deque>

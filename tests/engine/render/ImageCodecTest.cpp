@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <zlib.h>
+
+#include <jpeglib.h>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -19,8 +23,10 @@
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
+#include "support/HandMadePng.hpp"
 #include "support/ImageCompare.hpp"
 #include "support/LogLines.hpp"
+#include "support/PngReference.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -28,6 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using eng::Image;
 namespace px = eng::px;
+using testsupport::Chunk;
+using testsupport::HandMade;
+using testsupport::handMadePng;
+using testsupport::RawRows;
+using testsupport::rawRows;
 
 // Every alpha level with colours that stress un-premultiplying: full-range channels at high
 // alpha, tiny ones at low alpha.
@@ -271,81 +282,214 @@ TEST(ImageCodec, PngFiltersLayoutsAndChunkingDecodeAlike) {
     }
 }
 
-// A PNG of raw rows (each with its filter byte) in one IDAT, made by hand so that it can be
-// damaged where libpng and a faster decoder might disagree.
-std::vector<std::uint8_t> handMadePng(int width, int height, const std::vector<std::uint8_t>& raw,
-                                      bool breakAdler) {
-    std::vector<std::uint8_t> z(compressBound(static_cast<uLong>(raw.size())));
-    uLongf zSize = static_cast<uLongf>(z.size());
-    EXPECT_EQ(compress2(z.data(), &zSize, raw.data(), static_cast<uLong>(raw.size()), 6), Z_OK);
-    z.resize(zSize);
-    if (breakAdler) z.back() ^= 0x5a;
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const auto be32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
-        for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
-    };
-    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        be32(out, static_cast<std::uint32_t>(data.size()));
-        const std::size_t start = out.size();
-        out.insert(out.end(), type, type + 4);
-        out.insert(out.end(), data.begin(), data.end());
-        be32(out, static_cast<std::uint32_t>(
-                      crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-    };
-    std::vector<std::uint8_t> ihdr;
-    be32(ihdr, static_cast<std::uint32_t>(width));
-    be32(ihdr, static_cast<std::uint32_t>(height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk("IHDR", ihdr);
-    chunk("IDAT", z);
-    chunk("IEND", {});
-    return out;
-}
-
-// Damage only a faster decoder could judge differently: the verdict stays libpng's.
-TEST(ImageCodec, PngDamageInsideTheImageDataGetsOneVerdict) {
+// Damage, and files out of the ordinary, that a faster decoder could judge otherwise than
+// libpng: the verdict and the pixels stay libpng's own (under the engine's limits), whichever
+// decoder takes the file. Chunk names are letters only; one PLTE at most, with entries, and
+// one in a truecolour file is only a suggestion; a zlib window smaller than the rows is held
+// to.
+TEST(ImageCodec, PngDamageAndOddFilesGetLibpngsVerdict) {
     constexpr int kWidth = 5, kHeight = 4;
-    std::vector<std::uint8_t> raw;
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < kHeight; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < kWidth * 4; ++x) {
-            const auto v = static_cast<std::uint8_t>(x * 11 + y * 29);
-            raw.push_back(v);
-            rgba.push_back(v);
-        }
-    }
-    const Image expected = Image::fromStraightRgba(kWidth, kHeight, rgba);
+    const RawRows rows = rawRows(kWidth, kHeight, kHeight);
+    const std::vector<std::uint8_t>& raw = rows.raw;
     std::vector<std::uint8_t> badFilter = raw;
     badFilter[static_cast<std::size_t>(2 * (kWidth * 4 + 1))] = 7;  // row 2: no such filter
     std::vector<std::uint8_t> shortRows(raw.begin(), raw.end() - kWidth * 4 - 1);
     std::vector<std::uint8_t> longRows = raw;
     longRows.insert(longRows.end(), raw.begin(), raw.begin() + kWidth * 4 + 1);
+    const HandMade sound{.width = kWidth, .height = kHeight, .raw = raw};
+    const auto with = [&](const std::function<void(HandMade&)>& change) {
+        HandMade m = sound;
+        change(m);
+        return handMadePng(m);
+    };
+    const std::vector<std::uint8_t> text = {'a', 0, 'b'};
+    const Chunk palette{"PLTE", {1, 2, 3, 4, 5, 6}};
+    // 64 x 8 rows repeating every other row: deflate reaches 514 bytes back, past a window of
+    // 256 (zlib refuses) but not of 8192.
+    const RawRows wide = rawRows(64, 8, 2);
+    const HandMade wideRows{.width = 64, .height = 8, .raw = wide.raw};
+    const auto wideWith = [&](std::uint8_t header) {
+        HandMade m = wideRows;
+        m.zlibHeader = header;
+        return handMadePng(m);
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> png;
         bool decodes;
+        const Image* expected = nullptr;  // the sound picture unless given
     };
     const Case cases[] = {
-        {"sound", handMadePng(kWidth, kHeight, raw, false), true},
-        {"wrong Adler-32 (the CRCs cover the bytes)", handMadePng(kWidth, kHeight, raw, true),
+        {"sound", handMadePng(sound), true},
+        {"wrong Adler-32 (the CRCs cover the bytes)",
+         with([](HandMade& m) { m.breakAdler = true; }), true},
+        {"unknown row filter", with([&](HandMade& m) { m.raw = badFilter; }), false},
+        {"a row short", with([&](HandMade& m) { m.raw = shortRows; }), false},
+        {"a row too many", with([&](HandMade& m) { m.raw = longRows; }), true},
+        {"an ancillary chunk named with a digit", with([&](HandMade& m) {
+             m.before = {{"a1cd", text}};
+         }),
+         false},
+        {"an ancillary chunk named with a blank", with([&](HandMade& m) {
+             m.before = {{"te t", text}};
+         }),
+         false},
+        {"a chunk named with a digit after the image data", with([&](HandMade& m) {
+             m.after = {{"a1cd", text}};
+         }),
+         false},
+        {"a chunk with the reserved bit set", with([&](HandMade& m) {
+             m.after = {{"tEst", text}};
+         }),
          true},
-        {"unknown row filter", handMadePng(kWidth, kHeight, badFilter, false), false},
-        {"a row short", handMadePng(kWidth, kHeight, shortRows, false), false},
-        {"a row too many", handMadePng(kWidth, kHeight, longRows, false), true},
+        {"a suggested palette", with([&](HandMade& m) { m.before = {palette}; }), true},
+        {"two palettes", with([&](HandMade& m) {
+             m.before = {palette, palette};
+         }),
+         false},
+        {"a palette before and one after the image data", with([&](HandMade& m) {
+             m.before = {palette};
+             m.after = {palette};
+         }),
+         false},
+        {"a palette of no entries", with([&](HandMade& m) {
+             m.before = {{"PLTE", {}}};
+         }),
+         false},
+        {"a palette of a byte and a third", with([&](HandMade& m) {
+             m.before = {{"PLTE", {1, 2, 3, 4}}};
+         }),
+         true},
+        {"a palette after the image data", with([&](HandMade& m) { m.after = {palette}; }), true},
+        {"rows back past the zlib window", wideWith(0x08), false},
+        {"rows back within the zlib window", wideWith(0x58), true, &wide.image},
+        {"a zlib window larger than the rows", with([](HandMade& m) { m.zlibHeader = 0x08; }),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const testsupport::PngVerdict libpng = testsupport::decodeWithLibpng(c.png);
+        EXPECT_EQ(libpng.image.has_value(), c.decodes) << "libpng: " << libpng.error;
         test::LogLines log;
         const auto decoded = Image::decode(c.png, "hand-made");
-        ASSERT_EQ(decoded.has_value(), c.decodes);
+        EXPECT_EQ(decoded.has_value(), c.decodes);
+        if (decoded.has_value() != c.decodes) continue;
         if (c.decodes) {
+            const Image& expected = c.expected ? *c.expected : rows.image;
             EXPECT_TRUE(testsupport::imagesMatch(*decoded, expected, 0, 0, "png-damage"));
             EXPECT_TRUE(log.lines().empty());
         } else {
             ASSERT_EQ(log.lines().size(), 1u);
             EXPECT_NE(log.lines()[0].find("cannot decode hand-made"), std::string::npos)
                 << log.lines()[0];
+        }
+    }
+}
+
+// A flat grey progressive JPEG written by libjpeg with the scans given (its own progression
+// when none are), then one scan's bytes, marker to marker, repeated to `copies` in all. A
+// repeated first scan of the AC coefficients sets nothing new and draws no warning.
+std::vector<std::uint8_t> progressiveJpeg(int width, int height, int components,
+                                          const std::vector<jpeg_scan_info>& scans,
+                                          int repeatedScan = -1, int copies = 1) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr errors{};
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = components;
+    c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    if (scans.empty()) {
+        jpeg_simple_progression(&c);
+    } else {
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components), 128);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<std::uint8_t> jpeg(buffer, buffer + size);
+    std::free(buffer);
+    jpeg_destroy_compress(&c);
+    if (repeatedScan < 0) return jpeg;
+    // The scan's SOS segment and entropy-coded data, up to the next marker.
+    std::size_t from = 0, to = 0;
+    int seen = -1;
+    for (std::size_t pos = 2; pos + 1 < jpeg.size() && to == 0;) {
+        const std::uint8_t marker = jpeg[pos + 1];
+        if (from != 0 && jpeg[pos] == 0xff && marker != 0 && (marker < 0xd0 || marker > 0xd7)) {
+            to = pos;
+        } else if (from == 0 && jpeg[pos] == 0xff && marker != 0 && marker != 0xd9) {
+            const std::size_t length = (std::size_t{jpeg[pos + 2]} << 8) | jpeg[pos + 3];
+            if (marker == 0xda && ++seen == repeatedScan) from = pos;
+            pos += 2 + length;
+            continue;
+        }
+        ++pos;
+    }
+    EXPECT_NE(to, 0u) << "no scan " << repeatedScan;
+    const std::vector<std::uint8_t> scan(jpeg.begin() + static_cast<std::ptrdiff_t>(from),
+                                         jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+    for (int i = 1; i < copies; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(to), jpeg.end());
+    return out;
+}
+
+// The DC coefficients of every component, then each component's AC ones in one first scan.
+std::vector<jpeg_scan_info> dcThenAc(int components) {
+    std::vector<jpeg_scan_info> scans{{components, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int i = 0; i < components; ++i) scans.push_back({1, {i, 0, 0, 0}, 1, 63, 0, 0});
+    return scans;
+}
+
+// Each coefficient of a grey image in a scan of its own: the finest split there is.
+std::vector<jpeg_scan_info> everyCoefficientAlone() {
+    std::vector<jpeg_scan_info> scans;
+    for (int k = 0; k <= 63; ++k) scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+    return scans;
+}
+
+// A progressive file decodes only while its scans pass over its blocks at most 64 times, so
+// that no file holds the thread decoding it for long (an AC scan repeated a hundred thousand
+// times took 22 s at a poster's size). In 4:2:0 the luma has two thirds of the blocks.
+TEST(ImageCodec, JpegScansPassOverTheBlocksABoundedNumberOfTimes) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> jpeg;
+        const char* said;  // nullptr: decodes
+    };
+    const char* const passes = "cannot decode scans: its scans pass over its blocks more than 64";
+    const Case cases[] = {
+        {"libjpeg's progression", progressiveJpeg(48, 40, 3, {}), nullptr},
+        {"every coefficient alone: 64 passes", progressiveJpeg(48, 40, 1, everyCoefficientAlone()),
+         nullptr},
+        {"the luma's AC scan 100 times: 63.9 passes",
+         progressiveJpeg(48, 40, 3, dcThenAc(3), 1, 100), nullptr},
+        {"the luma's AC scan 101 times: 64.5 passes",
+         progressiveJpeg(48, 40, 3, dcThenAc(3), 1, 101), passes},
+        {"a grey AC scan 100000 times", progressiveJpeg(8, 8, 1, dcThenAc(1), 1, 100000), passes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogLines log;
+        const auto image = Image::decode(c.jpeg, "scans");
+        ASSERT_EQ(image.has_value(), c.said == nullptr);
+        if (!c.said) {
+            EXPECT_TRUE(testsupport::pixelAt(*image, 3, 3, px::pack(255, 128, 128, 128), 1));
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find(c.said), std::string::npos) << log.lines()[0];
         }
     }
 }

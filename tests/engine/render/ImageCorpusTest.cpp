@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
 #include "support/ImageCompare.hpp"
+#include "support/PngReference.hpp"
 
 namespace {
 
@@ -27,6 +29,19 @@ std::vector<fs::path> filesIn(const std::string& relative, const std::string& ex
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         if (entry.is_regular_file() && entry.path().extension() == extension) {
+            out.push_back(entry.path());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every PNG under `dir`, its subfolders included.
+std::vector<fs::path> pngsUnder(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ec)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".png") {
             out.push_back(entry.path());
         }
     }
@@ -164,6 +179,40 @@ TEST(ImageCorpus, CrashersAndBadPalettesNeverFault) {
         }
     }
     EXPECT_EQ(files, 32);
+}
+
+// The engine's decoder (its own fast path for 8-bit RGB and RGBA, libpng for the rest) against
+// libpng alone under the same limits, file by file: the same verdict and the same pixels, over
+// every PNG of the corpora and of the art.
+TEST(ImageCorpus, EveryPngGetsLibpngsVerdictAndPixels) {
+    std::vector<fs::path> files = pngsUnder(fs::path(testsupport::testDataDir()) / "png");
+    ASSERT_GE(files.size(), 370u) << "the corpora are missing under " << testsupport::testDataDir();
+    const char* art = std::getenv("MAKEOVER_ASSETS");
+    ASSERT_NE(art, nullptr);
+    const std::vector<fs::path> artFiles = pngsUnder(art);
+    ASSERT_GE(artFiles.size(), 100u) << "no art under " << art;
+    files.insert(files.end(), artFiles.begin(), artFiles.end());
+    int refused = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const auto bytes = Image::readFile(file.string());
+        ASSERT_TRUE(bytes);
+        const testsupport::PngVerdict libpng = testsupport::decodeWithLibpng(*bytes);
+        LogCounter log;
+        const auto ours = Image::decode(*bytes, file.string());
+        ASSERT_EQ(ours.has_value(), libpng.image.has_value()) << "libpng: " << libpng.error;
+        if (!ours) {
+            ++refused;
+            continue;
+        }
+        // Compared word by word only when they differ, for the message: the art is 31 Mpx.
+        if (ours->width() != libpng.image->width() || ours->height() != libpng.image->height() ||
+            std::memcmp(ours->pixels(), libpng.image->pixels(), ours->byteSize()) != 0) {
+            EXPECT_TRUE(testsupport::imagesMatch(*ours, *libpng.image, 0, 0,
+                                                 "libpng-" + file.stem().string()));
+        }
+    }
+    EXPECT_EQ(refused, 35);
 }
 
 TEST(ImageCorpus, Jpegs) {

@@ -1,9 +1,9 @@
 // Decoding PNG art ahead: a texture's size is known at once, its pixels and what is measured of
 // them are those of a synchronous decode whichever thread decoded them, a texture dropped
 // before its decode started cancels it, damaged files are still refused at once with the line
-// a synchronous decode writes, a crafted one that only fails while inflating draws nothing,
-// the renderer's bands see every texture decoded, and art decoded on demand waits for its
-// first use.
+// a synchronous decode writes, a crafted one that only fails while inflating draws nothing and
+// is said a fixed number of frames later on any thread count, the renderer's bands see every
+// texture decoded, and art decoded on demand waits for its first use.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -24,6 +24,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TextureCache.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
+#include "support/HandMadePng.hpp"
 #include "support/ImageCompare.hpp"
 #include "support/LogLines.hpp"
 #include "support/TempDir.hpp"
@@ -176,7 +177,8 @@ TEST_F(TextureDecodeTest, ATextureDroppedBeforeItsDecodeStartedCancelsIt) {
     EXPECT_FALSE(cache().contains("dropped.png"));
     EXPECT_FALSE(dropped->runIfQueued()) << "a decoder taking it now leaves it";
 
-    // The same through the queue's threads, purged at once: nothing waits, faults or races.
+    // The same through the queue's threads, purged at once (the purge settles them first):
+    // nothing faults or races.
     const std::vector<std::string> art = pngsIn(artDir());
     for (const std::string& path : art) ASSERT_NE(cache().get(path), nullptr);
     eng::AutoreleasePool::current().drain();
@@ -227,46 +229,90 @@ TEST_F(TextureDecodeTest, DamagedFilesAreRefusedAtOnceWithTheLineOfADecodeOnTheS
     EXPECT_EQ(refused, 14 + 5);
 }
 
-TEST_F(TextureDecodeTest, AStreamThatDoesNotInflateUnderValidCrcsLogsOnceAndDrawsNothing) {
-    // The first deflate block's type set to the reserved 3, its CRC made right: nothing short
-    // of inflating finds it.
-    const std::string path = dir.file("crafted.png");
-    writeFile(path, withChunk(
-                        picture(64, 48).encodePng(), "IDAT",
-                        [](std::uint8_t* data) { data[2] |= 0x06; }, true));
-    {
-        test::LogLines quiet;
-        ASSERT_FALSE(Image::loadFile(path)) << "the file is not one that decodes";
+// Image data that does not decode under right CRCs (a crafted file: nothing short of decoding
+// finds the fault) gives one result on one thread as on four: a texture of the header's size
+// that draws nothing, one line with the decoder's reason exactly kFramesToDecode frames after
+// it was asked for, drawn before that or not, and nothing said again.
+TEST_F(TextureDecodeTest, ImageDataThatDoesNotDecodeGivesOneResultWhateverTheThreadCount) {
+    const testsupport::RawRows rows = testsupport::rawRows(64, 48, 48);
+    std::vector<std::uint8_t> badFilter = rows.raw;
+    badFilter[static_cast<std::size_t>(7 * (64 * 4 + 1))] = 5;  // row 7: no such filter
+    const std::vector<std::uint8_t> shortRows(rows.raw.begin(), rows.raw.end() - 64 * 4 - 1);
+    const auto handMade = [&](const std::vector<std::uint8_t>& raw, std::uint8_t zlibHeader) {
+        return testsupport::handMadePng(
+            {.width = 64, .height = 48, .raw = raw, .zlibHeader = zlibHeader});
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+    };
+    const Case cases[] = {
+        {"an unknown row filter", handMade(badFilter, 0)},
+        {"a row short", handMade(shortRows, 0)},
+        {"a zlib header naming no deflate", handMade(rows.raw, 0x7f)},
+        // The first deflate block's type set to the reserved 3.
+        {"a reserved block type", withChunk(
+                                      picture(64, 48).encodePng(), "IDAT",
+                                      [](std::uint8_t* data) { data[2] |= 0x06; }, true)},
+    };
+    const auto frames = static_cast<int>(eng::TextureCache::kFramesToDecode);
+    for (const Case& c : cases) {
+        std::string reasonOnOneThread;
+        for (const int threads : {1, 4}) {
+            for (const bool drawnFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.name << " on " << threads << " thread(s)"
+                                                << (drawnFirst ? ", drawn first" : ""));
+                eng::WorkerPool::setDefaultThreads(threads);
+                const std::string path = dir.file(std::to_string(threads) +
+                                                  (drawnFirst ? "d" : "") + "-" + c.name + ".png");
+                writeFile(path, c.png);
+                {
+                    test::LogLines quiet;
+                    ASSERT_FALSE(Image::loadFile(path)) << "the file is not one that decodes";
+                }
+                test::LogLines log;
+                Texture* t = cache().get(path);
+                ASSERT_NE(t, nullptr);
+                EXPECT_EQ(t->width(), 64);
+                EXPECT_EQ(t->height(), 48);
+
+                eng::QuadCommand quad;
+                quad.texture = t;
+                quad.source = {0, 0, 64, 48};
+                quad.size = {64, 48};
+                quad.transform = Affine::translation(8, 8);
+                eng::RenderQueue queue;
+                queue.push(0, quad);
+                Image frame(80, 64);
+                eng::Renderer renderer;
+                const std::uint32_t grey = eng::px::pack(255, 50, 50, 50);
+                Image expected(80, 64);
+                expected.fill(grey);
+                if (drawnFirst) {
+                    renderer.execute(queue, frame, grey);
+                    EXPECT_TRUE(testsupport::imagesMatch(frame, expected, 0, 0, "crafted"));
+                }
+                rt.runFrames(frames - 1);
+                EXPECT_TRUE(log.lines().empty()) << "said before its time";
+                rt.runFrames(1);
+                ASSERT_EQ(log.lines().size(), 1u);
+                const std::string said = "image: cannot decode " + path + ": ";
+                ASSERT_EQ(log.lines()[0].rfind(said, 0), 0u) << log.lines()[0];
+                const std::string reason = log.lines()[0].substr(said.size());
+                if (reasonOnOneThread.empty()) reasonOnOneThread = reason;
+                EXPECT_EQ(reason, reasonOnOneThread);
+
+                renderer.execute(queue, frame, grey);
+                EXPECT_TRUE(testsupport::imagesMatch(frame, expected, 0, 0, "crafted"));
+                EXPECT_FALSE(t->isDecoding());
+                EXPECT_FALSE(t->isOpaque());
+                EXPECT_EQ(t->image().width(), 64);
+                EXPECT_EQ(cache().get(path), t);
+                rt.runFrames(frames);
+                EXPECT_EQ(log.lines().size(), 1u) << "said once";
+            }
+        }
     }
-    test::LogLines log;
-    Texture* t = cache().get(path);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->width(), 64);
-    EXPECT_EQ(t->height(), 48);
-    EXPECT_TRUE(log.lines().empty()) << "said where the pixels are wanted, not by a decoder thread";
-
-    eng::QuadCommand quad;
-    quad.texture = t;
-    quad.source = {0, 0, 64, 48};
-    quad.size = {64, 48};
-    quad.transform = Affine::translation(8, 8);
-    eng::RenderQueue queue;
-    queue.push(0, quad);
-    Image frame(80, 64);
-    eng::Renderer renderer;
-    const std::uint32_t grey = eng::px::pack(255, 50, 50, 50);
-    renderer.execute(queue, frame, grey);
-    Image expected(80, 64);
-    expected.fill(grey);
-    EXPECT_TRUE(testsupport::imagesMatch(frame, expected, 0, 0, "crafted"));
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].find("cannot decode " + path), std::string::npos) << log.lines()[0];
-    EXPECT_FALSE(t->isOpaque());
-    EXPECT_EQ(t->image().width(), 64);
-
-    EXPECT_EQ(cache().get(path), t);
-    renderer.execute(queue, frame, grey);
-    EXPECT_EQ(log.lines().size(), 1u) << "said once";
 }
 
 TEST_F(TextureDecodeTest, FourBandsDrawTexturesStillDecodingAsDecodedOnes) {

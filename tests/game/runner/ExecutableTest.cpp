@@ -21,7 +21,9 @@
 #include "apps/ExitStatus.hpp"
 #include "apps/ScenarioScript.hpp"
 #include "engine/base/Log.hpp"
+#include "engine/render/Image.hpp"
 #include "engine/services/SqliteStore.hpp"
+#include "support/HandMadePng.hpp"
 
 extern char** environ;
 
@@ -167,6 +169,57 @@ std::string untouched(const fs::path& file, const std::string& content) {
     return readText(file) == content ? "" : file.string() + " was changed";
 }
 
+// An asset folder of links to the game's own, but for `name`, which holds `bytes`.
+fs::path assetsWith(const fs::path& dir, const char* name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets);
+    for (const auto& e : fs::directory_iterator(MAKEOVER_SOURCE_ASSETS)) {
+        if (e.path().filename() != name) fs::create_symlink(e.path(), assets / e.path().filename());
+    }
+    std::ofstream(assets / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return assets;
+}
+
+// The title's play label (160 x 56) with right CRCs but an unknown filter on its third row:
+// only decoding finds the fault. On any thread count it is said at the end of the eighth
+// frame after the launch that asked for it, and the label keeps its header's size.
+Row brokenPlayLabel(const char* name, int threads) {
+    return {name,
+            [threads](const fs::path& d) {
+                testsupport::RawRows rows = testsupport::rawRows(160, 56, 56);
+                rows.raw[2 * (160 * 4 + 1)] = 9;
+                const fs::path assets = assetsWith(
+                    d, "play_btn1.png",
+                    testsupport::handMadePng({.width = 160, .height = 56, .raw = rows.raw}));
+                return headless(d,
+                                "launch\nframes 7\nexpect nolog play_btn1.png\nframes 1\n"
+                                "expect log cannot decode " +
+                                    (assets / "play_btn1.png").string() + ": \n",
+                                {"--assets", assets.string(), "--threads", std::to_string(threads),
+                                 "--dump", (d / "dump.json").string()});
+            },
+            app::kExitOk, "",
+            [](const fs::path& d) {
+                const std::string dump = readText(d / "dump.json");
+                const std::size_t label = dump.find("\"name\": \"playLabel\"");
+                if (label == std::string::npos) return std::string("no play label in the dump");
+                const std::size_t size = dump.find("\"size\": ", label);
+                const std::string said = dump.substr(size, dump.find(']', size) + 1 - size);
+                return said == "\"size\": [160, 56]" ? std::string()
+                                                     : "the play label is laid out as " + said;
+            }};
+}
+
+// A reference image for `expect shot` beside the script, and a script that checks against it.
+std::vector<std::string> shotAgainst(const fs::path& dir, std::vector<std::uint8_t> reference) {
+    std::ofstream(dir / "ref.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(reference.data()),
+               static_cast<std::streamsize>(reference.size()));
+    return headless(dir, "frames 1\nexpect shot ref.png\n");
+}
+
 const Row kRows[] = {
     {"a link at the dump's name or its old temporary name is never written through",
      [](const fs::path& d) {
@@ -310,6 +363,18 @@ const Row kRows[] = {
      },
      app::kExitOk, "",
      [](const fs::path& d) { return hasRunFolder(d / "tmp") ? "the data folder was left" : ""; }},
+    brokenPlayLabel("an image whose data does not decode, on one thread", 1),
+    brokenPlayLabel("an image whose data does not decode, on four threads", 4),
+    {"an expect shot reference wider than any frame is refused with the decoder's reason",
+     [](const fs::path& d) { return shotAgainst(d, eng::Image(8193, 2).encodePng()); },
+     app::kExitUsage, "ref.png: image is 8193 x 2, over the 8192 x 8192 limit"},
+    {"an expect shot reference cut in half is refused with the decoder's reason",
+     [](const fs::path& d) {
+         std::vector<std::uint8_t> png = eng::Image(300, 200).encodePng(9);
+         png.resize(png.size() / 2);
+         return shotAgainst(d, png);
+     },
+     app::kExitUsage, "ref.png: truncated data"},
     {"the window with no display",
      [](const fs::path&) { return std::vector<std::string>{"--window"}; }, app::kExitCannotStart,
      MAKEOVER_WINDOW ? "no display" : "this build has no window",
