@@ -110,6 +110,10 @@ void Texture::adoptDecoded() const {
     DecodeJob::Result result = job->take();
     m_image = std::move(result.image);
     apply(result.measure);
+    // Decoding on demand the cache takes no verdict (it would decode everything): the first
+    // use says what failed.
+    if (!result.error.empty() && DecodeQueue::decodesOnDemand())
+        Image::logDecodeFailure(job->file(), result.error);
 }
 
 void Texture::decodeIfUnstarted() const {

@@ -149,7 +149,9 @@ Texture* TextureCache::get(std::string_view name) {
     }
     m_failures.erase(key);
     m_textures.emplace(key, texture);
-    if (decoding) {
+    // Decoding on demand (random play, which draws little of what it loads), a verdict taken
+    // here would decode everything after all: a PNG that fails says so when first used.
+    if (decoding && !DecodeQueue::decodesOnDemand()) {
         m_pending.push_back(
             {RefPtr<Texture>(texture), std::move(decoding), m_settles + kFramesToDecode});
     }
