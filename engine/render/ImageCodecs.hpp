@@ -33,6 +33,8 @@ struct PngHeader {
 [[nodiscard]] std::optional<PngHeader> checkPng(std::span<const std::uint8_t> bytes, int maxSide,
                                                 std::string& error);
 
+// As decodePng; also nullopt for a file whose scans would pass over its blocks more often than
+// any picture needs (a progressive file repeating a scan), found before decoding.
 [[nodiscard]] std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, int maxSide,
                                               std::string& error);
 
