@@ -2,6 +2,7 @@
 #include "apps/RandomRuns.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -520,8 +520,7 @@ int Runs::run() {
                 slot.killed = true;
             }
         }
-        const timespec pause{0, 20'000'000};
-        nanosleep(&pause, nullptr);
+        ::poll(nullptr, 0, 20);  // a run's SIGCHLD cuts it short
     }
     printSummary(std::chrono::duration<double>(Clock::now() - begin).count());
     m_out.flush();

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -600,14 +600,8 @@ void sweepAbandonedTemporaries(const std::string& folder) {
 void removeTemporariesInFlight() {
     g_stopping.store(true);
     // A temporary being made now is named within moments; a signal handler that interrupted
-    // its own thread there waits no more than this.
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    for (timespec now = start; g_creating.load() != 0; ::clock_gettime(CLOCK_MONOTONIC, &now)) {
-        const long long elapsedNs =
-            (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
-        if (elapsedNs > 200000000LL) break;
-    }
+    // its own thread there waits no more than about 200 ms (poll is safe in a handler).
+    for (int waited = 0; g_creating.load() != 0 && waited < 200; ++waited) ::poll(nullptr, 0, 1);
     for (InFlight& slot : g_inFlight) {
         int expected = kNamed;
         if (!slot.state.compare_exchange_strong(expected, kRemoving)) continue;
