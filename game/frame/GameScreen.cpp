@@ -129,7 +129,7 @@ void GameScreen::addTouchListener(TouchesFn began, TouchesFn moved, TouchesFn en
     touches->onMoved = [weak, moved = std::move(moved)](const std::vector<eng::Touch*>& ts) {
         GameScreen* self = weak.get();
         if (!self || ts.empty()) return;
-        if (self->holding() && !self->isHolder(*ts.front())) return;  // the holder steers
+        if (!self->steers(*ts.front())) return;
         moved(ts);
     };
     // A cancel ends the hold as a lift does; the screen's handler hears both.
@@ -154,11 +154,11 @@ void GameScreen::addSingleTouchListener(std::function<bool(eng::Touch&)> began, 
     eng::WeakRef<GameScreen> weak(this);
     touch->onBegan = [weak, began = std::move(began)](eng::Touch& t) {
         GameScreen* self = weak.get();
-        return self && !(self->holding() && !self->isHolder(t)) && began(t);
+        return self && self->steers(t) && began(t);
     };
     touch->onMoved = [weak, moved = std::move(moved)](eng::Touch& t) {
         GameScreen* self = weak.get();
-        if (self && (!self->holding() || self->isHolder(t))) moved(t);
+        if (self && self->steers(t)) moved(t);
     };
     TouchFn end = [weak, ended = std::move(ended)](eng::Touch& t) {
         GameScreen* self = weak.get();
@@ -310,7 +310,6 @@ void GameScreen::onSound(eng::Ref* /*sender*/) {
 }
 
 void GameScreen::onHome(eng::Ref* /*sender*/) {
-    if (leaving()) return;
     switch (m_config.home) {
         case HomeTarget::Splash:
             playEffect(kClick);
@@ -338,7 +337,6 @@ void GameScreen::onMoreGame(eng::Ref* /*sender*/) {
 
 void GameScreen::onKeyReleased(eng::KeyCode /*key*/) {
     if (!menu || !menu->isEnabled()) return;  // locked by an overlay
-    if (leaving()) return;
     switch (m_config.back) {
         case BackKey::ToSplash:
             playEffect(kClick);
@@ -452,7 +450,6 @@ void GameScreen::pulse(eng::Node* node) {
 }
 
 void GameScreen::onNextScene(eng::Ref* sender) {
-    if (leaving()) return;
     audio().stopAllEffects();
     playEffect(m_config.forwardSound);
     if (m_config.handOffLocksTouches) {

@@ -115,8 +115,8 @@ public:
     // Drops the overlays still waiting for their content: the player moved on (another
     // overlay opens, the screen hands off) before they came.
     void dropPendingOverlays();
-    // True once this screen is being left: another scene was asked for. Requests of the leaving
-    // screen (a second back key, home, the forward button's hand-off, an overlay) do nothing.
+    // True once this screen is being left: another scene was asked for. Input no longer reaches
+    // it (the stage drops it), but its timers still run: an overlay they open is refused.
     [[nodiscard]] bool leaving() const;
     // True once the forward button of a screen that locks for its hand-off has been pressed:
     // a lock of the screen's own that ends later must not lift the hand-off's.
@@ -231,6 +231,10 @@ private:
     void addTouchListener(TouchesFn began, TouchesFn moved, TouchesFn ended);
     void addSingleTouchListener(std::function<bool(eng::Touch&)> began, TouchFn moved,
                                 TouchFn ended);
+    // The touch may reach the screen's handlers: nothing is held, or it is the holder's.
+    [[nodiscard]] bool steers(const eng::Touch& touch) const {
+        return !holding() || isHolder(touch);
+    }
     // The holder's end, lift or cancel: the hold ends before the screen hears of it.
     void touchEnded(const eng::Touch& touch);
     void initLayout();
