@@ -82,8 +82,11 @@ void ScreenManager::show(ScreenId id) {
         return;
     }
     eng::FadeTransition* fade = eng::FadeTransition::create(r.fade, scene);
-    // The images of the screen being left survive the purge above and go when the fade ends.
-    fade->setReleasesLeftImages(r.purgeFirst);
+    // The images of the screen being left survive the purge above and go when the fade ends,
+    // into the title and the activity select too: an activity's art would otherwise stay
+    // beside theirs until the next activity's purge, and a long session's peak memory would
+    // depend on which screen came before.
+    fade->setReleasesLeftImages(true);
     stage.replaceScene(fade);
 }
 

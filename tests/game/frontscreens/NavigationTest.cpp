@@ -48,7 +48,7 @@ TEST(Navigation, EachScreenHasItsFadeAndPurge) {
         auto& cache = eng::Stage::instance().textureCache();
         cache.put("unused.png", eng::Texture::create(eng::Image(4, 4), "unused.png"));
         // An image only the screen being left shows: it survives the purge before the build
-        // and, after a purging screen's fade, goes with the left screen.
+        // and goes with the left screen after the fade.
         eng::Texture* left = eng::Texture::create(eng::Image(4, 4), "left.png");
         cache.put("left.png", left);
         eng::Stage::instance().runningScene()->addChild(eng::Sprite::createWithTexture(left));
@@ -59,7 +59,8 @@ TEST(Navigation, EachScreenHasItsFadeAndPurge) {
         EXPECT_TRUE(cache.contains("left.png"));
         EXPECT_EQ(fadeFrames(game), c.fadeFrames);
         game.frames(1);
-        EXPECT_EQ(cache.contains("left.png"), !c.purges);
+        // Whatever the row says, the left screen's images go with it when the fade ends.
+        EXPECT_FALSE(cache.contains("left.png"));
     }
 }
 
