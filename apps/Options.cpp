@@ -50,7 +50,7 @@ const std::vector<Flag>& flags() {
         {"--offline", &Options::offline},      {"--stats", &Options::stats},
         {"--demo-feed", &Options::demoFeed},   {"--exit-when-done", &Options::exitWhenDone},
         {"--verbose", &Options::verbose},      {"--help", &Options::help},
-        {"--decode-all", &Options::decodeAll},
+        {"--decode-all", &Options::decodeAll}, {"--warm-up", &Options::warmUp},
     };
     return table;
 }
@@ -172,10 +172,10 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
     if (window) options.mode = Options::Mode::Window;
     const Options plain;
     const bool randomOnly = options.frames != plain.frames || options.jobs != plain.jobs ||
-                            !options.failuresDir.empty() || options.decodeAll;
+                            !options.failuresDir.empty() || options.decodeAll || options.warmUp;
     if (options.randomPlay.empty() && randomOnly) {
         return {std::nullopt,
-                "--frames, --jobs, --failures and --decode-all go with --random-play"};
+                "--frames, --jobs, --failures, --decode-all and --warm-up go with --random-play"};
     }
     if (!options.randomPlay.empty()) {
         // Each seed says its own size, connectivity and game seed, and plays headless.
@@ -185,10 +185,9 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
                            options.seed || options.exitWhenDone || options.width != plain.width ||
                            options.height != plain.height || !options.dataDir.empty();
         if (other) {
-            return {
-                std::nullopt,
-                "--random-play takes only --frames, --jobs, --failures, --decode-all, --assets, "
-                "--stats and --threads"};
+            return {std::nullopt,
+                    "--random-play takes only --frames, --jobs, --failures, --decode-all, "
+                    "--warm-up, --assets, --stats and --threads"};
         }
         options.mode = Options::Mode::Headless;
         return {options, {}};
@@ -266,6 +265,9 @@ scenario script without one.
                         the current folder)
   --decode-all          random play: decode all art as the screens load it, not only what is
                         drawn (slower; the peak memory is then the game's)
+  --warm-up             random play: each run first goes once through every screen, online
+                        (the peak memory of its first ten minutes then has every kind of
+                        moment in it)
   --help                this text
 
 Exit status: 0 every line ran and every expect held; 1 an expect failed (the line is named on

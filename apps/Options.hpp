@@ -41,6 +41,7 @@ struct Options {
     int jobs = 1;
     std::string failuresDir;
     bool decodeAll = false;  // random play: all art decoded as it is loaded, not when drawn
+    bool warmUp = false;     // random play: once through every screen first
 };
 
 struct OptionsResult {

@@ -401,6 +401,21 @@ RunOutcome RandomPlayer::recover() {
     for (const std::string& text : head) {
         if (RunOutcome o = line(text); o.exitCode != kExitOk) return o;
     }
+    bool there = false;
+    if (RunOutcome o = towardsSelect(there); o.exitCode != kExitOk) return o;
+    if (there) return arrive();
+    // Out of steps: the checks of the end fail here, so that the script fails where the run did.
+    const std::string state = s.hasEnded() ? "the game ended on the way" : describeState();
+    RunOutcome o = arrive();
+    if (o.exitCode == kExitOk) return o;  // it answered at the last moment
+    (void)line("# Stuck: no way back to the activity select (" + state + ").");
+    o.message = "no way back to the activity select (" + state + "): " + o.message;
+    return o;
+}
+
+RunOutcome RandomPlayer::towardsSelect(bool& arrived) {
+    eng::Stage& s = stage();
+    arrived = false;
     const double deadline = s.time() + kMaxRecoverySeconds;
     for (int steps = 0; steps < kMaxRecoverySteps && s.time() < deadline; ++steps) {
         if (s.hasEnded()) break;
@@ -419,7 +434,8 @@ RunOutcome RandomPlayer::recover() {
             if (!answers(layer)) {
                 step = {"wait 1"};
             } else {
-                return arrive();
+                arrived = true;
+                return {};
             }
         } else if (screen == "Splash") {
             step = answers(layer) && shown("playButton")
@@ -445,13 +461,58 @@ RunOutcome RandomPlayer::recover() {
             if (RunOutcome o = line(text); o.exitCode != kExitOk) return o;
         }
     }
-    // Out of steps: the checks of the end fail here, so that the script fails where the run did.
-    const std::string state = s.hasEnded() ? "the game ended on the way" : describeState();
-    RunOutcome o = arrive();
-    if (o.exitCode == kExitOk) return o;  // it answered at the last moment
-    (void)line("# Stuck: no way back to the activity select (" + state + ").");
-    o.message = "no way back to the activity select (" + state + "): " + o.message;
-    return o;
+    return {};
+}
+
+RunOutcome RandomPlayer::warmUp() {
+    const std::vector<std::string> head = {
+        "# Warm-up: once through every screen, online, before the random play.",
+        "online on",
+    };
+    for (const std::string& text : head) {
+        if (RunOutcome o = line(text); o.exitCode != kExitOk) return o;
+    }
+    bool there = false;
+    if (RunOutcome o = towardsSelect(there); o.exitCode != kExitOk) return o;
+    // Each step is played when its node shows at that moment, so that a case whose game went
+    // another way (an alert, a lock) walks on instead of failing; random play follows anyway.
+    struct Step {
+        const char* node;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {"activityButtons1", {"tap node activityButtons1", "wait 4.5"}},
+        // The soap rubbed on through the reveal canvas.
+        {"soapApplier",
+         {"drag node soapApplier @300,640 40", "drag node soapApplier @460,420 40", "wait 0.6"}},
+        {"nextItemButton", {"tap node nextItemButton", "frames 2"}},
+        {"nextItemButton", {"tap node nextItemButton", "frames 2"}},
+        {"nextItemButton", {"tap node nextItemButton", "frames 2"}},
+        {"nextButton", {"tap node nextButton", "wait 4.5"}},
+        {"hairItems3", {"tap node hairItems3", "wait 0.5"}},
+        {"nextButton", {"tap node nextButton", "wait 4.5"}},
+        {"hairItems2", {"tap node hairItems2", "wait 0.5"}},
+        // The snapshot, then the photo screen's save and share.
+        {"cameraButton", {"tap node cameraButton", "wait 2"}},
+        {"saveButton", {"tap node saveButton", "wait 0.5"}},
+        {"shareButton", {"tap node shareButton", "wait 0.5"}},
+        {"homeButton", {"tap node homeButton", "wait 2"}},
+    };
+    for (const Step& step : steps) {
+        if (stage().hasEnded()) return {};
+        if (!shown(step.node)) continue;
+        for (const std::string& text : step.lines) {
+            if (RunOutcome o = line(text); o.exitCode != kExitOk) return o;
+        }
+    }
+    // The title once more, long enough for its poster (the feed's first request loads the
+    // HTTP library), and back to the activity select.
+    for (const char* text : {"back", "wait 10"}) {
+        if (RunOutcome o = line(text); o.exitCode != kExitOk) return o;
+    }
+    if (RunOutcome o = towardsSelect(there); o.exitCode != kExitOk) return o;
+    if (m_case.feed == RandomCase::Feed::Offline) return line("online off");
+    return {};
 }
 
 RunOutcome RandomPlayer::arrive() {
@@ -501,6 +562,7 @@ RandomResult playRandomCase(const RandomCase& c, const RandomSettings& settings,
     if (settings.started) settings.started(session->dataDir().string());
     RandomPlayer player(*session, c, sink);
     result.outcome = player.start(settings.frames);
+    if (result.outcome.exitCode == kExitOk && settings.warmUp) result.outcome = player.warmUp();
     if (result.outcome.exitCode == kExitOk)
         result.outcome = player.playRandom(settings.frames, settings.everyTenMinutes);
     if (result.outcome.exitCode == kExitOk) result.outcome = player.recover();

@@ -102,6 +102,11 @@ public:
     // answer (an activity's button opens its loading screen); status 1, with the script's last
     // check failing, when it cannot be found. A game the player ended is checked as ended.
     RunOutcome recover();
+    // Once through every screen, online, from wherever the game is: the spa with its canvas in
+    // use, makeup and the dress-up through the loading screen, the photo screen with its
+    // snapshot, save and share, and home to the activity select; then the case's connectivity
+    // again. A long run's peak memory then has each kind of moment in its first minutes.
+    RunOutcome warmUp();
 
     // The controls of the running scene now, in drawing order.
     [[nodiscard]] std::vector<Control> controls() const;
@@ -119,6 +124,9 @@ private:
     RunOutcome randomStep();
     // The last lines: on the activity select, and it answers.
     RunOutcome arrive();
+    // The player's steps towards the activity select until it answers (`arrived`) or the
+    // steps or the time run out.
+    RunOutcome towardsSelect(bool& arrived);
     RunOutcome tap();
     RunOutcome drag();
     RunOutcome back();
@@ -150,6 +158,7 @@ private:
 struct RandomSettings {
     std::string assetsDir;
     std::int64_t frames = 20000;  // of random play, before the way back
+    bool warmUp = false;          // first once through every screen (RandomPlayer::warmUp)
     // Called every ten minutes of game time with the frame count (memory marks).
     std::function<void(std::int64_t)> everyTenMinutes;
     // Called once the session exists, with its data folder (a crash leaves it behind).

@@ -194,6 +194,7 @@ int runChild(const Slot& slot, const RandomRunsConfig& config) {
     RandomSettings settings;
     settings.assetsDir = config.assetsDir;
     settings.frames = config.frames;
+    settings.warmUp = config.warmUp;
     settings.started = [&shared](const std::string& dir) {
         copyText(shared.dataDir, sizeof shared.dataDir, dir);
     };

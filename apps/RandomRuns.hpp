@@ -28,6 +28,7 @@ struct RandomRunsConfig {
     std::string executable;  // the program a reproduction command names
     int threads = 1;         // the runs' --threads (one: no art is decoded ahead of its use)
     bool stats = false;      // times, and the peak memory of each ten minutes of game time
+    bool warmUp = false;     // each run first passes once through every screen
 };
 
 // "17" or "1-1000" (first <= last); nullopt when malformed.

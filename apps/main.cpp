@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         rc.executable = ec ? std::string(argv[0]) : exe.string();
         rc.threads = o.threads > 0 ? o.threads : 1;
         rc.stats = o.stats;
+        rc.warmUp = o.warmUp;
         // Set before any run is forked: each starts with them. A random run draws nothing but
         // its snapshots and canvases, so art is decoded only where they need it, unless asked.
         eng::Renderer::setDefaultThreads(rc.threads);

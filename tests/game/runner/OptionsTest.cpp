@@ -72,6 +72,7 @@ TEST(Options, RefusesWhatItCannotUse) {
         {{"--random-play", "1", "--jobs", "0"}, "--jobs wants a number"},
         {{"--jobs", "2"}, "go with --random-play"},
         {{"--headless", "--script", "a", "--decode-all"}, "go with --random-play"},
+        {{"--headless", "--script", "a", "--warm-up"}, "go with --random-play"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorContains);
@@ -83,7 +84,7 @@ TEST(Options, RefusesWhatItCannotUse) {
 
 TEST(Options, RandomPlayTakesItsSeedsAndPlaysHeadless) {
     const auto r = parse({"--random-play", "5-1004", "--frames=300", "--jobs", "2", "--failures",
-                          "f", "--decode-all", "--stats", "--threads", "1"});
+                          "f", "--decode-all", "--warm-up", "--stats", "--threads", "1"});
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->mode, app::Options::Mode::Headless);
     EXPECT_EQ(r.options->randomPlay, "5-1004");
@@ -91,6 +92,7 @@ TEST(Options, RandomPlayTakesItsSeedsAndPlaysHeadless) {
     EXPECT_EQ(r.options->jobs, 2);
     EXPECT_EQ(r.options->failuresDir, "f");
     EXPECT_TRUE(r.options->decodeAll);
+    EXPECT_TRUE(r.options->warmUp);
 }
 
 TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
@@ -102,7 +104,8 @@ TEST(Options, HelpNeedsNoScriptAndTheTextNamesEveryOption) {
          {"--headless",    "--script",    "--size",           "--data",     "--assets",
           "--seed",        "--feed-url",  "--offline",        "--dump",     "--shots",
           "--stats",       "--demo-feed", "--exit-when-done", "--verbose",  "--threads",
-          "--random-play", "--frames",    "--jobs",           "--failures", "--decode-all"}) {
+          "--random-play", "--frames",    "--jobs",           "--failures", "--decode-all",
+          "--warm-up"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

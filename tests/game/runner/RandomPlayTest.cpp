@@ -232,6 +232,30 @@ TEST(RandomPlay, TheWayBackFindsTheActivitySelectFromEachScreenAndOverlay) {
     }
 }
 
+TEST(RandomPlay, TheWarmUpGoesThroughEveryScreenAndEndsOnTheActivitySelect) {
+    for (const RandomCase& c :
+         {caseWith(768, RandomCase::Feed::Offline), caseWith(1080, RandomCase::Feed::DemoFeed)}) {
+        SCOPED_TRACE(c.describe());
+        const Feed feed(c);
+        auto session = sessionFor(app::randomSessionConfig(c, kAssets, feed.url()));
+        ASSERT_TRUE(session);
+        RandomPlayer player(*session, c);
+        ASSERT_EQ(player.start(0).exitCode, app::kExitOk);
+        const app::RunOutcome o = player.warmUp();
+        EXPECT_EQ(o.exitCode, app::kExitOk) << o.message << "\n" << player.script();
+        EXPECT_EQ(app::screenName(app::currentScene()), "LevelSelect");
+        // A step is written only when its node showed: each of these says its screen was met.
+        const std::string& script = player.script();
+        for (const char* step :
+             {"drag node soapApplier", "tap node hairItems3", "tap node hairItems2",
+              "tap node cameraButton", "tap node shareButton", "tap node homeButton"}) {
+            EXPECT_NE(script.find(step), std::string::npos) << step << "\n" << script;
+        }
+        const bool offline = c.feed == RandomCase::Feed::Offline;
+        EXPECT_EQ(script.ends_with("online off\n"), offline);
+    }
+}
+
 TEST(RandomPlay, TheWayBackSaysWhereItIsStuckAndEndsOnTheFailingCheck) {
     const RandomCase c = caseWith(768, RandomCase::Feed::Offline);
     auto session = sessionFor(app::randomSessionConfig(c, kAssets, ""));
