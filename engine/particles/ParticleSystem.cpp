@@ -10,6 +10,7 @@
 
 #include "engine/actions/Action.hpp"
 #include "engine/base/Log.hpp"
+#include "engine/render/Blend.hpp"
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
@@ -274,7 +275,9 @@ void ParticleSystem::draw(RenderQueue& queue, const Affine& world, std::uint8_t 
     BatchCommand batch;
     batch.texture = m_texture.get();
     batch.transform = world;
-    batch.blend = m_desc.blend;
+    // Each particle is texel × its colour premultiplied (the batch's tint); the description's
+    // pair is meant for straight-alpha art, ours is premultiplied.
+    batch.blend = blend::forPremultipliedSource(m_desc.blend);
     batch.items.reserve(m_particles.size());
     const bool grouped = m_desc.positionType == ParticlePositionType::Grouped;
     for (const Particle& p : m_particles) {

@@ -1,6 +1,8 @@
 // A particle emitter node built from a particle description: gravity or radius mode, emission
 // at maxParticles / lifespan per second, per-particle colour, size and rotation interpolated
-// over each particle's life, and the three position types. Drawn as one BatchCommand.
+// over each particle's life, and the three position types. Drawn as one BatchCommand: each
+// particle the texture times its colour, blended as the description's pair means for the
+// straight-alpha art it was made with (our textures are premultiplied).
 // Randomness comes from a per-system generator seeded from a process-wide particle seed, so a
 // headless run with the same seed shows the same particles.
 // Depends on the scene graph (Node, scheduler), the render queue and ParticleLoader.
@@ -84,6 +86,8 @@ public:
 
     [[nodiscard]] ParticlePositionType positionType() const { return m_desc.positionType; }
     void setPositionType(ParticlePositionType t) { m_desc.positionType = t; }
+    // The pair as a description gives it, for straight-alpha art; drawn as
+    // blend::forPremultipliedSource turns it.
     [[nodiscard]] BlendFunc blendFunc() const { return m_desc.blend; }
     void setBlendFunc(BlendFunc b) { m_desc.blend = b; }
     [[nodiscard]] Texture* texture() const { return m_texture.get(); }

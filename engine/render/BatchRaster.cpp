@@ -1,10 +1,11 @@
 // The particle batch span loop (see BatchRaster.hpp). For each item: the same placement as a
 // quad of the texture (geom::place), its bounds clipped; per row the columns its outline may
 // cover; per pixel the centre mapped back to texel space by a fixed-point step along the row,
-// a bilinear sample, the item's tint, the edge coverage and the blend. The four pairs particle
-// systems use with every channel written, (ONE, 1−SRC_ALPHA), (SRC_ALPHA, 1−SRC_ALPHA),
-// (ONE, ONE) and (SRC_ALPHA, ONE), have loops of their own on packed channels; every other
-// pair or colour mask hands whole rows to blend::blendSpan, the exact per-pixel formula.
+// a bilinear sample, the item's tint, the edge coverage and the blend. With every channel
+// written, (ONE, 1−SRC_ALPHA) and (ONE, ONE), which particle descriptions' pairs become on our
+// premultiplied textures, and (SRC_ALPHA, 1−SRC_ALPHA) and (SRC_ALPHA, ONE) as GL has them on
+// premultiplied texels, have loops of their own on packed channels; every other pair or
+// colour mask hands whole rows to blend::blendSpan, the exact per-pixel formula.
 // Depends on Blend, Pixel, RenderGeometry and Texture.
 #include "engine/render/BatchRaster.hpp"
 

@@ -56,6 +56,11 @@ constexpr Plan plan(pixman_op_t op, bool colourTimesAlpha = false) {
 
 }  // namespace
 
+BlendFunc forPremultipliedSource(BlendFunc straightPair) {
+    if (straightPair.src == gl::SRC_ALPHA) straightPair.src = gl::ONE;
+    return straightPair;
+}
+
 bool isKnownFactor(std::uint32_t factor) {
     switch (factor) {
         case gl::ZERO:

@@ -47,6 +47,14 @@ inline constexpr int kNoOp = -1;
 // (Sα² + 1 − Sα < 1), which a saved PNG or a frame grab would show as holes.
 [[nodiscard]] std::optional<Plan> pixmanPlan(BlendFunc func);
 
+// The pair that draws premultiplied texels as `straightPair` draws straight-alpha ones.
+// Particle editors write their descriptions for straight-alpha art, where SRC_ALPHA multiplies
+// the colour by its alpha; a premultiplied texel tinted by a premultiplied colour carries that
+// product already, so SRC_ALPHA as the source factor becomes ONE, exactly (alpha takes ONE
+// under SRC_ALPHA anyway, above): (SRC_ALPHA, 1−SRC_ALPHA) is drawn as (ONE, 1−SRC_ALPHA),
+// (SRC_ALPHA, ONE) as (ONE, ONE). Other source factors have no such form and are kept.
+[[nodiscard]] BlendFunc forPremultipliedSource(BlendFunc straightPair);
+
 // True for the GL factor enums blendPixel understands.
 [[nodiscard]] bool isKnownFactor(std::uint32_t factor);
 

@@ -1,16 +1,26 @@
 // The emitter on descriptions built in memory: emission rate, duration, motion in both modes,
-// interpolation over a particle's life, position types, drawing, and repeatable randomness.
+// interpolation over a particle's life, position types, drawing (down to the pixels of a
+// particle under each blend pair the game's descriptions use), and repeatable randomness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "engine/particles/ParticleSystem.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/render/Pixel.hpp"
 #include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "support/ImageCompare.hpp"
 
 namespace {
 
@@ -37,8 +47,9 @@ struct Fixture {
         rt.stage().setDrawingEnabled(false);
         rt.runFrames(1);
     }
-    ParticleSystem* add(const ParticleDescription& d, eng::Node* parent = nullptr) {
-        ParticleSystem* ps = ParticleSystem::createWithDescription(d);
+    ParticleSystem* add(const ParticleDescription& d, eng::Node* parent = nullptr,
+                        eng::Texture* texture = nullptr) {
+        ParticleSystem* ps = ParticleSystem::createWithDescription(d, texture);
         (parent ? parent : scene)->addChild(ps);
         return ps;
     }
@@ -261,7 +272,9 @@ TEST(ParticleDrawing, OneBatchWithTheBlendAndTheOpacity) {
     f.scene->visit(queue, eng::Affine::identity(), 255);
     ASSERT_EQ(queue.entries().size(), 1u);
     const auto& batch = std::get<eng::BatchCommand>(queue.entries().front().command);
-    EXPECT_EQ(batch.blend, eng::kBlendAdditive);
+    // The description's 770/1 on premultiplied texels, as the system still reports it.
+    EXPECT_EQ(batch.blend, (eng::BlendFunc{eng::gl::ONE, eng::gl::ONE}));
+    EXPECT_EQ(ps->blendFunc(), eng::kBlendAdditive);
     EXPECT_EQ(batch.texture, ps->texture());
     ASSERT_EQ(batch.items.size(), ps->particleCount());
     EXPECT_EQ(batch.items.front().color, (eng::Color4B{255, 128, 0, 128}));
@@ -288,6 +301,125 @@ TEST(ParticleDrawing, InvisibleParticlesAreLeftOutOfTheBatch) {
         f.rt.runSeconds(0.2);
         ASSERT_GT(ps->particleCount(), 0u);
         EXPECT_EQ(f.batch().items.size(), c.drawn ? ps->particleCount() : 0u);
+    }
+}
+
+// The blend pairs of the game's particle descriptions (assets/*.plist), as the editors mean
+// them: drawn with straight-alpha art.
+struct DescribedPair {
+    const char* name;
+    eng::BlendFunc func;
+};
+constexpr DescribedPair kDescribedPairs[] = {
+    {"770/771", {eng::gl::SRC_ALPHA, eng::gl::ONE_MINUS_SRC_ALPHA}},
+    {"770/1", {eng::gl::SRC_ALPHA, eng::gl::ONE}},
+};
+
+double describedFactor(std::uint32_t factor, double sa) {
+    switch (factor) {
+        case eng::gl::ONE:
+            return 1;
+        case eng::gl::SRC_ALPHA:
+            return sa;
+        case eng::gl::ONE_MINUS_SRC_ALPHA:
+            return 1 - sa;
+        default:
+            ADD_FAILURE() << "no reference for factor " << factor;
+            return 0;
+    }
+}
+
+// GL's equation for `pair` in doubles, with the source the editors draw: the texel's straight
+// colour times the particle's colour, alpha times alpha; onto the premultiplied `dst`. As
+// everywhere in the engine, SRC_ALPHA scales colour only and alpha composites as coverage.
+std::uint32_t describedBlend(eng::BlendFunc pair, std::uint32_t texel, eng::Color4F colour,
+                             std::uint32_t dst) {
+    namespace px = eng::px;
+    const double ta = px::alpha(texel) / 255.0;
+    const double sa = ta * colour.a;
+    const auto straight = [&](std::uint32_t c, float tint) {
+        return ta > 0 ? c / 255.0 / ta * tint : 0.0;
+    };
+    const double fs = describedFactor(pair.src, sa), fd = describedFactor(pair.dst, sa);
+    const double fsAlpha = pair.src == eng::gl::SRC_ALPHA ? 1.0 : fs;
+    const auto channel = [](double v) {
+        return static_cast<std::uint32_t>(std::lround(std::min(1.0, v) * 255.0));
+    };
+    const auto mix = [&](double s, std::uint32_t d) { return channel(s * fs + d / 255.0 * fd); };
+    return px::pack(channel(sa * fsAlpha + px::alpha(dst) / 255.0 * fd),
+                    mix(straight(px::red(texel), colour.r), px::red(dst)),
+                    mix(straight(px::green(texel), colour.g), px::green(dst)),
+                    mix(straight(px::blue(texel), colour.b), px::blue(dst)));
+}
+
+TEST(ParticleDrawing, PixelsAreTextureTimesColourBlendedAsDescribed) {
+    // The table holds every pair the shipped descriptions use.
+    const char* assets = std::getenv("MAKEOVER_ASSETS");
+    ASSERT_TRUE(assets && *assets);
+    for (const auto& entry : std::filesystem::directory_iterator(assets)) {
+        if (entry.path().extension() != ".plist") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto d = eng::loadParticleDescription(entry.path().string());
+        ASSERT_TRUE(d.has_value());
+        EXPECT_TRUE(std::any_of(std::begin(kDescribedPairs), std::end(kDescribedPairs),
+                                [&](const DescribedPair& p) { return p.func == d->blend; }))
+            << "no drawing check for blend " << d->blend.src << "/" << d->blend.dst;
+    }
+
+    namespace px = eng::px;
+    struct Art {
+        const char* name;
+        std::uint32_t texel;  // premultiplied
+    };
+    // White as the smoke, the drops and the powder are (opaque at the heart, soft towards the
+    // rim), and a coloured one as the flowers and hearts.
+    const Art arts[] = {{"white", px::premultiply(255, 255, 255, 255)},
+                        {"soft white", px::premultiply(255, 255, 255, 100)},
+                        {"coloured", px::premultiply(250, 170, 60, 210)}};
+    const eng::Color4F tints[] = {{1, 1, 1, 1}, {0.4f, 0.8f, 1, 1}};
+    const float alphas[] = {1, 0.55f, 0.2f};
+    // A face, and a translucent canvas where the alpha rule shows.
+    const std::uint32_t backgrounds[] = {px::premultiply(232, 196, 170, 255),
+                                         px::premultiply(30, 60, 120, 140)};
+    constexpr int kSide = 32;
+    for (const DescribedPair& pair : kDescribedPairs) {
+        for (const Art& art : arts) {
+            for (eng::Color4F colour : tints) {
+                for (float alpha : alphas) {
+                    colour.a = alpha;
+                    SCOPED_TRACE(testing::Message()
+                                 << pair.name << ", " << art.name << " art, colour " << colour.r
+                                 << " " << colour.g << " " << colour.b << " at alpha " << alpha);
+                    Fixture f;
+                    eng::Image image(8, 8);
+                    image.fill(art.texel);
+                    ParticleDescription d = still();
+                    d.maxParticles = 1;
+                    d.lifespan = 0.5f;  // one particle, born after half a second
+                    d.startSize = 24;
+                    d.startColor = d.finishColor = colour;
+                    d.blend = pair.func;
+                    d.sourcePosition = {kSide / 2.f, kSide / 2.f};
+                    ParticleSystem* ps = f.add(d, nullptr, eng::Texture::create(std::move(image)));
+                    f.rt.runSeconds(0.6);
+                    ASSERT_EQ(ps->particleCount(), 1u);
+                    eng::RenderQueue queue;
+                    f.scene->visit(queue, eng::Affine::identity(), 255);
+                    for (std::uint32_t background : backgrounds) {
+                        eng::Image target(kSide, kSide);
+                        target.fill(background);
+                        eng::Renderer renderer;
+                        renderer.setParallel(false);
+                        renderer.execute(queue, target);
+                        const std::uint32_t expected =
+                            describedBlend(pair.func, art.texel, colour, background);
+                        // Well inside the particle, where every sample is the texel itself.
+                        EXPECT_TRUE(testsupport::pixelAt(target, kSide / 2, kSide / 2, expected, 1))
+                            << "over " << testsupport::describePixel(background);
+                    }
+                }
+            }
+        }
     }
 }
 
