@@ -28,21 +28,14 @@
 
 #include "apps/DemoFeed.hpp"
 #include "bench/BareFloor.hpp"
-#include "engine/host/NativeCallbacks.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
-#include "engine/runtime/HeadlessServices.hpp"
-#include "engine/scene/Application.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
-#include "engine/services/HttpClient.hpp"
-#include "game/Game.hpp"
-#include "game/app/AdmobHelper.hpp"
-#include "game/app/GameState.hpp"
-#include "game/app/ScreenManager.hpp"
+#include "game/app/GameStartup.hpp"
 
 namespace {
 
@@ -88,44 +81,32 @@ struct World {
     std::string dataDir;
     std::unique_ptr<app::DemoFeed> feed;  // outlives the HTTP client that talks to it
     std::unique_ptr<eng::HeadlessRuntime> rt;
-    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<game::GameStartup> startup;
 
     World(int width, int height, const Moment& moment) {
         char pattern[] = "/tmp/makeover-bench-XXXXXX";
         dataDir = mkdtemp(pattern) ? pattern : "/tmp";
-        game::resetProcessVariables();
-        game::ScreenManager::clearScreens();
-        eng::NativeCallbacks::clear();
         rt = std::make_unique<eng::HeadlessRuntime>(
             eng::HeadlessConfig{{static_cast<float>(width), static_cast<float>(height)}});
-        eng::HeadlessServicesConfig config;
-        config.dataDir = dataDir;
-        config.assetPaths = {assetsDir()};
-        config.online = moment.feed;
-        services = std::make_unique<eng::HeadlessServices>(config);
-        // Started with the services in place, so that its log line goes to the run's record.
+        game::StartupConfig config;
+        config.services.dataDir = dataDir;
+        config.services.assetPaths = {assetsDir()};
+        config.services.online = moment.feed;
+        // Nothing leaves this machine: the game's feed address becomes the demo feed, and every
+        // other address off it is refused.
         if (moment.feed) {
             feed = app::DemoFeed::start(std::filesystem::path(assetsDir()) / "demo-feed");
             if (!feed) {
                 problem = "the demo feed cannot be served";
                 return;
             }
+            config.feedUrl = feed->feedUrl();
         }
-        // Nothing leaves this machine: the game's feed address becomes the demo feed (or is
-        // refused), and every connection is checked again when it is made.
-        services->http().setAddressFilter(
-            [url = feed ? feed->feedUrl()
-                        : std::string()](const std::string& address) -> std::optional<std::string> {
-                if (address != game::bannerFeedUrl) return address;
-                if (url.empty()) return std::nullopt;
-                return url;
-            });
-        services->http().setLoopbackOnly(true);
-        game::nativeEntry();
-        eng::Application* app = eng::Application::instance();
-        eng::Stage::instance().setApplication(app);
-        (void)app->contextAttributes();
-        (void)app->didFinishLaunching();
+        startup = std::make_unique<game::GameStartup>(config);
+        if (!startup->launch()) {
+            problem = "the game did not launch";
+            return;
+        }
         for (const Step& step : moment.steps) {
             if (step.tap && std::string(step.tap) == "back") {
                 rt->back();
@@ -149,11 +130,8 @@ struct World {
         }
     }
     ~World() {
-        game::shutdownApplication();
-        game::ScreenManager::clearScreens();
-        rt.reset();  // the scenes go before the services they might call
-        services.reset();
-        eng::NativeCallbacks::clear();
+        startup.reset();
+        rt.reset();
         std::error_code ec;
         if (dataDir != "/tmp") std::filesystem::remove_all(dataDir, ec);
     }
