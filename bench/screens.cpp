@@ -8,7 +8,8 @@
 // same process.
 //
 // The moments are reached by playing the game headless from its launch (taps by node name,
-// virtual seconds), as the scenario scripts do; add a moment to kMoments when a screen lands.
+// virtual seconds), as the scenario scripts do; they are the drawing-less test's too
+// (tests/support/ScreenMoments.hpp), where a moment is added when a screen lands.
 // The poster's moment is fed by the runner's demo feed (assets/demo-feed served on 127.0.0.1
 // for the run; every other address is refused), its answers handed over on fixed frames as in
 // any headless run.
@@ -32,10 +33,9 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
-#include "engine/scene/Layer.hpp"
-#include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/app/GameStartup.hpp"
+#include "tests/support/ScreenMoments.hpp"
 
 namespace {
 
@@ -44,37 +44,7 @@ std::string assetsDir() {
     return MAKEOVER_BENCH_ASSETS;
 }
 
-// One step towards a moment: tap the named node, then wait.
-struct Step {
-    const char* tap;  // nullptr: none; "back": the back key
-    double wait;
-};
-
-struct Moment {
-    const char* name;
-    std::vector<Step> steps;
-    bool feed = false;            // online, with the demo feed as the banner feed
-    const char* shows = nullptr;  // a node that must be visible and at rest by then
-};
-
-const std::vector<Moment>& moments() {
-    static const std::vector<Moment> list = {
-        {"title-loading", {{nullptr, 2.0}}},
-        {"title", {{nullptr, 8.5}}},
-        // Over the title as in "title": the poster holds it (the loading bar full), its
-        // entrance and the dimmer's fade long over.
-        {"poster", {{nullptr, 8.5}}, true, "poster"},
-        {"exit-alert", {{nullptr, 8.5}, {"back", 0.5}}},
-        {"select", {{nullptr, 8.0}, {"playButton", 2.0}}},
-        {"loading", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 2.2}}},
-        {"spa", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 4.0}}},
-        {"makeup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons2", 4.5}}},
-        {"dressup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}}},
-        {"photo",
-         {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 1.3}}},
-    };
-    return list;
-}
+using test::ScreenMoment;
 
 // The game launched on a headless stage of the given size, played to a moment.
 struct World {
@@ -83,7 +53,7 @@ struct World {
     std::unique_ptr<eng::HeadlessRuntime> rt;
     std::unique_ptr<game::GameStartup> startup;
 
-    World(int width, int height, const Moment& moment) {
+    World(int width, int height, const ScreenMoment& moment) {
         char pattern[] = "/tmp/makeover-bench-XXXXXX";
         dataDir = mkdtemp(pattern) ? pattern : "/tmp";
         rt = std::make_unique<eng::HeadlessRuntime>(
@@ -107,27 +77,7 @@ struct World {
             problem = "the game did not launch";
             return;
         }
-        for (const Step& step : moment.steps) {
-            if (step.tap && std::string(step.tap) == "back") {
-                rt->back();
-            } else if (step.tap) {
-                eng::Node* node = eng::findNode(eng::Stage::instance().currentScene(), step.tap);
-                if (!node) {
-                    problem = std::string("no node ") + step.tap + " to tap";
-                    return;
-                }
-                const eng::Rect box = node->worldBoundingBox();
-                rt->tap(rt->viewPoint({box.midX(), box.midY()}));
-            }
-            rt->runSeconds(step.wait);
-        }
-        if (moment.shows) {
-            const eng::Node* node =
-                eng::findNode(eng::Stage::instance().currentScene(), moment.shows);
-            if (!node || !node->isVisible() || node->numberOfRunningActions() != 0) {
-                problem = std::string("the ") + moment.shows + " is not shown at rest";
-            }
-        }
+        problem = test::playTo(*rt, moment);
     }
     ~World() {
         startup.reset();
@@ -160,7 +110,7 @@ using bench_floor::floorComposites;
 constexpr int kFrames = 200;
 
 // Arguments: width, height.
-void screenFloor(benchmark::State& state, const Moment& moment) {
+void screenFloor(benchmark::State& state, const ScreenMoment& moment) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     World world(width, height, moment);
     if (!world.problem.empty()) {
@@ -197,7 +147,7 @@ void screenFloor(benchmark::State& state, const Moment& moment) {
 }
 
 // Arguments: width, height, mode (0 plain, 1 one thread, 4 four workers).
-void screenDraw(benchmark::State& state, const Moment& moment) {
+void screenDraw(benchmark::State& state, const ScreenMoment& moment) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     const auto mode = state.range(2);
     World world(width, height, moment);
@@ -232,7 +182,7 @@ void screenDraw(benchmark::State& state, const Moment& moment) {
 const bool kRegistered = [] {
     const auto sizes = {std::pair{768, 1024}, std::pair{1536, 2048}};
     for (const bool draw : {false, true}) {
-        for (const Moment& moment : moments()) {
+        for (const ScreenMoment& moment : test::screenMoments()) {
             const std::string name =
                 std::string(draw ? "BM_ScreenDraw/" : "BM_ScreenFloor/") + moment.name;
             benchmark::internal::Benchmark* b =
