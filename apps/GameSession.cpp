@@ -1,12 +1,10 @@
-// Wiring a run: runtime, services, host and application.
+// Wiring a run: the runtime, the game's start-up (services and application), the host.
 #include "apps/GameSession.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "apps/DesktopHostView.hpp"
 #include "apps/RecordingAudio.hpp"
@@ -15,7 +13,6 @@
 #include "apps/StateDump.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
-#include "engine/host/NativeCallbacks.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/runtime/FrameStats.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
@@ -23,17 +20,15 @@
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
-#include "engine/services/CurlLibrary.hpp"
 #include "engine/services/Files.hpp"
 #include "engine/services/HeadlessAudio.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/Platform.hpp"
 #include "engine/services/SdlAudio.hpp"
 #include "engine/services/SqliteStore.hpp"
-#include "game/Game.hpp"
 #include "game/app/AdmobHelper.hpp"
+#include "game/app/GameStartup.hpp"
 #include "game/app/GameState.hpp"
-#include "game/app/ScreenManager.hpp"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -51,58 +46,7 @@ bool isStoreFile(const std::string& name) { return name.starts_with(kStoreFile);
 // game's.
 constexpr const char* kTitleImages[] = {"bg.png", "title.png", "play_btn.png"};
 
-// A host that is this machine as libcurl gives it back: "localhost", 127.x.y.z in dotted
-// decimal (libcurl normalises other IPv4 spellings to that) or "[::1]".
-bool isLoopbackHost(std::string host) {
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (host == "localhost" || host == "[::1]") return true;
-    if (!host.starts_with("127.")) return false;
-    int dots = 0;
-    int digits = 0;
-    for (char c : host) {
-        if (c == '.') {
-            if (digits == 0) return false;
-            ++dots;
-            digits = 0;
-        } else if (c >= '0' && c <= '9' && ++digits <= 3) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return dots == 3 && digits > 0;
-}
-
 }  // namespace
-
-bool GameSession::isLoopbackAddress(std::string_view url) {
-    // Without libcurl (its loading has said why) nothing could fetch the address anyway.
-    const eng::CurlLibrary* curl = eng::CurlLibrary::get();
-    if (!curl) return false;
-    CURLU* parsed = curl->url();
-    if (!parsed) return false;
-    const std::string text(url);
-    bool local = false;
-    // No guessing of a scheme: "127.0.0.1" alone is not an address.
-    if (curl->url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-        const auto part = [curl, parsed](CURLUPart which) -> std::optional<std::string> {
-            char* value = nullptr;
-            if (curl->url_get(parsed, which, &value, 0) != CURLUE_OK) return std::nullopt;
-            std::string out(value);
-            curl->free(value);
-            return out;
-        };
-        const auto scheme = part(CURLUPART_SCHEME);
-        const auto host = part(CURLUPART_HOST);
-        // User information could make "127.0.0.1@elsewhere" look local.
-        const bool credentials =
-            part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_OPTIONS);
-        local = scheme && (*scheme == "http" || *scheme == "https") && host && !credentials &&
-                isLoopbackHost(*host);
-    }
-    curl->url_cleanup(parsed);
-    return local;
-}
 
 GameSession::GameSession(SessionConfig config) : m_config(std::move(config)) {}
 
@@ -115,11 +59,7 @@ std::unique_ptr<GameSession> GameSession::create(const SessionConfig& config, st
 bool GameSession::setUp(std::string& error) {
     // The runtime first: it resets the Stage, which forgets any services.
     if (!openRuntime(error) || !checkAssets(error) || !makeDataFolder(error)) return false;
-    // A new process: fresh globals, no screens or callbacks left from an earlier run.
-    game::resetProcessVariables();
-    game::ScreenManager::clearScreens();
-    eng::NativeCallbacks::clear();
-    startServices();
+    start();
     if (const std::string problem = dataFolderProblem(); !problem.empty()) {
         if (!m_window) {
             error = "cannot use the data folder " + m_dataDir.string() + ": " + problem;
@@ -127,7 +67,6 @@ bool GameSession::setUp(std::string& error) {
         }
         m_window->showNotice("Settings will not be saved: " + problem, 8.0);
     }
-    keepHttpOnThisMachine();
     if (m_window) {
         wireWindow();
     } else {
@@ -140,12 +79,6 @@ bool GameSession::openRuntime(std::string& error) {
     const eng::Size size{static_cast<float>(m_config.width), static_cast<float>(m_config.height)};
     if (!m_config.window) {
         m_headless = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{size});
-        // Timed frames are composed as the window composes them. Only the stage writes into
-        // its frame (a grab takes it away, which the stage tells the renderer). Untimed runs
-        // compose their grabs alone, far apart: those are split into bands at any size.
-        eng::Renderer& renderer = eng::Stage::instance().renderer();
-        renderer.setSkipUnchanged(m_config.stats);
-        renderer.setThreads(m_config.stats ? 0 : eng::Renderer::defaultThreads());
         m_stats = std::make_unique<eng::FrameStats>();
         return true;
     }
@@ -217,48 +150,43 @@ bool GameSession::makeDataFolder(std::string& error) {
     return true;
 }
 
-void GameSession::startServices() {
-    eng::HeadlessServicesConfig sc;
-    sc.dataDir = m_dataDir.string();
-    sc.assetPaths = {m_config.assetsDir.string()};
-    sc.seed = m_config.seed;
-    sc.online = m_config.online;
-    sc.echoLog = m_config.echoLog;
-    m_services = std::make_unique<eng::HeadlessServices>(sc);
+void GameSession::start() {
+    game::StartupConfig sc;
+    sc.services.dataDir = m_dataDir.string();
+    sc.services.assetPaths = {m_config.assetsDir.string()};
+    sc.services.seed = m_config.seed;
+    sc.services.online = m_config.online;
+    sc.services.echoLog = m_config.echoLog;
+    // HTTP never leaves this machine; the built-in feed address becomes the run's feed.
+    sc.feedUrl = m_config.feedUrl;
+    if (m_headless) {
+        // Timed frames are composed as the window composes them. Only the stage writes into
+        // its frame (a grab takes it away, which the stage tells the renderer). Untimed runs
+        // compose their grabs alone, far apart: those are split into bands at any size.
+        sc.compositor = game::StartupConfig::Compositor{
+            m_config.stats, m_config.stats ? 0 : eng::Renderer::defaultThreads()};
+    } else {
+        sc.compositor.reset();  // the window's own
+    }
+    m_startup = std::make_unique<game::GameStartup>(sc);
     // A long session in the window without a script need not keep every log line.
-    m_services->platform().setRecording(m_config.record);
+    bundle().platform().setRecording(m_config.record);
 }
 
 std::string GameSession::dataFolderProblem() const {
-    const eng::SqliteStore& store = m_services->store();
+    const eng::SqliteStore& store = bundle().store();
     if (!store.isPersistent()) return store.problem();
     std::error_code ec;
-    const std::string files = m_services->files().writablePath();
+    const std::string files = bundle().files().writablePath();
     if (fs::symlink_status(fs::path(files).parent_path(), ec).type() != fs::file_type::directory)
         return files + " is not a folder";
     return {};
 }
 
-void GameSession::keepHttpOnThisMachine() {
-    // HTTP never leaves this machine; the built-in feed address becomes the run's feed.
-    const std::string feed = m_config.feedUrl;
-    m_services->http().setAddressFilter([feed](
-                                            const std::string& url) -> std::optional<std::string> {
-        const std::string target = !feed.empty() && url == game::bannerFeedUrl ? feed : url;
-        if (!isLoopbackAddress(target)) {
-            eng::logf("http", "refused %s: this build only talks to this machine", target.c_str());
-            return std::nullopt;
-        }
-        return target;
-    });
-    // And at connect time, so no redirect or name can lead elsewhere either.
-    m_services->http().setLoopbackOnly(true);
-}
-
 void GameSession::wireWindow() {
     eng::Stage& stage = eng::Stage::instance();
 #if MAKEOVER_WINDOW
-    std::unique_ptr<eng::AudioEngine> device = eng::SdlAudio::open(m_services->files());
+    std::unique_ptr<eng::AudioEngine> device = eng::SdlAudio::open(bundle().files());
 #else
     std::unique_ptr<eng::AudioEngine> device;
 #endif
@@ -272,23 +200,23 @@ void GameSession::wireWindow() {
     // one keeps the headless hand-over: each response arrives on the frame it does in a replay.
     if (!m_config.fixedStep) {
         stage.setBeforeQueueHook({});
-        m_services->http().setHoldResponses(false);
+        bundle().http().setHoldResponses(false);
     }
-    m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
-                                                   m_services->files().writablePath());
+    m_hostView = std::make_unique<DesktopHostView>(bundle().host(), *m_window,
+                                                   bundle().files().writablePath());
     // What this machine did for the game's host calls (a file saved, a browser opened) is told
     // on standard error, as the window's log lines are, but kept out of the game's log record:
     // a headless replay of the session only records those calls, and its dump must match.
     m_hostView->setReporter(
         [](const std::string& text) { std::fprintf(stderr, "host: %s\n", text.c_str()); });
-    m_services->platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
+    bundle().platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
         std::string line(title);
         if (!text.empty()) line += ": " + std::string(text);
         m_window->showNotice(line);
     });
     m_window->setFunctionKeyHandler([this](int n) {
         if (n != 8) return;
-        eng::DesktopHost& host = m_services->host();
+        eng::DesktopHost& host = bundle().host();
         host.setOnline(!host.online());
         std::fprintf(stderr, "host: connectivity switched %s\n", host.online() ? "on" : "off");
         if (m_recorder) m_recorder->online(host.online(), eng::Stage::instance().frameCount());
@@ -298,18 +226,17 @@ void GameSession::wireWindow() {
 
 void GameSession::wireHeadless() {
     // Headless, the record is the box.
-    m_services->platform().setMessageBoxHook([](std::string_view, std::string_view) {});
+    bundle().platform().setMessageBoxHook([](std::string_view, std::string_view) {});
 }
 
 GameSession::~GameSession() {
-    if (m_launched) game::shutdownApplication();
+    // The application and its scenes go first, while the services they might call are there.
+    if (m_startup) m_startup->stop();
     m_hostView.reset();
-    // The scenes go before the services they might call.
     m_headless.reset();
     m_window.reset();
-    m_services.reset();
+    m_startup.reset();
     m_windowAudio.reset();
-    eng::NativeCallbacks::clear();
     if (m_ownsDataDir) {
         setFolderToRemoveOnTermination({});
         std::error_code ec;
@@ -319,17 +246,15 @@ GameSession::~GameSession() {
 }
 
 bool GameSession::launch() {
-    if (m_launched) return true;
-    game::nativeEntry();
-    eng::Application* application = eng::Application::instance();
-    if (!application) return false;
-    eng::Stage& stage = eng::Stage::instance();
-    stage.setApplication(application);
-    (void)application->contextAttributes();
-    m_launched = application->didFinishLaunching();
-    if (m_launched && m_recorder) m_recorder->launch(stage.frameCount());
-    return m_launched;
+    if (m_startup->isLaunched()) return true;
+    if (!m_startup->launch()) return false;
+    if (m_recorder) m_recorder->launch(eng::Stage::instance().frameCount());
+    return true;
 }
+
+bool GameSession::isLaunched() const { return m_startup && m_startup->isLaunched(); }
+
+eng::HeadlessServices& GameSession::bundle() const { return m_startup->services(); }
 
 void GameSession::headlessFrame() {
     eng::Stage& stage = eng::Stage::instance();
@@ -390,8 +315,8 @@ void GameSession::runSeconds(double seconds) {
 void GameSession::record(SessionRecorder& recorder) {
     if (!m_window) return;
     m_recorder = &recorder;
-    recorder.keys(m_services->store().entries());
-    recorder.online(m_services->host().online(), 0);
+    recorder.keys(bundle().store().entries());
+    recorder.online(bundle().host().online(), 0);
     m_window->setInputObserver([this](const eng::WindowInput& in) {
         const eng::Stage& stage = eng::Stage::instance();
         const std::uint64_t frame = stage.frameCount();
@@ -421,52 +346,39 @@ void GameSession::play() {
     while (!isClosed() && !eng::Stage::instance().hasEnded()) runFrames(1);
 }
 
-void GameSession::setOnline(bool online) { m_services->host().setOnline(online); }
+void GameSession::setOnline(bool online) { bundle().host().setOnline(online); }
 
 void GameSession::reward() {
-    if (!m_services->host().reportRewardWatched())
-        eng::logLine("host", "no reward handler installed");
+    if (!bundle().host().reportRewardWatched()) eng::logLine("host", "no reward handler installed");
 }
 
-void GameSession::enterBackground() {
-    if (eng::Application* a = eng::Application::instance()) {
-        a->didEnterBackground();
-    } else {
-        eng::Stage::instance().stopLoop();
-    }
-}
+void GameSession::enterBackground() { eng::Application::enterBackground(); }
 
-void GameSession::enterForeground() {
-    if (eng::Application* a = eng::Application::instance()) {
-        a->willEnterForeground();
-    } else {
-        eng::Stage::instance().startLoop();
-    }
-}
+void GameSession::enterForeground() { eng::Application::enterForeground(); }
 
-eng::KeyValueStore& GameSession::store() { return m_services->store(); }
+eng::KeyValueStore& GameSession::store() { return bundle().store(); }
 
 std::size_t GameSession::finishSaving(std::string& report) {
-    return m_services->store().finishSaving(&report);
+    return bundle().store().finishSaving(&report);
 }
 
-std::string GameSession::writableDir() const { return m_services->files().writablePath(); }
+std::string GameSession::writableDir() const { return bundle().files().writablePath(); }
 
 const eng::HeadlessAudio& GameSession::audioRecord() const {
-    return m_windowAudio ? m_windowAudio->record() : m_services->audio();
+    return m_windowAudio ? m_windowAudio->record() : bundle().audio();
 }
 
 RunRecords GameSession::records() const {
     RunRecords r;
-    for (const auto& c : m_services->host().calls()) r.host.push_back({c.t, c.method, c.args});
+    for (const auto& c : bundle().host().calls()) r.host.push_back({c.t, c.method, c.args});
     const eng::HeadlessAudio& audio = audioRecord();
     for (const auto& c : audio.calls()) r.audio.push_back({c.t, c.call, c.file, c.loop});
     r.music = eng::HeadlessAudio::name(audio.musicState());
     r.effectsVolume = audio.effectsVolume();
-    const eng::Platform& platform = m_services->platform();
+    const eng::Platform& platform = bundle().platform();
     for (const auto& b : platform.messageBoxes()) r.messageBoxes.push_back({b.t, b.title, b.text});
     for (const auto& l : platform.logRecords()) r.log.push_back({l.t, l.tag, l.text});
-    for (const auto& f : m_services->files().listWritable()) {
+    for (const auto& f : bundle().files().listWritable()) {
         if (!isStoreFile(f.name)) r.files.push_back({f.name, f.bytes});
     }
     for (const auto& [name, value] : game::processVariables()) {
@@ -477,8 +389,8 @@ RunRecords GameSession::records() const {
 }
 
 void GameSession::forgetRecords() {
-    m_services->host().clearRecord();
-    m_services->audio().clearRecord();
+    bundle().host().clearRecord();
+    bundle().audio().clearRecord();
 }
 
 std::string GameSession::statsSummary() const {

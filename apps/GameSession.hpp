@@ -24,6 +24,10 @@ class HeadlessServices;
 class WindowRuntime;
 }  // namespace eng
 
+namespace game {
+class GameStartup;
+}  // namespace game
+
 namespace app {
 
 class DesktopHostView;
@@ -60,7 +64,7 @@ public:
     GameSession& operator=(const GameSession&) = delete;
 
     bool launch() override;
-    [[nodiscard]] bool isLaunched() const override { return m_launched; }
+    [[nodiscard]] bool isLaunched() const override;
     void runFrames(std::int64_t n) override;
     void runSeconds(double seconds) override;
     [[nodiscard]] bool isClosed() const override;
@@ -88,21 +92,17 @@ public:
     [[nodiscard]] std::string statsSummary() const;
     [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }
 
-    // Whether an address may be fetched by this run: http(s) on 127.0.0.1 (any 127.x.y.z),
-    // [::1] or localhost, with an optional port and nothing else in the authority. Parsed by
-    // libcurl's URL parser, the one that would fetch it.
-    [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
-
 private:
     explicit GameSession(SessionConfig config);
     [[nodiscard]] bool setUp(std::string& error);
     [[nodiscard]] bool openRuntime(std::string& error);
     [[nodiscard]] bool checkAssets(std::string& error) const;
     [[nodiscard]] bool makeDataFolder(std::string& error);
-    void startServices();
+    // The game's start-up: a fresh process state and the run's services (the bundle).
+    void start();
+    [[nodiscard]] eng::HeadlessServices& bundle() const;
     // Why the data folder cannot be used as it should ("" when it can).
     [[nodiscard]] std::string dataFolderProblem() const;
-    void keepHttpOnThisMachine();
     void wireWindow();
     void wireHeadless();
     void headlessFrame();
@@ -111,11 +111,10 @@ private:
     SessionConfig m_config;
     std::filesystem::path m_dataDir;
     bool m_ownsDataDir = false;
-    bool m_launched = false;
 
     std::unique_ptr<eng::HeadlessRuntime> m_headless;
     std::unique_ptr<eng::WindowRuntime> m_window;
-    std::unique_ptr<eng::HeadlessServices> m_services;
+    std::unique_ptr<game::GameStartup> m_startup;
     std::unique_ptr<RecordingAudio> m_windowAudio;  // real sound with a record beside it
     std::unique_ptr<DesktopHostView> m_hostView;
     std::unique_ptr<eng::FrameStats> m_stats;

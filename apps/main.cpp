@@ -25,6 +25,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/CurlLibrary.hpp"
+#include "engine/services/HttpClient.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     // one.
     if (!o.feedUrl.empty() && !eng::CurlLibrary::get())
         return fail("--feed-url needs libcurl, which cannot be loaded", app::kExitCannotStart);
-    if (!o.feedUrl.empty() && !app::GameSession::isLoopbackAddress(o.feedUrl)) {
+    if (!o.feedUrl.empty() && !eng::HttpClient::isLoopbackAddress(o.feedUrl)) {
         return fail(
             "--feed-url must be an http address on this machine (127.0.0.1, localhost "
             "or [::1], with an optional port)",

@@ -21,6 +21,7 @@
 #include "engine/services/SqliteStore.hpp"
 #include "engine/ui/WidgetButton.hpp"
 #include "game/activities/makeup/Makeup.hpp"
+#include "game/app/GameStartup.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
 
@@ -34,26 +35,24 @@ std::string assetsDir() {
 struct World {
     std::string dataDir;
     std::unique_ptr<eng::HeadlessRuntime> rt;
-    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<game::GameStartup> startup;
 
     World() {
         char pattern[] = "/tmp/makeover-bench-XXXXXX";
         dataDir = mkdtemp(pattern);
-        game::resetProcessVariables();
         rt = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{game::kDesignSize});
-        eng::HeadlessServicesConfig config;
-        config.dataDir = dataDir;
-        config.assetPaths = {assetsDir()};
-        services = std::make_unique<eng::HeadlessServices>(config);
+        game::StartupConfig config;
+        config.services.dataDir = dataDir;
+        config.services.assetPaths = {assetsDir()};
+        startup = std::make_unique<game::GameStartup>(config);
         // Unlocked, so that the tap also lays the rows out.
         for (int lock = 1; lock <= 4; ++lock) {
-            services->store().setBool(game::keys::playVideo(lock), true);
+            startup->services().store().setBool(game::keys::playVideo(lock), true);
         }
     }
     ~World() {
-        game::ScreenManager::clearScreens();
+        startup.reset();
         rt.reset();
-        services.reset();
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
     }

@@ -25,11 +25,11 @@
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderTarget.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
-#include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/Game.hpp"
 #include "game/activities/dressup/Dressup.hpp"
+#include "game/app/GameStartup.hpp"
 #include "game/app/GameState.hpp"
 #include "game/screens/LastScreen.hpp"
 
@@ -47,19 +47,17 @@ std::string scratchDir() {
 struct Game {
     eng::HeadlessRuntime rt{{game::kDesignSize}};
     std::string dir = scratchDir();
-    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<game::GameStartup> startup;
 
     Game() {
-        eng::HeadlessServicesConfig config;
-        config.dataDir = dir;
-        config.assetPaths = {MAKEOVER_BENCH_ASSETS};
-        services = std::make_unique<eng::HeadlessServices>(config);
-        game::resetProcessVariables();
+        game::StartupConfig config;
+        config.services.dataDir = dir;
+        config.services.assetPaths = {MAKEOVER_BENCH_ASSETS};
+        startup = std::make_unique<game::GameStartup>(config);
         game::registerScreens();
     }
     ~Game() {
-        eng::Stage::instance().reset(game::kDesignSize);
-        services.reset();
+        startup.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

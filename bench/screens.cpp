@@ -8,7 +8,8 @@
 // same process.
 //
 // The moments are reached by playing the game headless from its launch (taps by node name,
-// virtual seconds), as the scenario scripts do; add a moment to kMoments when a screen lands.
+// virtual seconds), as the scenario scripts do; they are the drawing-less test's too
+// (tests/support/ScreenMoments.hpp), where a moment is added when a screen lands.
 // The poster's moment is fed by the runner's demo feed (assets/demo-feed served on 127.0.0.1
 // for the run; every other address is refused), its answers handed over on fixed frames as in
 // any headless run.
@@ -28,21 +29,13 @@
 
 #include "apps/DemoFeed.hpp"
 #include "bench/BareFloor.hpp"
-#include "engine/host/NativeCallbacks.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
-#include "engine/runtime/HeadlessServices.hpp"
-#include "engine/scene/Application.hpp"
-#include "engine/scene/Layer.hpp"
-#include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
-#include "engine/services/HttpClient.hpp"
-#include "game/Game.hpp"
-#include "game/app/AdmobHelper.hpp"
-#include "game/app/GameState.hpp"
-#include "game/app/ScreenManager.hpp"
+#include "game/app/GameStartup.hpp"
+#include "tests/support/ScreenMoments.hpp"
 
 namespace {
 
@@ -51,109 +44,44 @@ std::string assetsDir() {
     return MAKEOVER_BENCH_ASSETS;
 }
 
-// One step towards a moment: tap the named node, then wait.
-struct Step {
-    const char* tap;  // nullptr: none; "back": the back key
-    double wait;
-};
-
-struct Moment {
-    const char* name;
-    std::vector<Step> steps;
-    bool feed = false;            // online, with the demo feed as the banner feed
-    const char* shows = nullptr;  // a node that must be visible and at rest by then
-};
-
-const std::vector<Moment>& moments() {
-    static const std::vector<Moment> list = {
-        {"title-loading", {{nullptr, 2.0}}},
-        {"title", {{nullptr, 8.5}}},
-        // Over the title as in "title": the poster holds it (the loading bar full), its
-        // entrance and the dimmer's fade long over.
-        {"poster", {{nullptr, 8.5}}, true, "poster"},
-        {"exit-alert", {{nullptr, 8.5}, {"back", 0.5}}},
-        {"select", {{nullptr, 8.0}, {"playButton", 2.0}}},
-        {"loading", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 2.2}}},
-        {"spa", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 4.0}}},
-        {"makeup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons2", 4.5}}},
-        {"dressup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}}},
-        {"photo",
-         {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 1.3}}},
-    };
-    return list;
-}
+using test::ScreenMoment;
 
 // The game launched on a headless stage of the given size, played to a moment.
 struct World {
     std::string dataDir;
     std::unique_ptr<app::DemoFeed> feed;  // outlives the HTTP client that talks to it
     std::unique_ptr<eng::HeadlessRuntime> rt;
-    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<game::GameStartup> startup;
 
-    World(int width, int height, const Moment& moment) {
+    World(int width, int height, const ScreenMoment& moment) {
         char pattern[] = "/tmp/makeover-bench-XXXXXX";
         dataDir = mkdtemp(pattern) ? pattern : "/tmp";
-        game::resetProcessVariables();
-        game::ScreenManager::clearScreens();
-        eng::NativeCallbacks::clear();
         rt = std::make_unique<eng::HeadlessRuntime>(
             eng::HeadlessConfig{{static_cast<float>(width), static_cast<float>(height)}});
-        eng::HeadlessServicesConfig config;
-        config.dataDir = dataDir;
-        config.assetPaths = {assetsDir()};
-        config.online = moment.feed;
-        services = std::make_unique<eng::HeadlessServices>(config);
-        // Started with the services in place, so that its log line goes to the run's record.
+        game::StartupConfig config;
+        config.services.dataDir = dataDir;
+        config.services.assetPaths = {assetsDir()};
+        config.services.online = moment.feed;
+        // Nothing leaves this machine: the game's feed address becomes the demo feed, and every
+        // other address off it is refused.
         if (moment.feed) {
             feed = app::DemoFeed::start(std::filesystem::path(assetsDir()) / "demo-feed");
             if (!feed) {
                 problem = "the demo feed cannot be served";
                 return;
             }
+            config.feedUrl = feed->feedUrl();
         }
-        // Nothing leaves this machine: the game's feed address becomes the demo feed (or is
-        // refused), and every connection is checked again when it is made.
-        services->http().setAddressFilter(
-            [url = feed ? feed->feedUrl()
-                        : std::string()](const std::string& address) -> std::optional<std::string> {
-                if (address != game::bannerFeedUrl) return address;
-                if (url.empty()) return std::nullopt;
-                return url;
-            });
-        services->http().setLoopbackOnly(true);
-        game::nativeEntry();
-        eng::Application* app = eng::Application::instance();
-        eng::Stage::instance().setApplication(app);
-        (void)app->contextAttributes();
-        (void)app->didFinishLaunching();
-        for (const Step& step : moment.steps) {
-            if (step.tap && std::string(step.tap) == "back") {
-                rt->back();
-            } else if (step.tap) {
-                eng::Node* node = eng::findNode(eng::Stage::instance().currentScene(), step.tap);
-                if (!node) {
-                    problem = std::string("no node ") + step.tap + " to tap";
-                    return;
-                }
-                const eng::Rect box = node->worldBoundingBox();
-                rt->tap(rt->viewPoint({box.midX(), box.midY()}));
-            }
-            rt->runSeconds(step.wait);
+        startup = std::make_unique<game::GameStartup>(config);
+        if (!startup->launch()) {
+            problem = "the game did not launch";
+            return;
         }
-        if (moment.shows) {
-            const eng::Node* node =
-                eng::findNode(eng::Stage::instance().currentScene(), moment.shows);
-            if (!node || !node->isVisible() || node->numberOfRunningActions() != 0) {
-                problem = std::string("the ") + moment.shows + " is not shown at rest";
-            }
-        }
+        problem = test::playTo(*rt, moment);
     }
     ~World() {
-        game::shutdownApplication();
-        game::ScreenManager::clearScreens();
-        rt.reset();  // the scenes go before the services they might call
-        services.reset();
-        eng::NativeCallbacks::clear();
+        startup.reset();
+        rt.reset();
         std::error_code ec;
         if (dataDir != "/tmp") std::filesystem::remove_all(dataDir, ec);
     }
@@ -182,7 +110,7 @@ using bench_floor::floorComposites;
 constexpr int kFrames = 200;
 
 // Arguments: width, height.
-void screenFloor(benchmark::State& state, const Moment& moment) {
+void screenFloor(benchmark::State& state, const ScreenMoment& moment) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     World world(width, height, moment);
     if (!world.problem.empty()) {
@@ -219,7 +147,7 @@ void screenFloor(benchmark::State& state, const Moment& moment) {
 }
 
 // Arguments: width, height, mode (0 plain, 1 one thread, 4 four workers).
-void screenDraw(benchmark::State& state, const Moment& moment) {
+void screenDraw(benchmark::State& state, const ScreenMoment& moment) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     const auto mode = state.range(2);
     World world(width, height, moment);
@@ -254,7 +182,7 @@ void screenDraw(benchmark::State& state, const Moment& moment) {
 const bool kRegistered = [] {
     const auto sizes = {std::pair{768, 1024}, std::pair{1536, 2048}};
     for (const bool draw : {false, true}) {
-        for (const Moment& moment : moments()) {
+        for (const ScreenMoment& moment : test::screenMoments()) {
             const std::string name =
                 std::string(draw ? "BM_ScreenDraw/" : "BM_ScreenFloor/") + moment.name;
             benchmark::internal::Benchmark* b =

@@ -25,10 +25,10 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
-#include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/activities/spa/Spa.hpp"
+#include "game/app/GameStartup.hpp"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr int kWidth = 768, kHeight = 1024;
 struct SpaBench {
     std::string dataDir;
     std::unique_ptr<eng::HeadlessRuntime> rt;
-    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<game::GameStartup> startup;
     game::Spa* spa = nullptr;
 
     SpaBench() {
@@ -46,18 +46,18 @@ struct SpaBench {
         dataDir = mkdtemp(dir) ? dir : "/tmp";
         rt = std::make_unique<eng::HeadlessRuntime>(
             eng::HeadlessConfig{{static_cast<float>(kWidth), static_cast<float>(kHeight)}});
-        eng::HeadlessServicesConfig config;
-        config.dataDir = dataDir;
-        config.assetPaths = {MAKEOVER_BENCH_ASSETS};
-        services = std::make_unique<eng::HeadlessServices>(config);
+        game::StartupConfig config;
+        config.services.dataDir = dataDir;
+        config.services.assetPaths = {MAKEOVER_BENCH_ASSETS};
+        startup = std::make_unique<game::GameStartup>(config);
         eng::Scene* scene = game::Spa::createScene();
         rt->stage().runWithScene(scene);
         rt->runSeconds(1.5);
         spa = dynamic_cast<game::Spa*>(scene->children().front().get());
     }
     ~SpaBench() {
-        rt.reset();  // the scene goes before the services it might call
-        services.reset();
+        startup.reset();  // the scene goes before the services it might call
+        rt.reset();
         std::error_code ec;
         if (dataDir != "/tmp") std::filesystem::remove_all(dataDir, ec);
     }

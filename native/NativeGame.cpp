@@ -14,9 +14,7 @@
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/Platform.hpp"
-#include "game/Game.hpp"
-#include "game/app/GameState.hpp"
-#include "game/app/ScreenManager.hpp"
+#include "game/app/GameStartup.hpp"
 
 namespace native {
 namespace {
@@ -28,7 +26,7 @@ constexpr std::string_view kTag = "native";
 constexpr std::int32_t kMaxSide = 8192;
 
 struct Running {
-    std::unique_ptr<eng::HeadlessServices> services;
+    std::unique_ptr<game::GameStartup> startup;
     std::unique_ptr<eng::JniHost> jniHost;
     eng::Size size;
 };
@@ -142,24 +140,22 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
     stage.reset(r->size);
     // Frames are drawn when the host asks for one, not in every step.
     stage.setDrawingEnabled(false);
-    game::resetProcessVariables();
-    game::ScreenManager::clearScreens();
-    eng::NativeCallbacks::clear();
 
-    eng::HeadlessServicesConfig sc;
-    sc.dataDir = config->dataDir;
-    sc.assetPaths = {config->assetsDir};
-    sc.seed = config->seed != 0 ? config->seed
-                                : static_cast<std::uint32_t>(
-                                      std::chrono::steady_clock::now().time_since_epoch().count());
-    sc.echoLog = true;
-    r->services = std::make_unique<eng::HeadlessServices>(sc);
+    game::StartupConfig sc;
+    sc.services.dataDir = config->dataDir;
+    sc.services.assetPaths = {config->assetsDir};
+    sc.services.seed = config->seed != 0
+                           ? config->seed
+                           : static_cast<std::uint32_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count());
+    sc.services.echoLog = true;
+    sc.thisMachineOnly = config->loopbackOnly != 0;
+    r->startup = std::make_unique<game::GameStartup>(sc);
     // A phone keeps no record of its log, and never holds a frame for the network: responses
     // are taken as they come.
-    r->services->platform().setRecording(false);
+    r->startup->services().platform().setRecording(false);
     stage.setBeforeQueueHook({});
-    r->services->http().setHoldResponses(false);
-    if (config->loopbackOnly) r->services->http().setLoopbackOnly(true);
+    r->startup->services().http().setHoldResponses(false);
     // The host's own thread reaches the game's callbacks through the main-thread queue.
     eng::NativeCallbacks::setHostThreadDispatcher(
         [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
@@ -172,18 +168,12 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
         eng::logLine(kTag, "no Java VM loaded the library: the desktop host stands in");
     }
 
-    game::nativeEntry();
-    eng::Application* application = eng::Application::instance();
+    game::GameStartup& startup = *r->startup;
     running() = std::move(r);
-    if (!application) {
-        eng::logLine(kTag, "cannot start: the game made no application");
-        tearDown();
-        return MAKEOVER_START_FAILED;
-    }
-    stage.setApplication(application);
-    (void)application->contextAttributes();
-    if (!application->didFinishLaunching()) {
-        eng::logLine(kTag, "cannot start: the game did not launch");
+    if (!startup.launch()) {
+        eng::logLine(kTag, eng::Application::instance()
+                               ? "cannot start: the game did not launch"
+                               : "cannot start: the game made no application");
         tearDown();
         return MAKEOVER_START_FAILED;
     }
@@ -200,14 +190,10 @@ void NativeGame::stop() {
 
 void NativeGame::tearDown() {
     std::unique_ptr<Running>& r = running();
-    game::shutdownApplication();
-    eng::Stage& stage = eng::Stage::instance();
-    stage.setApplication(nullptr);
-    // The scenes go before the services they might call.
-    stage.reset(r->size);
-    r->services.reset();
+    // The application and the scenes, then the services they might call, then the callbacks.
+    r->startup->stop();
+    r->startup.reset();
     r->jniHost.reset();
-    eng::NativeCallbacks::clear();
     r.reset();
 }
 

@@ -130,20 +130,8 @@ void HostFrame::touch(std::int32_t phase, std::int32_t id, float x, float y) {
 
 void HostFrame::back() { Stage::instance().queueKeyRelease(KeyCode::Back); }
 
-void HostFrame::pause() {
-    if (Application* app = Application::instance()) {
-        app->didEnterBackground();
-    } else {
-        Stage::instance().stopLoop();
-    }
-}
+void HostFrame::pause() { Application::enterBackground(); }
 
-void HostFrame::resume() {
-    if (Application* app = Application::instance()) {
-        app->willEnterForeground();
-    } else {
-        Stage::instance().startLoop();
-    }
-}
+void HostFrame::resume() { Application::enterForeground(); }
 
 }  // namespace eng

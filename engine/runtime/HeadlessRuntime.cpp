@@ -62,20 +62,8 @@ Vec2 HeadlessRuntime::viewPoint(Vec2 scene) const { return Stage::instance().sce
 
 void HeadlessRuntime::keyRelease(KeyCode key) { Stage::instance().queueKeyRelease(key); }
 
-void HeadlessRuntime::enterBackground() {
-    if (Application* app = Application::instance()) {
-        app->didEnterBackground();
-    } else {
-        Stage::instance().stopLoop();
-    }
-}
+void HeadlessRuntime::enterBackground() { Application::enterBackground(); }
 
-void HeadlessRuntime::enterForeground() {
-    if (Application* app = Application::instance()) {
-        app->willEnterForeground();
-    } else {
-        Stage::instance().startLoop();
-    }
-}
+void HeadlessRuntime::enterForeground() { Application::enterForeground(); }
 
 }  // namespace eng

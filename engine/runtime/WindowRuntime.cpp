@@ -158,17 +158,10 @@ void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
     background = on ? (background | reason) : (background & ~reason);
     if ((before == 0) == (background == 0)) return;
     tell(background != 0 ? WindowInput::Kind::Background : WindowInput::Kind::Foreground);
-    Application* app = Application::instance();
     if (background != 0) {
-        if (app)
-            app->didEnterBackground();
-        else
-            Stage::instance().stopLoop();
+        Application::enterBackground();
     } else {
-        if (app)
-            app->willEnterForeground();
-        else
-            Stage::instance().startLoop();
+        Application::enterForeground();
     }
 }
 

@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/base/Assert.hpp"
@@ -36,6 +38,28 @@ constexpr std::string_view kTag = "http";
 bool isSet(const std::weak_ptr<const void>& w) {
     const std::weak_ptr<const void> empty;
     return w.owner_before(empty) || empty.owner_before(w);
+}
+
+// A host that is this machine as libcurl gives it back: "localhost", 127.x.y.z in dotted
+// decimal (libcurl normalises other IPv4 spellings to that) or "[::1]".
+bool isLoopbackHost(std::string host) {
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "[::1]") return true;
+    if (!host.starts_with("127.")) return false;
+    int dots = 0;
+    int digits = 0;
+    for (char c : host) {
+        if (c == '.') {
+            if (digits == 0) return false;
+            ++dots;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && ++digits <= 3) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return dots == 3 && digits > 0;
 }
 
 long toMillis(double seconds) {
@@ -451,6 +475,35 @@ void HttpClient::setLoopbackOnly(bool on) { m_impl->loopbackOnly = on; }
 void HttpClient::setAddressFilter(AddressFilter filter) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->filter = std::move(filter);
+}
+
+bool HttpClient::isLoopbackAddress(std::string_view url) {
+    // Without libcurl (its loading has said why) nothing could fetch the address anyway.
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (!curl) return false;
+    CURLU* parsed = curl->url();
+    if (!parsed) return false;
+    const std::string text(url);
+    bool local = false;
+    // No guessing of a scheme: "127.0.0.1" alone is not an address.
+    if (curl->url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+        const auto part = [curl, parsed](CURLUPart which) -> std::optional<std::string> {
+            char* value = nullptr;
+            if (curl->url_get(parsed, which, &value, 0) != CURLUE_OK) return std::nullopt;
+            std::string out(value);
+            curl->free(value);
+            return out;
+        };
+        const auto scheme = part(CURLUPART_SCHEME);
+        const auto host = part(CURLUPART_HOST);
+        // User information could make "127.0.0.1@elsewhere" look local.
+        const bool credentials =
+            part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_OPTIONS);
+        local = scheme && (*scheme == "http" || *scheme == "https") && host && !credentials &&
+                isLoopbackHost(*host);
+    }
+    curl->url_cleanup(parsed);
+    return local;
 }
 
 HttpLimits HttpClient::limits() const {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -85,6 +86,11 @@ public:
     // the network.
     void setLoopbackOnly(bool on);
     [[nodiscard]] HttpLimits limits() const;
+
+    // Whether an address is on this machine: http(s) on 127.0.0.1 (any 127.x.y.z), [::1] or
+    // localhost, with an optional port and nothing else in the authority. Parsed by libcurl's
+    // URL parser, the one that would fetch it; false without libcurl.
+    [[nodiscard]] static bool isLoopbackAddress(std::string_view url);
 
 private:
     struct Impl;

@@ -5,23 +5,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "engine/host/DesktopHost.hpp"
-#include "engine/host/NativeCallbacks.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
-#include "engine/scene/Application.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HeadlessAudio.hpp"
-#include "engine/services/HttpClient.hpp"
 #include "engine/services/Platform.hpp"
 #include "engine/services/SqliteStore.hpp"
-#include "game/Game.hpp"
-#include "game/app/AdmobHelper.hpp"
-#include "game/app/GameState.hpp"
-#include "game/app/ScreenManager.hpp"
+#include "game/app/GameStartup.hpp"
 
 namespace test {
 namespace {
@@ -43,57 +36,31 @@ std::string freshTempDir() {
 
 }  // namespace
 
-struct GameHarness::Services {
-    std::unique_ptr<eng::HeadlessServices> bundle;
-};
-
 GameHarness::GameHarness(GameOptions options) : m_options(std::move(options)) {
     m_ownsDataDir = m_options.dataDir.empty();
     m_dataDir = m_ownsDataDir ? freshTempDir() : m_options.dataDir;
-    // A new process: fresh globals, no screens or callbacks left from an earlier one.
-    game::resetProcessVariables();
-    game::ScreenManager::clearScreens();
-    eng::NativeCallbacks::clear();
     m_rt = std::make_unique<eng::HeadlessRuntime>(eng::HeadlessConfig{m_options.size});
-    eng::HeadlessServicesConfig config;
-    config.dataDir = m_dataDir;
-    config.assetPaths = {assetsDir()};
-    config.seed = m_options.seed;
-    config.online = m_options.online;
-    m_services = std::make_unique<Services>();
-    m_services->bundle = std::make_unique<eng::HeadlessServices>(config);
+    game::StartupConfig config;
+    config.services.dataDir = m_dataDir;
+    config.services.assetPaths = {assetsDir()};
+    config.services.seed = m_options.seed;
+    config.services.online = m_options.online;
     // No test talks to anything but this machine: the built-in feed address becomes the test's
-    // server (or is refused), and connections are checked again when they are made.
-    eng::HttpClient& http = m_services->bundle->http();
-    http.setAddressFilter(
-        [feed = m_options.feedUrl](const std::string& url) -> std::optional<std::string> {
-            if (url == game::bannerFeedUrl) {
-                if (feed.empty()) return std::nullopt;
-                return feed;
-            }
-            return url;
-        });
-    http.setLoopbackOnly(true);
+    // server, and every other address off this machine is refused.
+    config.feedUrl = m_options.feedUrl;
+    m_startup = std::make_unique<game::GameStartup>(config);
 }
 
 GameHarness::~GameHarness() {
-    game::shutdownApplication();
-    m_rt.reset();  // the scenes go before the services they might call
-    m_services.reset();
-    eng::NativeCallbacks::clear();
+    m_startup.reset();
+    m_rt.reset();
     if (m_ownsDataDir) {
         std::error_code ec;
         std::filesystem::remove_all(m_dataDir, ec);
     }
 }
 
-void GameHarness::launch() {
-    game::nativeEntry();
-    eng::Application* app = eng::Application::instance();
-    ASSERT_NE(app, nullptr);
-    (void)app->contextAttributes();
-    ASSERT_TRUE(app->didFinishLaunching());
-}
+void GameHarness::launch() { ASSERT_TRUE(m_startup->launch()) << "the game did not launch"; }
 
 eng::Node* GameHarness::node(std::string_view name) const {
     eng::Scene* scene = eng::Stage::instance().currentScene();
@@ -122,39 +89,39 @@ std::string GameHarness::screen() const {
     return layer ? layer->className() : std::string();
 }
 
-eng::KeyValueStore& GameHarness::store() const { return m_services->bundle->store(); }
+eng::KeyValueStore& GameHarness::store() const { return m_startup->services().store(); }
 
-eng::DesktopHost& GameHarness::host() const { return m_services->bundle->host(); }
+eng::DesktopHost& GameHarness::host() const { return m_startup->services().host(); }
 
-void GameHarness::setOnline(bool online) { m_services->bundle->host().setOnline(online); }
+void GameHarness::setOnline(bool online) { m_startup->services().host().setOnline(online); }
 
-void GameHarness::reward() { m_services->bundle->host().reportRewardWatched(); }
+void GameHarness::reward() { m_startup->services().host().reportRewardWatched(); }
 
 int GameHarness::hostCalls(std::string_view method) const {
-    return m_services->bundle->host().callCount(method);
+    return m_startup->services().host().callCount(method);
 }
 
 int GameHarness::audioCalls(std::string_view call) const {
-    return m_services->bundle->audio().callCount(call);
+    return m_startup->services().audio().callCount(call);
 }
 
 int GameHarness::soundStarts(std::string_view file) const {
-    return m_services->bundle->audio().startCount(file);
+    return m_startup->services().audio().startCount(file);
 }
 
 std::string GameHarness::music() const {
-    return eng::HeadlessAudio::name(m_services->bundle->audio().musicState());
+    return eng::HeadlessAudio::name(m_startup->services().audio().musicState());
 }
 
-float GameHarness::effectsVolume() const { return m_services->bundle->audio().effectsVolume(); }
+float GameHarness::effectsVolume() const { return m_startup->services().audio().effectsVolume(); }
 
 bool GameHarness::logged(std::string_view text) const {
-    return m_services->bundle->platform().logContains(text);
+    return m_startup->services().platform().logContains(text);
 }
 
 std::vector<std::string> GameHarness::logLines(std::string_view tag) const {
     std::vector<std::string> lines;
-    for (const auto& record : m_services->bundle->platform().logRecords()) {
+    for (const auto& record : m_startup->services().platform().logRecords()) {
         if (tag.empty() || record.tag == tag) lines.push_back(record.text);
     }
     return lines;
@@ -162,7 +129,7 @@ std::vector<std::string> GameHarness::logLines(std::string_view tag) const {
 
 int GameHarness::messageBoxes(std::string_view titlePart) const {
     int n = 0;
-    for (const auto& box : m_services->bundle->platform().messageBoxes()) {
+    for (const auto& box : m_startup->services().platform().messageBoxes()) {
         n += box.title.find(titlePart) != std::string::npos;
     }
     return n;

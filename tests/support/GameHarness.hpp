@@ -1,7 +1,8 @@
-// Runs the real game on the headless runtime for tests: fresh process variables, the headless
-// services (a store in a temporary data folder, the recording audio, host and platform), the
-// native entry and the launch; then lets a test press things by node name, step the clock and
-// read what a player or the host would see.
+// Runs the real game on the headless runtime for tests, started as every run starts it
+// (game::GameStartup: a fresh process state, the headless services with a store in a temporary
+// data folder, the recording audio, host and platform; the native entry and the launch); then
+// lets a test press things by node name, step the clock and read what a player or the host
+// would see.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,10 @@
 #include "engine/base/Math.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "game/app/GameState.hpp"
+
+namespace game {
+class GameStartup;
+}  // namespace game
 
 namespace eng {
 class DesktopHost;
@@ -29,7 +34,8 @@ struct GameOptions {
     std::string dataDir;
     std::uint32_t seed = 1;
     // Where the game's banner feed address leads in this run (a loopback server of the test).
-    // Whatever it says, requests never leave this machine: other hosts are refused.
+    // Whatever it says, requests never leave this machine: other hosts are refused before any
+    // connection.
     std::string feedUrl;
 };
 
@@ -83,12 +89,11 @@ public:
     [[nodiscard]] const std::string& dataDir() const { return m_dataDir; }
 
 private:
-    struct Services;
     GameOptions m_options;
     std::string m_dataDir;
     bool m_ownsDataDir = false;
     std::unique_ptr<eng::HeadlessRuntime> m_rt;
-    std::unique_ptr<Services> m_services;
+    std::unique_ptr<game::GameStartup> m_startup;
 };
 
 // Launches and plays through the title (loading bar, bounce-in, PlayEnable) to the activity

@@ -4,52 +4,25 @@
 // one, whole. A kill during a write leaves only its temporary beside it, never a torn file, and
 // the next writer into the folder removes it.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "FileCrashPattern.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/render/Image.hpp"
+#include "support/KillAtRandom.hpp"
 #include "support/TempDir.hpp"
-
-extern char** environ;
 
 namespace {
 
 #ifdef FILE_CRASH_WRITER
 
 using test::filecrash::Kind;
-
-std::pair<pid_t, int> spawnWriter(const Kind& kind, const std::string& dataDir, int round) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string program = FILE_CRASH_WRITER;
-    std::string name = kind.name;
-    std::string data = dataDir;
-    std::string start = std::to_string(round);
-    char* argv[] = {program.data(), name.data(), data.data(), start.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    return {pid, fds[0]};
-}
 
 // What is wrong with the file at `path`, or nullopt when it is one round's file, whole; the
 // feed also gives its round.
@@ -113,65 +86,45 @@ TEST(FileCrash, AKilledWriterLeavesTheOldFileOrTheNewOneWhole) {
         test::TempDir dir;
         const std::filesystem::path folder = std::filesystem::path(dir.path()) / "files";
         const std::string path = (folder / kind.file).string();
-        std::mt19937 rng(20240612);
-        const auto start = std::chrono::steady_clock::now();
         int kills = 0, midWrite = 0, wholeSeen = 0;
         bool existed = false;
         std::optional<int> lastRound;
-        // 300 kills or 10 s, whichever comes first; a loaded machine (sanitizers on two cores)
-        // goes on past 10 s until it has the 200 kills the check below wants.
-        const auto goOn = [&] {
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            return kills < 300 && (elapsed < std::chrono::seconds(10) ||
-                                   (kills < 200 && elapsed < std::chrono::seconds(150)));
-        };
-        while (goOn()) {
-            const auto [pid, out] = spawnWriter(kind, dir.path(), kills * 1000);
-            ASSERT_GT(pid, 0) << "cannot start " << FILE_CRASH_WRITER;
-            // One kill in eight lands while the writer is still starting; one in eight only
-            // after a round was finished, so that rounds finish however slow the machine is;
-            // the others at a random moment of the rounds (encoding, writing, renaming).
-            const unsigned when = rng() % 8;
-            if (when != 0) {
-                pollfd p{out, POLLIN, 0};
-                ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the writer never got ready";
-            }
-            if (when == 1) {
-                for (char c = 0; c != '.';) {
-                    pollfd p{out, POLLIN, 0};
-                    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the writer never finished a round";
-                    ASSERT_EQ(::read(out, &c, 1), 1);
-                }
-            }
-            const unsigned longest = kind.image ? 40000 : 15000;  // microseconds
-            std::this_thread::sleep_for(std::chrono::microseconds(rng() % longest));
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            ::close(out);
-            ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
-            ++kills;
-
+        const auto check = [&](int kill) {
             // The writer started after a kill removes what the killed one left: at most the
             // temporary of the write just cut is there.
             const int left = temporaries(folder);
-            ASSERT_LE(left, 1) << "an earlier kill's temporary was not swept, kill " << kills;
+            ASSERT_LE(left, 1) << "an earlier kill's temporary was not swept, kill " << kill;
             midWrite += left > 0;
             if (!std::filesystem::exists(path)) {
-                ASSERT_FALSE(existed) << "the file went away, kill " << kills;
-                continue;
+                ASSERT_FALSE(existed) << "the file went away, kill " << kill;
+                return;
             }
             existed = true;
             std::optional<int> round;
             const std::optional<std::string> problem = problemWith(kind, path, round);
-            ASSERT_FALSE(problem.has_value()) << *problem << ", kill " << kills;
+            ASSERT_FALSE(problem.has_value()) << *problem << ", kill " << kill;
             ++wholeSeen;
             if (round) {
                 ASSERT_TRUE(!lastRound || *round >= *lastRound)
-                    << "an older round came back, kill " << kills;
+                    << "an older round came back, kill " << kill;
                 lastRound = round;
             }
-        }
+        };
+        // 300 kills or 10 s, whichever comes first; a loaded machine (sanitizers on two cores)
+        // goes on past 10 s until it has the 200 kills the check below wants. The kills at a
+        // random moment land while the writer encodes, writes or renames.
+        const test::KillSchedule schedule{20240612,
+                                          300,
+                                          200,
+                                          std::chrono::seconds(10),
+                                          std::chrono::seconds(150),
+                                          std::chrono::milliseconds(10000),
+                                          std::chrono::microseconds(kind.image ? 40000 : 15000)};
+        const auto writer = [&](int done) {
+            return std::vector<std::string>{FILE_CRASH_WRITER, kind.name, dir.path(),
+                                            std::to_string(done * 1000)};
+        };
+        ASSERT_NO_FATAL_FAILURE(kills = test::killAtRandom(schedule, writer, check));
         EXPECT_GE(kills, 200);
         EXPECT_TRUE(existed) << "the writer never finished a round";
         RecordProperty(std::string(kind.name) + "Kills", kills);

@@ -4,9 +4,6 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,15 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <thread>
 
 #include "StoreCrashPattern.hpp"
 #include "engine/base/Log.hpp"
+#include "support/KillAtRandom.hpp"
 #include "support/TempDir.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -512,24 +507,6 @@ TEST(SqliteStore, ConcurrentWritersLoseNothing) {
 
 #ifdef STORE_CRASH_WRITER
 
-// Starts the writer with its stdout on a pipe; returns its pid and the pipe's read end.
-std::pair<pid_t, int> spawnWriter(const std::string& db) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string program = STORE_CRASH_WRITER;
-    std::string arg = db;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    return {pid, fds[0]};
-}
-
 // Which round each key shows; nullopt when the state matches no round near `round`.
 std::optional<std::vector<int>> roundsSeen(const std::map<std::string, KeyValueStore::Entry>& all,
                                            int round) {
@@ -559,44 +536,9 @@ std::optional<std::vector<int>> roundsSeen(const std::map<std::string, KeyValueS
 TEST(SqliteStore, KilledWriterLeavesEveryKeyAtItsOldOrNewValue) {
     test::TempDir dir;
     const std::string db = dir / "store.db";
-    std::mt19937 rng(20240611);
-    const auto start = std::chrono::steady_clock::now();
     int kills = 0, midRound = 0, lastRound = 0;
-
-    // 300 kills or 15 s, whichever comes first; a loaded machine (sanitizers on two cores)
-    // goes on past 15 s until it has the 100 kills the checks below need.
-    const auto goOn = [&] {
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        return kills < 300 && (elapsed < std::chrono::seconds(15) ||
-                               (kills < 100 && elapsed < std::chrono::seconds(120)));
-    };
-    while (goOn()) {
-        const auto [pid, out] = spawnWriter(db);
-        ASSERT_GT(pid, 0) << "cannot start " << STORE_CRASH_WRITER;
-        // One kill in eight lands while the writer is still opening (or recovering) the store;
-        // one in eight only after a round was finished, so that rounds finish however slow the
-        // machine is (a loaded one may need longer than the random delay for a whole round).
-        const unsigned when = rng() % 8;
-        if (when != 0) {
-            pollfd p{out, POLLIN, 0};
-            ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never got ready";
-        }
-        if (when == 1) {
-            for (char c = 0; c != '.';) {
-                pollfd p{out, POLLIN, 0};
-                ASSERT_EQ(::poll(&p, 1, 5000), 1) << "the writer never finished a round";
-                ASSERT_EQ(::read(out, &c, 1), 1);
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(out);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
-        ++kills;
-
-        ASSERT_EQ(sqlitePragma(db, "PRAGMA integrity_check"), "ok") << "after kill " << kills;
+    const auto check = [&](int kill) {
+        ASSERT_EQ(sqlitePragma(db, "PRAGMA integrity_check"), "ok") << "after kill " << kill;
         auto store = SqliteStore::open(db);
         const int round = store->getInt(test::crash::kRoundKey);
         ASSERT_GE(round, lastRound) << "a finished round was lost";
@@ -604,11 +546,23 @@ TEST(SqliteStore, KilledWriterLeavesEveryKeyAtItsOldOrNewValue) {
         std::map<std::string, KeyValueStore::Entry> all;
         for (auto& e : store->entries()) all.emplace(e.key, e);
         const auto seen = roundsSeen(all, round);
-        ASSERT_TRUE(seen.has_value()) << "a key holds a value of no nearby round, kill " << kills;
+        ASSERT_TRUE(seen.has_value()) << "a key holds a value of no nearby round, kill " << kill;
         // Keys are written in order, so the new round is a prefix of them.
         ASSERT_TRUE(std::is_sorted(seen->begin(), seen->end(), std::greater<>()));
         if (seen->front() == round + 1 && seen->back() == round) ++midRound;
-    }
+    };
+    // 300 kills or 15 s, whichever comes first; a loaded machine (sanitizers on two cores)
+    // goes on past 15 s until it has the 100 kills the checks below need. The first kills of a
+    // run land while the writer opens (or recovers) the store.
+    const test::KillSchedule schedule{20240611,
+                                      300,
+                                      100,
+                                      std::chrono::seconds(15),
+                                      std::chrono::seconds(120),
+                                      std::chrono::milliseconds(5000),
+                                      std::chrono::microseconds(6000)};
+    const auto writer = [&](int) { return std::vector<std::string>{STORE_CRASH_WRITER, db}; };
+    ASSERT_NO_FATAL_FAILURE(kills = test::killAtRandom(schedule, writer, check));
     EXPECT_GE(kills, 100);
     EXPECT_GT(lastRound, 0) << "the writer never finished a round";
     EXPECT_GT(midRound, 0) << "no kill landed in the middle of a round";

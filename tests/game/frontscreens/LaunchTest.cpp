@@ -1,11 +1,20 @@
-// The launch sequence, the first-run keys and the trips to the background.
+// The start and the launch sequence (a second run in the process starts as the first, nothing
+// off this machine is asked for), the first-run keys and the trips to the background.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include <string>
+#include <vector>
+
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/HttpClient.hpp"
 #include "engine/services/KeyValueStore.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
+#include "game/app/ScreenManager.hpp"
 #include "support/GameHarness.hpp"
 #include "support/TempDir.hpp"
 
@@ -13,6 +22,50 @@ namespace {
 
 using test::GameHarness;
 using test::GameOptions;
+
+TEST(Launch, ASecondRunInTheProcessStartsAsANewProcess) {
+    {
+        GameHarness first;
+        first.launch();
+        first.wait(0.6);
+        // What a run may leave behind: overlay variables, the plain compositor of a comparison
+        // cut short, a callback.
+        RingIndex = game::overlay::kClosed;
+        AlertIndexEx = game::overlay::kExitAlert;
+        eng::Renderer::setOptimised(false);
+    }
+    eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kInternetMessage, [] {});
+    GameHarness second;
+    EXPECT_EQ(RingIndex, 0);
+    EXPECT_EQ(AlertIndexEx, game::overlay::kNone);
+    EXPECT_TRUE(eng::Renderer::optimised());
+    EXPECT_FALSE(eng::NativeCallbacks::invoke(eng::NativeCallbacks::kInternetMessage));
+    EXPECT_FALSE(game::ScreenManager::row(game::ScreenId::Spa).factory);
+    second.launch();
+    second.wait(0.6);
+    EXPECT_EQ(second.screen(), "Splash");
+    eng::Renderer::setOptimised(true);
+}
+
+TEST(Launch, NothingOffThisMachineIsAskedFor) {
+    GameHarness game;
+    game.launch();
+    std::vector<eng::HttpResponse> got;
+    eng::HttpClient& http = eng::Stage::instance().http();
+    // Without a feed of the test's, the built-in feed address is refused as any other.
+    for (const std::string& url :
+         {std::string(game::bannerFeedUrl), std::string("http://example.invalid/poster.png")}) {
+        http.get(url, url, [&](const eng::HttpResponse& r) { got.push_back(r); });
+    }
+    game.frames(2);
+    ASSERT_EQ(got.size(), 2u);
+    for (const eng::HttpResponse& r : got) {
+        SCOPED_TRACE(r.tag);
+        EXPECT_FALSE(r.succeeded);
+        EXPECT_NE(r.error.find("may not be fetched"), std::string::npos) << r.error;
+        EXPECT_TRUE(game.logged("refused " + r.tag));
+    }
+}
 
 TEST(Launch, OrientationFollowsTheVisibleSize) {
     struct Case {

@@ -1,9 +1,10 @@
 // The compositor's optimisations (hidden quads and clears left out, single-coloured images as
 // fills, textures kept resampled, art at twice its size sampled on a path of its own, bands
-// over a pool of workers) against its plain path, on every screen's moments at a tablet's
-// 1536 x 2048, where the screen-fit art is resampled: the same pixels, or within one level per
-// channel where a copy resampled once stands in for the resampling of every frame. Each moment
-// says which it got, for the first frame and for one drawn from the copies.
+// over a pool of workers) against its plain path, on every screen's moments (those
+// bench_screens measures, support/ScreenMoments.hpp) at a tablet's 1536 x 2048, where the
+// screen-fit art is resampled: the same pixels, or within one level per channel where a copy
+// resampled once stands in for the resampling of every frame. Each moment says which it got,
+// for the first frame and for one drawn from the copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,37 +18,11 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Resample.hpp"
 #include "engine/render/Texture.hpp"
-#include "engine/scene/Node.hpp"
 #include "engine/scene/Stage.hpp"
 #include "support/GameHarness.hpp"
+#include "support/ScreenMoments.hpp"
 
 namespace {
-
-struct Step {
-    const char* tap;  // nullptr: none; "back": the back key
-    double wait;
-};
-
-struct Moment {
-    const char* name;
-    std::vector<Step> steps;
-    bool feed = false;  // online, with the demo feed as the banner feed
-};
-
-// The moments bench_screens measures.
-const Moment kMoments[] = {
-    {"title loading", {{nullptr, 2.0}}},
-    {"title", {{nullptr, 8.5}}},
-    {"poster", {{nullptr, 8.5}}, true},
-    {"exit alert", {{nullptr, 8.5}, {"back", 0.5}}},
-    {"activity select", {{nullptr, 8.0}, {"playButton", 2.0}}},
-    {"loading screen", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 2.2}}},
-    {"spa", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 4.0}}},
-    {"makeup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons2", 4.5}}},
-    {"dress-up", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}}},
-    {"photo screen",
-     {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 1.3}}},
-};
 
 int largestDifference(const eng::Image& a, const eng::Image& b) {
     int worst = 0;
@@ -85,7 +60,7 @@ Drawn drawn(eng::Stage& stage, bool optimised, int threads) {
 
 TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
     std::size_t resampledMost = 0;
-    for (const Moment& moment : kMoments) {
+    for (const test::ScreenMoment& moment : test::screenMoments()) {
         SCOPED_TRACE(moment.name);
         test::GameOptions options;
         options.size = {1536, 2048};
@@ -99,18 +74,7 @@ TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
         }
         test::GameHarness game(options);
         game.launch();
-        for (const Step& step : moment.steps) {
-            if (step.tap && std::string(step.tap) == "back") {
-                game.back();
-            } else if (step.tap) {
-                game.tap(step.tap);
-            }
-            game.wait(step.wait);
-        }
-        if (moment.feed) {
-            const eng::Node* poster = game.node("poster");
-            ASSERT_TRUE(poster && poster->isVisible());
-        }
+        ASSERT_EQ(test::playTo(game.rt(), moment), "");
         eng::Stage& stage = eng::Stage::instance();
         const eng::Image plain = drawn(stage, false, 1).third;
         const Drawn oneThread = drawn(stage, true, 1);

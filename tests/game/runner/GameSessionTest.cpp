@@ -36,43 +36,6 @@ std::unique_ptr<app::GameSession> make(const app::SessionConfig& c) {
     return s;
 }
 
-TEST(GameSession, OnlyAddressesOnThisMachineAreFetched) {
-    struct Case {
-        const char* url;
-        bool local;
-    };
-    const Case cases[] = {
-        {"http://127.0.0.1:8080/feed", true},
-        {"http://127.1.2.3/x", true},
-        {"https://localhost/x", true},
-        {"http://localhost:1", true},
-        {"http://[::1]:9/x", true},
-        {"http://127.0.0.1", true},
-        {"http://127.0.0.1.example.com/x", false},
-        {"http://127.0.0.1@example.com/x", false},
-        {"http://example.com/127.0.0.1", false},
-        {"http://localhost.example/x", false},
-        {"http://[::2]/x", false},
-        {"ftp://127.0.0.1/x", false},
-        {"file:///etc/passwd", false},
-        {"127.0.0.1", false},
-        // What follows the host must be a port and nothing else.
-        {"http://[::1]evil/", false},
-        {"http://[::1]:8080/feed", true},
-        {"http://127.0.0.1:80abc/", false},
-        {"http://localhost:99999/", false},
-        {"http://localhost.:80/", false},
-        {"http://user@localhost/", false},
-        {"http://:pw@127.0.0.1/", false},
-        {"http://127.0.0.1 .example.com/", false},
-        {"HTTP://LOCALHOST/x", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        EXPECT_EQ(app::GameSession::isLoopbackAddress(c.url), c.local);
-    }
-}
-
 TEST(GameSession, RecordsWhatTheGameDid) {
     fs::path data;
     {

@@ -13,7 +13,6 @@
 
 namespace {
 
-using spatest::centre;
 using spatest::Finger;
 using test::GameHarness;
 
@@ -44,7 +43,7 @@ TEST(SpaBlemishes, TouchingAndLiftingOverAPimplePopsNothing) {
 
     // Held, then the system takes the touch away: the remover stays held, off the pimples.
     Finger finger(game);
-    finger.down(centre(spa->acneRemover));
+    finger.down(spa->acneRemover);
     EXPECT_EQ(spa->activeTool, game::spaTool::kAcneRemover);
     EXPECT_EQ(spa->acneRemover->imageName(), "acne_remover.png");
     finger.moveExactly({700, 300});
@@ -58,7 +57,7 @@ TEST(SpaBlemishes, TouchingAndLiftingOverAPimplePopsNothing) {
     EXPECT_EQ(game.soundStarts("pimple_burst.mp3"), 0);
 
     // Dragged there, it pops on a move.
-    finger.down(centre(spa->acneRemover));
+    finger.down(spa->acneRemover);
     finger.moveTo(over, 4);
     EXPECT_EQ(pimple->tag(), 1);
     EXPECT_GE(game.soundStarts("pimple_burst.mp3"), 1);
@@ -80,7 +79,7 @@ TEST(SpaBlemishes, TwoPimplesUnderTheProbePopOnTwoEventsInListOrder) {
     spa->pimples[0]->setPosition({spot.x + 12 * spa->scaleMin, spot.y});
 
     Finger finger(game);
-    finger.down(centre(spa->acneRemover));
+    finger.down(spa->acneRemover);
     finger.moveExactly(removerFingerFor(spa, spot));
     EXPECT_EQ(spa->pimples[0]->tag(), 1) << "first in the list";
     EXPECT_EQ(spa->pimples[1]->tag(), 0) << "one per event";
@@ -107,7 +106,7 @@ TEST(SpaBlemishes, AHairIsGrippedOnTheFirstCrossingAndPluckedOnTheSecond) {
     };
 
     Finger finger(game);
-    finger.down(centre(spa->tweezers));
+    finger.down(spa->tweezers);
     EXPECT_EQ(spa->activeTool, game::spaTool::kTweezers);
     EXPECT_EQ(spa->tweezers->imageName(), "twizzer_1.png");
     flick(finger);
@@ -119,7 +118,7 @@ TEST(SpaBlemishes, AHairIsGrippedOnTheFirstCrossingAndPluckedOnTheSecond) {
 
     // Gripped stays gripped across touches: the next crossing plucks it.
     game.wait(0.3);
-    finger.down(centre(spa->tweezers));
+    finger.down(spa->tweezers);
     flick(finger);
     EXPECT_EQ(hair->tag(), 2);
     EXPECT_EQ(game.soundStarts("tooth pluck.wav"), 1);
@@ -139,7 +138,7 @@ TEST(SpaBlemishes, MovingSlowlyOntoAHairGripsItThenPlucksItOnTheNextEvent) {
     eng::Sprite* hair = spa->browHairs[5];
     const eng::Vec2 h = hair->position();
     Finger finger(game);
-    finger.down(centre(spa->tweezers));
+    finger.down(spa->tweezers);
     // Below the hair, then up onto it a few pixels a frame.
     finger.moveExactly(tweezersFingerFor(spa, {h.x, h.y - 80}));
     std::vector<int> tags;
@@ -174,7 +173,7 @@ TEST(SpaBlemishes, TheProbeKeepsEachToolsOffsetAndTheToolsGoBackToTheTray) {
             spatest::toStep(game, spa, 2);
             eng::Sprite* tool = game.nodeAs<eng::Sprite>(c.tool);
             Finger finger(game);
-            finger.down(centre(tool));
+            finger.down(tool);
             const eng::Vec2 to{size.width * 0.8f, size.height * 0.3f};
             finger.moveTo(to, 6);
             EXPECT_NEAR(tool->position().x, to.x, 0.01);
@@ -200,10 +199,10 @@ TEST(SpaBlemishes, ARemoverPickedUpOnItsWayBackFollowsTheFinger) {
     ASSERT_NE(spa, nullptr);
     spatest::toStep(game, spa, 2);
     Finger finger(game);
-    finger.drag(centre(spa->acneRemover), {500, 700}, 8);
+    finger.drag(spa->acneRemover, {500, 700}, 8);
     // Halfway home the finger catches it again.
     game.frames(5);
-    finger.down(centre(spa->acneRemover));
+    finger.down(spa->acneRemover);
     EXPECT_EQ(spa->activeTool, game::spaTool::kAcneRemover);
     finger.moveTo({finger.at().x + 8, finger.at().y + 8});
     EXPECT_NEAR(spa->acneRemover->position().x, finger.at().x, 0.01);

@@ -73,10 +73,7 @@ TEST(SpaCleansing, TheSoapApplierIsPutDownByScaleYAndHopsHomeByScaleMin) {
         GameHarness game(spatest::sized(size));
         game::Spa* spa = spatest::openSpa(game);
         ASSERT_NE(spa, nullptr);
-        Finger finger(game);
-        finger.down(centre(spa->soapApplier));
-        finger.moveTo({size.width / 2, size.height / 2}, 6);
-        finger.up();
+        Finger(game).drag(spa->soapApplier, {size.width / 2, size.height / 2}, 6);
         // One frame into the hop that starts there (the two places lie 119 px apart on the
         // tall screen).
         expectAt(spa->soapApplier, {260 * spa->scaleX, 145 * spa->scaleY}, "put down", 4);
@@ -97,7 +94,7 @@ TEST(SpaCleansing, TheShowerWashesWithTheBrushAreaAndRestsByStep) {
     ASSERT_NE(spa, nullptr);
     const float s = spa->scaleMin;
     Finger finger(game);
-    finger.down(centre(spa->shower));
+    finger.down(spa->shower);
     EXPECT_EQ(spa->activeTool, game::spaTool::kShower);
     EXPECT_EQ(spa->shower->imageName(), "shower_back.png");
     ASSERT_NE(spa->showerSpray, nullptr);
@@ -127,7 +124,7 @@ TEST(SpaCleansing, TheShowerWashesWithTheBrushAreaAndRestsByStep) {
     EXPECT_FALSE(spa->closedEyes->isVisible());
 
     spatest::toStep(game, spa, 3);
-    finger.drag(centre(spa->shower), {400 * spa->scaleX, 500 * s});
+    finger.drag(spa->shower, {400 * spa->scaleX, 500 * s});
     expectAt(spa->shower, spa->designMin(590, 145), "in step 3");
 }
 
@@ -145,11 +142,11 @@ TEST(SpaCleansing, ThePuffHintLandsByScaleYAndTheNextReleaseTakesItHome) {
     ASSERT_GT(std::abs(spa->design(220, 98).y - spa->designMin(220, 98).y), 40.f);
 
     Finger finger(game);
-    finger.down(centre(spa->puffApplier));
+    finger.down(spa->puffApplier);
     EXPECT_EQ(spa->activeTool, game::spaTool::kPuff);
     ASSERT_NE(spa->toolParticle, nullptr);
     EXPECT_EQ(spa->toolParticle->parent(), spa->puffApplier);
-    finger.moveTo(centre(spa->blemishLayer), 8);
+    finger.moveTo(spa->blemishLayer, 8);
     EXPECT_LT(spa->blemishLayer->opacity(), 255);
     finger.up();
     EXPECT_EQ(spa->toolParticle, nullptr);
@@ -170,7 +167,7 @@ TEST(SpaCleansing, ThePuffAndTheSteamerLockTouchesWhileTheyReturn) {
         spatest::toStep(game, spa, 4);
         eng::Node* tool = game.node(c.tool);
         Finger finger(game);
-        finger.drag(centre(tool), {384, 500});
+        finger.drag(tool, {384, 500});
         EXPECT_EQ(game.audioCalls("stopAllEffects") > 0, true);
         EXPECT_FALSE(spa->touchListener->isEnabled());
         EXPECT_FALSE(spa->menu->isEnabled());
@@ -179,7 +176,7 @@ TEST(SpaCleansing, ThePuffAndTheSteamerLockTouchesWhileTheyReturn) {
         game.wait(0.1);
         const int clicks = game.soundStarts(game::kClick);
         Finger other(game, 1);
-        other.down(centre(spa->steamer));
+        other.down(spa->steamer);
         game.wait(0.25);
         EXPECT_TRUE(spa->touchListener->isEnabled());
         EXPECT_TRUE(spa->menu->isEnabled());
@@ -197,12 +194,12 @@ TEST(SpaCleansing, TheSteamerSteamsWithALoopAndChangesNothingOnTheFace) {
     ASSERT_NE(spa, nullptr);
     spatest::toStep(game, spa, 4);
     Finger finger(game);
-    finger.down(centre(spa->steamer));
+    finger.down(spa->steamer);
     EXPECT_EQ(spa->steamer->imageName(), "stremer.png");
     EXPECT_EQ(game.soundStarts("p3_steam face.mp3"), 1);
     ASSERT_NE(spa->toolParticle, nullptr);
     EXPECT_EQ(spa->toolParticle->parent(), spa->steamer);
-    finger.moveTo(centre(spa->model), 8);
+    finger.moveTo(spa->model, 8);
     EXPECT_TRUE(spa->closedEyes->isVisible());
     EXPECT_EQ(spa->blemishLayer->opacity(), 255);
     EXPECT_EQ(spa->dirtLayer->opacity(), 255);
@@ -217,7 +214,7 @@ TEST(SpaCleansing, ACancelledTouchPutsTheToolBackAsALiftDoes) {
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
     Finger finger(game);
-    finger.down(centre(spa->shower));
+    finger.down(spa->shower);
     finger.moveTo({400, 500});
     ASSERT_TRUE(spa->closedEyes->isVisible());
     const int stops = game.audioCalls("stopAllEffects");
@@ -235,9 +232,9 @@ TEST(SpaCleansing, ACancelledTouchPutsTheToolBackAsALiftDoes) {
     EXPECT_GT(spa->soapApplier->numberOfRunningActions(), 0u) << "the hint's hop";
 
     // Picked up again after a cancel: one spray, not two.
-    finger.down(centre(spa->shower));
+    finger.down(spa->shower);
     finger.cancel();
-    finger.down(centre(spa->shower));
+    finger.down(spa->shower);
     int sprays = 0;
     for (const auto& child : spa->shower->children()) sprays += child->name() == "showerSpray";
     EXPECT_EQ(sprays, 1);
@@ -250,10 +247,10 @@ TEST(SpaCleansing, WithTwoFingersTheOneThatTookTheToolSteersAndEndsTheHold) {
     ASSERT_NE(spa, nullptr);
     Finger first(game, 0);
     Finger second(game, 1);
-    first.down(centre(spa->shower));
+    first.down(spa->shower);
     first.moveTo({400, 500});
     // A second finger on another tool takes nothing and moves nothing.
-    second.down(centre(spa->soapApplier));
+    second.down(spa->soapApplier);
     EXPECT_EQ(spa->activeTool, game::spaTool::kShower);
     second.moveTo({650, 750});
     expectAt(spa->shower, {400 + 10 * spa->scaleMin, 500}, "the second finger does not steer");
@@ -293,13 +290,13 @@ TEST(SpaCleansing, TheMaskApplierRubsTheMaskOnAndHopsHome) {
     ASSERT_NE(spa, nullptr);
     spatest::toStep(game, spa, 3);
     Finger finger(game);
-    finger.down(centre(spa->maskApplier));
+    finger.down(spa->maskApplier);
     EXPECT_EQ(spa->activeTool, game::spaTool::kMaskApplier);
     EXPECT_EQ(spa->brushMode, 2);
     EXPECT_TRUE(spa->faceMaskLayer->isVisible());
     EXPECT_EQ(spa->faceMaskLayer->opacity(), 255);
     EXPECT_TRUE(spa->canvas->isVisible());
-    finger.moveTo(centre(spa->faceMaskLayer), 6);
+    finger.moveTo(spa->faceMaskLayer, 6);
     EXPECT_EQ(game.soundStarts("drag.mp3"), 1);
     finger.up();
     expectAt(spa->maskApplier, spa->designMin(220, 145), "put down, one frame into its hop", 4);

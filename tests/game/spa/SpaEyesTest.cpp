@@ -19,7 +19,6 @@
 
 namespace {
 
-using spatest::centre;
 using spatest::Finger;
 using test::GameHarness;
 
@@ -37,10 +36,7 @@ int sparkles(const game::Spa* spa, const std::string& file) {
 
 // Drags the piece `from` onto the centre of `target` and lifts.
 void put(GameHarness& game, const char* from, const char* target) {
-    Finger finger(game);
-    finger.down(centre(game.node(from)));
-    finger.moveTo(centre(game.node(target)), 4);
-    finger.up();
+    Finger(game).drag(game.node(from), game.node(target));
 }
 
 void expectAt(const eng::Node* node, eng::Vec2 at, const char* what) {
@@ -73,13 +69,13 @@ TEST(SpaEyes, EitherPatchGoesOnEitherEyeAndStaysForTheRestOfTheTouch) {
         eng::Node* target = game.node(c.target);
 
         Finger finger(game);
-        finger.down(centre(tray));
+        finger.down(tray);
         finger.moveTo({finger.at().x, finger.at().y + 40});
         EXPECT_FALSE(tray->isVisible());
         EXPECT_TRUE(worn->isVisible());
         EXPECT_EQ(worn->opacity(), 255);
         expectAt(worn, finger.at(), "following the finger");
-        finger.moveTo(centre(target), 4);
+        finger.moveTo(target, 4);
         expectAt(worn, spa->designMin(c.snap.x, c.snap.y), "snapped");
         EXPECT_NEAR(worn->rotation(), c.rotation, 0.01);
         EXPECT_EQ(target->tag(), 1);
@@ -107,7 +103,7 @@ TEST(SpaEyes, APieceReleasedElsewhereGoesBackAndAClaimedEyeTakesNoOther) {
     spatest::toStep(game, spa, 2);
     Finger finger(game);
     // Along the bottom of the face, clear of both eyes.
-    finger.drag(centre(spa->trayPatchLeft), {700, 250});
+    finger.drag(spa->trayPatchLeft, {700, 250});
     EXPECT_TRUE(spa->trayPatchLeft->isVisible());
     EXPECT_FALSE(spa->wornPatchLeft->isVisible());
     EXPECT_EQ(spa->trayPatchLeft->tag(), 0);
@@ -159,12 +155,12 @@ TEST(SpaEyes, ASliceTouchedBeforeTheMaskMakesTheApplierHopAndPicksUpNothing) {
         auto* slice = game.nodeAs<eng::Sprite>(c.slice);
         const int clicks = game.soundStarts(game::kClick);
         Finger finger(game);
-        finger.down(centre(slice));
+        finger.down(slice);
         EXPECT_EQ(game.soundStarts(game::kClick), clicks + 1);
         EXPECT_EQ(spa->activeTool, game::spaTool::kNone);
         EXPECT_EQ(spa->shower->localZOrder(), c.showerZ);
         EXPECT_EQ(spa->maskApplier->localZOrder(), 14);
-        finger.moveTo(centre(spa->cucumberTargetLeft), 6);
+        finger.moveTo(spa->cucumberTargetLeft, 6);
         EXPECT_TRUE(slice->isVisible()) << "nothing follows the finger";
         EXPECT_FALSE(spa->eyeSliceLeft->isVisible());
         EXPECT_FALSE(spa->eyeSliceRight->isVisible());
@@ -191,9 +187,9 @@ TEST(SpaEyes, BothSlicesRunTheClockFromTheTouchEndThenHeartsAndTheVoice) {
     EXPECT_FALSE(spa->clockFace->isVisible());
 
     Finger finger(game);
-    finger.down(centre(spa->plateSliceLeft));
+    finger.down(spa->plateSliceLeft);
     EXPECT_EQ(spa->activeTool, game::spaTool::kSliceLeft);
-    finger.moveTo(centre(spa->cucumberTargetRight), 4);
+    finger.moveTo(spa->cucumberTargetRight, 4);
     expectAt(spa->eyeSliceLeft, spa->designMin(467, 502), "on the right eye");
     game.wait(0.5);
     EXPECT_FALSE(spa->clockFace->isVisible()) << "not while the touch lasts";
@@ -265,7 +261,7 @@ TEST(SpaEyes, LeavingTheStepAndComingBackRunsTheClockAgainOverOpaqueSlices) {
     game.tap("maskApplier");
     game.wait(0.3);
     Finger finger(game);
-    finger.down(centre(spa->plateSliceLeft));
+    finger.down(spa->plateSliceLeft);
     finger.moveTo({300, 300}, 6);
     EXPECT_TRUE(spa->eyeSliceLeft->isVisible()) << "draggable";
     EXPECT_EQ(spa->eyeSliceLeft->opacity(), 255) << "and covers the eye";

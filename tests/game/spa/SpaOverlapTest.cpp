@@ -22,10 +22,10 @@ TEST(SpaOverlap, AnApplierCaughtWhileItHopsHomeFollowsTheFinger) {
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
     Finger finger(game);
-    finger.drag(centre(spa->soapApplier), {380, 600}, 8);
+    finger.drag(spa->soapApplier, {380, 600}, 8);
     game.frames(10);
     ASSERT_GT(spa->soapApplier->numberOfRunningActions(), 0u) << "still hopping";
-    finger.down(centre(spa->soapApplier));
+    finger.down(spa->soapApplier);
     EXPECT_EQ(spa->activeTool, game::spaTool::kSoapApplier);
     for (int i = 0; i < 30; ++i) {
         finger.moveExactly({finger.at().x + 3, finger.at().y + 3});
@@ -40,14 +40,14 @@ TEST(SpaOverlap, AStepChangeUnderAHeldToolPutsItBackAndTheTouchMovesNothingAfter
     game::Spa* spa = spatest::openSpa(game);
     ASSERT_NE(spa, nullptr);
     Finger first(game, 0);
-    first.down(centre(spa->shower));
-    first.moveTo(centre(spa->dirtLayer), 6);
+    first.down(spa->shower);
+    first.moveTo(spa->dirtLayer, 6);
     ASSERT_LT(spa->dirtLayer->opacity(), 255);
     const int stops = game.audioCalls("stopAllEffects");
 
     // A second finger on the tray's next arrow.
     Finger second(game, 1);
-    second.down(centre(spa->nextItemButton));
+    second.down(spa->nextItemButton);
     second.up();
     ASSERT_EQ(spa->currentItem, 2);
     EXPECT_EQ(spa->activeTool, game::spaTool::kNone);
@@ -65,7 +65,7 @@ TEST(SpaOverlap, AStepChangeUnderAHeldToolPutsItBackAndTheTouchMovesNothingAfter
 
     // Back in step 1 the shower is where a release leaves it, and works.
     spatest::toStep(game, spa, 1);
-    first.drag(centre(spa->shower), centre(spa->dirtLayer));
+    first.drag(spa->shower, spa->dirtLayer);
     EXPECT_EQ(game.soundStarts("spa_shower.mp3"), 2);
 }
 
@@ -76,14 +76,14 @@ TEST(SpaOverlap, ASliceHeldWhenTheStepChangesIsNotPlacedInTheNextStep) {
     spatest::toStep(game, spa, 3);
     game.tap("maskApplier");
     Finger first(game, 0);
-    first.down(centre(spa->plateSliceLeft));
+    first.down(spa->plateSliceLeft);
     first.moveTo({300, 300}, 6);
     ASSERT_TRUE(spa->eyeSliceLeft->isVisible());
     Finger second(game, 1);
-    second.down(centre(spa->nextItemButton));
+    second.down(spa->nextItemButton);
     second.up();
     ASSERT_EQ(spa->currentItem, 4);
-    first.moveTo(centre(spa->cucumberTargetLeft), 4);
+    first.moveTo(spa->cucumberTargetLeft, 4);
     first.up();
     EXPECT_FALSE(spa->eyeSliceLeft->isVisible());
     EXPECT_EQ(spa->cucumberTargetLeft->tag(), 0);
@@ -96,13 +96,13 @@ TEST(SpaOverlap, AFingerStillDownWhenTheLoadingScreenComesLosesItsTool) {
     ASSERT_NE(spa, nullptr);
     spatest::toStep(game, spa, 4);
     Finger first(game, 0);
-    first.down(centre(spa->steamer));
+    first.down(spa->steamer);
     first.moveTo({400, 500}, 6);
     ASSERT_EQ(game.soundStarts("p3_steam face.mp3"), 1);
 
     const int stops = game.audioCalls("stopAllEffects");
     Finger second(game, 1);
-    second.down(centre(spa->nextButton));
+    second.down(spa->nextButton);
     second.up();
     EXPECT_FALSE(spa->touchListener->isEnabled());
     const eng::Vec2 held = spa->steamer->position();
@@ -132,10 +132,10 @@ TEST(SpaOverlap, AReturnEndingAfterTheNextButtonLeavesTheSpaLocked) {
     ASSERT_NE(spa, nullptr);
     spatest::toStep(game, spa, 4);
     Finger first(game, 0);
-    first.down(centre(spa->puffApplier));
+    first.down(spa->puffApplier);
     first.moveTo({400, 500}, 6);
     Finger second(game, 1);
-    second.down(centre(spa->nextButton));
+    second.down(spa->nextButton);
     // Both fingers lift in one frame: the puff's release first, then the next button.
     game.rt().touchUp(game.rt().viewPoint(first.at()), 0);
     game.rt().touchUp(game.rt().viewPoint(centre(spa->nextButton)), 1);

@@ -37,7 +37,7 @@ TEST(SpaRelease, TweezersLiftedRightAfterAPluckRestOnTheirShadow) {
         const float s = spa->scaleMin;
         const eng::Vec2 h = spa->browHairs[0]->position();
         Finger finger(game);
-        finger.down(centre(spa->tweezers));
+        finger.down(spa->tweezers);
         // Two crossings: the grip, then the pluck; lifted on the next frame.
         for (const float dy : {-60.f, 0.f, 60.f, 0.f})
             finger.moveExactly({h.x - 2 * s + 50 * s, h.y + dy * s - 58 * s});
@@ -56,7 +56,7 @@ TEST(SpaRelease, AQuickTapOnTheSoapLeavesItAndItsBrushUnturned) {
         game::Spa* spa = spatest::openSpa(game);
         ASSERT_NE(spa, nullptr);
         Finger finger(game);
-        finger.down(centre(spa->soapApplier));
+        finger.down(spa->soapApplier);
         ASSERT_EQ(spa->activeTool, game::spaTool::kSoapApplier);
         finger.up();
         game.wait(0.5);
@@ -72,7 +72,7 @@ TEST(SpaRelease, TheFirstSoapStampLandsUnderTheFingerNotWhereTheShowerWasLetGo) 
         game::Spa* spa = spatest::openSpa(game);
         ASSERT_NE(spa, nullptr);
         Finger finger(game);
-        finger.drag(centre(spa->shower), centre(spa->model));
+        finger.drag(spa->shower, spa->model);
         const eng::Vec2 letGo = spa->soapBrush->position();
         game.wait(0.5);
         const eng::Vec2 at = centre(spa->soapApplier);
@@ -93,8 +93,8 @@ TEST(SpaRelease, TheCucumberStepVisitedAgainRightAfterTheHeartsKeepsItsSlices) {
         spatest::toStep(game, spa, 3);
         game.tap("maskApplier");
         Finger finger(game);
-        finger.drag(centre(spa->plateSliceLeft), centre(spa->cucumberTargetLeft));
-        finger.drag(centre(spa->plateSliceRight), centre(spa->cucumberTargetRight));
+        finger.drag(spa->plateSliceLeft, spa->cucumberTargetLeft);
+        finger.drag(spa->plateSliceRight, spa->cucumberTargetRight);
         game.wait(3.6);  // the clock's run: the hearts, and the slices start to fade
         ASSERT_EQ(game.soundStarts("fabuslous.mp3"), 1);
         spatest::toStep(game, spa, 4);
@@ -132,10 +132,10 @@ TEST(SpaRelease, ASecondFingerTakesNothingAndTheFirstPutsItsToolBack) {
             const eng::Vec2 otherAt = other->position();
             Finger first(game, 0);
             Finger second(game, 1);
-            first.down(centre(spa->*c.first));
+            first.down(spa->*c.first);
             first.moveTo({centre(spa->model).x + 30, centre(spa->model).y + 80});
-            second.down(centre(other));
-            second.moveTo(centre(spa->model));
+            second.down(other);
+            second.moveTo(spa->model);
             EXPECT_EQ(spa->activeTool, c.held) << "the second finger took nothing";
             EXPECT_NEAR(other->position().x, otherAt.x, 0.01) << "and moved nothing";
             second.up();
@@ -158,15 +158,15 @@ TEST(SpaRelease, HomeWhileTheSteamerIsHeldStopsItsSteamBeforeTheSelect) {
     ASSERT_NE(spa, nullptr);
     spatest::toStep(game, spa, 4);
     Finger first(game, 0);
-    first.down(centre(spa->steamer));
-    first.moveTo(centre(spa->model));
+    first.down(spa->steamer);
+    first.moveTo(spa->model);
     ASSERT_EQ(game.soundStarts("p3_steam face.mp3"), 1);
     const int stops = game.audioCalls("stopAllEffects");
     Finger second(game, 1);
-    second.down(centre(spa->menuButton));
+    second.down(spa->menuButton);
     second.up();
     game.wait(0.5);
-    second.down(centre(spa->homeButton));
+    second.down(spa->homeButton);
     second.up();
     // The change of screen has cancelled the touch: the steamer is back, its steam stopped.
     EXPECT_EQ(spa->activeTool, game::spaTool::kNone);

@@ -1,6 +1,7 @@
 // What the spa's tests share: opening the spa on the headless game (with a chosen random draw
 // for the pimple layout), the layer's named children, and a finger that touches, moves a few
-// pixels per frame and lifts, as a player's would.
+// pixels per frame and lifts, as a player's would: the drags of the tools and pieces, from and
+// to a point or a node's centre.
 #pragma once
 
 #include <algorithm>
@@ -85,6 +86,8 @@ public:
         m_game.rt().touchDown(m_game.rt().viewPoint(scene), m_id);
         m_game.frames(1);
     }
+    // On the centre of a node's world box: a tool or a piece picked up.
+    void down(const eng::Node* node) { down(centre(node)); }
     // Straight to `scene` in moves of at most `step` pixels, one a frame.
     void moveTo(eng::Vec2 scene, float step = 4) {
         const eng::Vec2 from = m_at;
@@ -96,6 +99,7 @@ public:
             moveExactly({from.x + dx * f, from.y + dy * f});
         }
     }
+    void moveTo(const eng::Node* node, float step = 4) { moveTo(centre(node), step); }
     // One move event to `scene`, however far.
     void moveExactly(eng::Vec2 scene) {
         m_at = scene;
@@ -112,11 +116,15 @@ public:
                                           m_game.rt().viewPoint(m_at));
         m_game.frames(1);
     }
-    // Down, moves to `to`, up.
+    // Down, moves to `to`, up: from and to a point, or a node's centre.
     void drag(eng::Vec2 from, eng::Vec2 to, float step = 4) {
         down(from);
         moveTo(to, step);
         up();
+    }
+    void drag(const eng::Node* from, eng::Vec2 to, float step = 4) { drag(centre(from), to, step); }
+    void drag(const eng::Node* from, const eng::Node* onto, float step = 4) {
+        drag(centre(from), centre(onto), step);
     }
     [[nodiscard]] eng::Vec2 at() const { return m_at; }
 
