@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include "engine/base/Log.hpp"
@@ -65,10 +67,21 @@ std::optional<double> numberOf(const pugi::xml_node& value) {
     std::string_view text = trim(value.child_value());
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double out = 0.0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(out)) {
         return std::nullopt;
     }
+#else
+    // A C++ library without floating-point from_chars (the browser build's libc++): strtod in
+    // the "C" locale the program runs in, held to what from_chars takes (no blank, no hex).
+    if (text.empty() || text.find_first_of(" \t\r\nxX") != std::string_view::npos)
+        return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(out)) return std::nullopt;
+#endif
     return out;
 }
 

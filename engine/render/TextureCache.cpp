@@ -195,7 +195,7 @@ void TextureCache::remove(std::string_view name) { m_textures.erase(std::string(
 void TextureCache::purgeUnused() {
     // A texture dropped before its decode started would never say that it failed.
     say(m_pending.size());
-    bool dropped = false;
+    [[maybe_unused]] bool dropped = false;  // read by the glibc hand-back below
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         // One reference is the cache's own; an autoreleased texture not yet drained counts as
         // held until the frame ends.

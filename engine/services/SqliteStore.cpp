@@ -106,11 +106,18 @@ bool existsAtAll(const std::string& path) {
 // Renames `from` to `to` unless `to` exists: renameat2's no-replace, or a hard link and an
 // unlink where the file system lacks it. 0, or the errno (EEXIST when `to` is taken).
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
+#if defined(__EMSCRIPTEN__)
+    // The browser's file system has neither; the page is the one process that owns its files,
+    // so nothing can take `to` between the look and the rename.
+    if (existsAtAll(to)) return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     if (::link(from.c_str(), to.c_str()) != 0) return errno;
     ::unlink(from.c_str());
     return 0;
+#endif
 }
 
 // Every damaged store is kept: a copy of an earlier one is never renamed over, and past this

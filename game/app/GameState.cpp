@@ -69,6 +69,7 @@ std::string numbered(std::string_view prefix, int n) {
 
 }  // namespace
 
+#if defined(__cpp_lib_atomic_ref)
 void setRequestedVideoLock(int lock) {
     std::atomic_ref<int>(requestVideoItemIndex).store(lock, std::memory_order_release);
 }
@@ -76,6 +77,13 @@ void setRequestedVideoLock(int lock) {
 int requestedVideoLock() {
     return std::atomic_ref<int>(requestVideoItemIndex).load(std::memory_order_acquire);
 }
+#else
+// A C++ library without atomic_ref (the browser build's libc++) is one without threads here:
+// the page's single thread is both the game's and the host's.
+void setRequestedVideoLock(int lock) { requestVideoItemIndex = lock; }
+
+int requestedVideoLock() { return requestVideoItemIndex; }
+#endif
 
 void resetProcessVariables() {
     for (const IntVar& v : kIntVars) *v.value = v.initial;
