@@ -1,0 +1,263 @@
+// The game as a web page runs it: the native side of the page's module. The page (host.js)
+// drives it through the frame table of engine/host/HostFrame.h, as a phone's host does: start
+// with the asset package's folder and the data folder (kept in the browser's storage by the
+// page), step, compose into an RGBA buffer it puts on its canvas, touches, back, pause and
+// resume. What a browser gives instead of a phone's services: sound through the page's Web
+// Audio (WebAudio), HTTP through its fetch (WebHttpClient) to the page's own origin only, the
+// host's ads, store page, save and share through the page's stand-ins (the desktop host's
+// table of methods, each call handed to the page). One thread: the page's.
+//
+// Besides the table, a few entries of its own (makeover_web_*): the page's origin and feed
+// address, the connectivity, a watched rewarded video, and two questions a test or the page
+// may ask (where a node is, what a stored key holds).
+//
+// Depends on the engine, the game's start-up and emscripten's JS glue.
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/base/Log.hpp"
+#include "engine/base/WorkerPool.hpp"
+#include "engine/host/DesktopHost.hpp"
+#include "engine/host/HostFrame.hpp"
+#include "engine/host/NativeCallbacks.hpp"
+#include "engine/runtime/HeadlessServices.hpp"
+#include "engine/scene/Application.hpp"
+#include "engine/scene/Layer.hpp"
+#include "engine/scene/Node.hpp"
+#include "engine/scene/NodeQuery.hpp"
+#include "engine/scene/Stage.hpp"
+#include "engine/services/HttpClient.hpp"
+#include "engine/services/KeyValueStore.hpp"
+#include "engine/services/Platform.hpp"
+#include "engine/services/SqliteStore.hpp"
+#include "engine/services/WebAudio.hpp"
+#include "game/app/AdmobHelper.hpp"
+#include "game/app/GameStartup.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTag = "web";
+constexpr std::int32_t kMaxSide = 8192;
+
+struct Running {
+    std::unique_ptr<game::GameStartup> startup;
+    std::unique_ptr<eng::WebAudio> audio;
+};
+
+std::unique_ptr<Running>& running() {
+    static std::unique_ptr<Running> r;
+    return r;
+}
+
+struct PageSettings {
+    std::string origin;   // "http://127.0.0.1:8000": the one origin the game's fetch may reach
+    std::string feedUrl;  // the banner feed on that origin ("" leaves the feed unreachable)
+    bool online = true;
+};
+
+PageSettings& page() {
+    static PageSettings p;
+    return p;
+}
+
+// The page's stand-in for a host method (host.js, Module.makeoverHost.call), acted on after the
+// step that called it, so that the game never re-enters itself from its own call.
+// clang-format off
+EM_JS(void, makeover_js_host_call, (const char* method, const char* arg), {
+    if (Module.makeoverHost) Module.makeoverHost.call(UTF8ToString(method), UTF8ToString(arg));
+});
+// clang-format on
+
+// `url` on the page's origin: the origin followed by '/' or nothing else.
+bool onPageOrigin(const std::string& url, const std::string& origin) {
+    if (origin.empty() || !url.starts_with(origin)) return false;
+    return url.size() == origin.size() || url[origin.size()] == '/';
+}
+
+void keepOnPageOrigin(eng::HttpClient& http) {
+    http.setAddressFilter([](const std::string& url) -> std::optional<std::string> {
+        const PageSettings& p = page();
+        const std::string target = url == game::bannerFeedUrl ? p.feedUrl : url;
+        if (target.empty()) {
+            eng::logLine("http", "no banner feed on this page");
+            return std::nullopt;
+        }
+        if (!onPageOrigin(target, p.origin)) {
+            eng::logf("http", "refused %s: the page fetches from its own origin only",
+                      target.c_str());
+            return std::nullopt;
+        }
+        return target;
+    });
+}
+
+std::string configProblem(const MakeoverGameConfig* c) {
+    if (!c) return "no configuration";
+    if (!c->assetsDir || !*c->assetsDir) return "no asset folder";
+    if (!c->dataDir || !*c->dataDir) return "no data folder";
+    if (c->width <= 0 || c->height <= 0 || c->width > kMaxSide || c->height > kMaxSide)
+        return "a frame size of " + std::to_string(c->width) + "x" + std::to_string(c->height);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(c->assetsDir) / "bg.png", ec))
+        return std::string("the asset folder ") + c->assetsDir + " lacks the game's images";
+    fs::create_directories(c->dataDir, ec);
+    if (!fs::is_directory(c->dataDir, ec))
+        return std::string("cannot use the data folder ") + c->dataDir;
+    return {};
+}
+
+void stop() {
+    std::unique_ptr<Running>& r = running();
+    if (!r) return;
+    // The application and the scenes, then the services they might call.
+    r->startup->stop();
+    r->startup.reset();
+    r.reset();
+}
+
+std::int32_t start(const MakeoverGameConfig* config) {
+    if (running()) {
+        eng::logLine(kTag, "start refused: the game is already running");
+        return MAKEOVER_BAD_ARGUMENT;
+    }
+    if (const std::string problem = configProblem(config); !problem.empty()) {
+        eng::logf(kTag, "cannot start: %s", problem.c_str());
+        return MAKEOVER_START_FAILED;
+    }
+    // The page has one thread: nothing is split over others or decoded ahead on them.
+    eng::WorkerPool::setDefaultThreads(1);
+
+    auto r = std::make_unique<Running>();
+    eng::Stage& stage = eng::Stage::instance();
+    stage.reset({static_cast<float>(config->width), static_cast<float>(config->height)});
+    stage.setDrawingEnabled(false);
+
+    game::StartupConfig sc;
+    sc.services.dataDir = config->dataDir;
+    sc.services.assetPaths = {config->assetsDir};
+    sc.services.seed = config->seed != 0
+                           ? config->seed
+                           : static_cast<std::uint32_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count());
+    sc.services.online = page().online;
+    sc.services.echoLog = true;
+    sc.thisMachineOnly = false;
+    // Only the stage writes the frame the page copies out: an unchanged one is left as it is.
+    sc.compositor = game::StartupConfig::Compositor{true, 1};
+    r->startup = std::make_unique<game::GameStartup>(sc);
+    eng::HeadlessServices& services = r->startup->services();
+    services.platform().setRecording(false);
+    // Responses are taken as they come, as on a phone.
+    stage.setBeforeQueueHook({});
+    services.http().setHoldResponses(false);
+    keepOnPageOrigin(services.http());
+    services.host().setObserver([](const eng::DesktopHost::Call& call) {
+        makeover_js_host_call(call.method.c_str(),
+                              call.args.empty() ? "" : call.args.front().c_str());
+    });
+    eng::NativeCallbacks::setHostThreadDispatcher(
+        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
+    r->audio = std::make_unique<eng::WebAudio>(config->assetsDir);
+    eng::Services installed = stage.services();
+    installed.audio = r->audio.get();
+    stage.setServices(installed);
+
+    game::GameStartup& startup = *r->startup;
+    running() = std::move(r);
+    if (!startup.launch()) {
+        eng::logLine(kTag, "cannot start: the game did not launch");
+        stop();
+        return MAKEOVER_START_FAILED;
+    }
+    return MAKEOVER_OK;
+}
+
+std::int32_t step(double seconds) {
+    if (!running()) return MAKEOVER_NOT_STARTED;
+    return eng::HostFrame::step(seconds);
+}
+
+std::int32_t compose(const MakeoverPixelBuffer* target) {
+    if (!running()) return MAKEOVER_NOT_STARTED;
+    return eng::HostFrame::compose(target);
+}
+
+void touch(std::int32_t phase, std::int32_t id, float x, float y) {
+    if (running()) eng::HostFrame::touch(phase, id, x, y);
+}
+void back() {
+    if (running()) eng::HostFrame::back();
+}
+void pause() {
+    if (running()) eng::HostFrame::pause();
+}
+void resume() {
+    if (running()) eng::HostFrame::resume();
+}
+
+}  // namespace
+
+extern "C" {
+
+// The frame table of HostFrame.h, for the page to call through.
+EMSCRIPTEN_KEEPALIVE const MakeoverFrameApi* makeover_web_frame_api() {
+    static const MakeoverFrameApi table = {
+        MAKEOVER_FRAME_API_VERSION, &start, &step, &compose, &touch, &back, &pause, &resume, &stop,
+    };
+    return &table;
+}
+
+// The page's origin and the feed's address on it; before start.
+EMSCRIPTEN_KEEPALIVE void makeover_web_set_page(const char* origin, const char* feedUrl) {
+    page().origin = origin ? origin : "";
+    page().feedUrl = feedUrl ? feedUrl : "";
+}
+
+// What the host answers to the connectivity question, from now on.
+EMSCRIPTEN_KEEPALIVE void makeover_web_set_online(int online) {
+    page().online = online != 0;
+    if (running()) running()->startup->services().host().setOnline(online != 0);
+}
+
+// The page's rewarded video ran to its end.
+EMSCRIPTEN_KEEPALIVE void makeover_web_reward() {
+    if (running() && !running()->startup->services().host().reportRewardWatched())
+        eng::logLine(kTag, "no reward handler installed");
+}
+
+// Where the centre of the first node named `name` of the screen is, moved by (dx, dy) in the
+// scene's points, in frame pixels, into xy[0], xy[1]; 0 when there is no such node. A scenario
+// script's `node NAME+DX,DY`.
+EMSCRIPTEN_KEEPALIVE int makeover_web_node_point(const char* name, float dx, float dy, float* xy) {
+    if (!running() || !name || !xy) return 0;
+    const eng::Stage& stage = eng::Stage::instance();
+    eng::Node* node = eng::findNode(stage.currentScene(), name);
+    if (!node) return 0;
+    const eng::Rect box = node->worldBoundingBox();
+    const eng::Vec2 at = stage.sceneToView({box.midX() + dx, box.midY() + dy});
+    xy[0] = at.x;
+    xy[1] = at.y;
+    return 1;
+}
+
+// The stored value of `key` as text ("true", "12", the string), or "" when it was never set.
+// Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* makeover_web_key(const char* key) {
+    static std::string value;
+    value.clear();
+    if (!running() || !key) return value.c_str();
+    for (const eng::KeyValueStore::Entry& e : running()->startup->services().store().entries()) {
+        if (e.key == key) value = e.text;
+    }
+    return value.c_str();
+}
+
+}  // extern "C"
