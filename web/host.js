@@ -516,7 +516,8 @@ function makeoverHostStart(createModule) {
   window.addEventListener('pagehide', () => {
     if (game) persist();
   });
-  window.addEventListener('online', () => Module._makeover_web_set_online(settings.offline ? 0 : 1));
+  // ?offline is how the page starts; from then on the browser's connectivity changes count.
+  window.addEventListener('online', () => Module._makeover_web_set_online(1));
   window.addEventListener('offline', () => Module._makeover_web_set_online(0));
 
   // --- the frame ----------------------------------------------------------------------------
@@ -633,6 +634,10 @@ function makeoverHostStart(createModule) {
         syncWaiters.push(resolve);
         persist();
       });
+    },
+    // Whether the data folder's writable directory holds the file `name`.
+    hasFile(name) {
+      return Module.FS.analyzePath(`/data/files/${name}`).exists;
     },
     get started() { return game !== null; },
     get inputs() { return inputs; },
