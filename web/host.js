@@ -269,8 +269,19 @@ function makeoverHostStart(createModule) {
   const stats = {
     started: performance.now(),
     firstFrameMs: null,  // from the navigation's start to the first frame on the canvas
-    frames: [],          // milliseconds of step + compose + canvas of the last frames
+    // Milliseconds of the last frames: in all, the step (with the host's stand-ins), and the
+    // picture (composing, the copy onto the canvas).
+    // The picture's two parts: composing, and the canvas.
+    frames: [],
+    steps: [],
+    pictures: [],
+    composes: [],
+    canvas: [],
   };
+  function record(samples, ms) {
+    samples.push(ms);
+    if (samples.length > 3600) samples.shift();
+  }
 
   const Module = {
     print: (text) => console.log(text),
@@ -536,17 +547,24 @@ function makeoverHostStart(createModule) {
       return;
     }
     pumpHost();
+    const t1 = performance.now();
     show();
-    stats.frames.push(performance.now() - t0);
-    if (stats.frames.length > 600) stats.frames.shift();
+    const t2 = performance.now();
+    record(stats.frames, t2 - t0);
+    record(stats.steps, t1 - t0);
+    record(stats.pictures, t2 - t1);
     if (performance.now() - lastSync > 1000) persist();
   }
 
   // The game as it is now onto the canvas.
   function show() {
+    const t0 = performance.now();
     if (game.compose(bufferPtr) !== MAKEOVER_OK) return;
+    const t1 = performance.now();
     image.data.set(Module.HEAPU8.subarray(framePtr, framePtr + w * h * 4));
     ctx2d.putImageData(image, 0, 0);
+    record(stats.composes, t1 - t0);
+    record(stats.canvas, performance.now() - t1);
     if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
   }
 

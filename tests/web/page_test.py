@@ -61,6 +61,9 @@ class Script:
         with open(path, encoding="utf-8") as f:
             for number, raw in enumerate(f, 1):
                 line = raw.split("#", 1)[0].strip() if not raw.startswith("#!") else ""
+                # `# mark NAME`: a point the caller of play() is told of (the figures' screens).
+                if raw.startswith("# mark "):
+                    line = "#mark " + raw[len("# mark "):].strip()
                 if raw.startswith("#!") and number == 1:
                     words = shlex.split(raw[2:])
                     self.flags = dict(zip(words[0::2], words[1::2]))
@@ -180,7 +183,7 @@ def compare(name, page_rgba, native_png, size, work):
                   f"{largest}); the canvas is {actual}")
 
 
-def play(page, script, native_dir, work, network):
+def play(page, script, native_dir, work, network, on_mark=None):
     """Every line of the script through the page; the shots compared."""
     shots = 0
     launched = False
@@ -244,6 +247,9 @@ def play(page, script, native_dir, work, network):
                     got = page.key(words[1])
                     if (got or "absent") != want and not (want in ("false", "0") and got == ""):
                         raise Failure(f"the page's store holds {got!r}")
+            elif op == "#mark":
+                if on_mark:
+                    on_mark(rest)
             elif op in ("dump",):
                 pass
             else:
