@@ -21,11 +21,11 @@
 
 #include "bench/BareFloor.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/activities/spa/Spa.hpp"
