@@ -42,7 +42,7 @@ if(LIBISAL_FOUND)
 endif()
 
 # The window and its sound: only the desktop window runtime and its audio engine use SDL; the
-# phone's library never does. Their headers only: engine/runtime/SdlLibrary loads SDL2 and
+# phone's library never does. Their headers only: engine/services/SdlLibrary loads SDL2 and
 # SDL2_mixer with dlopen (the loader is makeover_deps' ${CMAKE_DL_LIBS}) when the window or its
 # sound opens, so that the sixty libraries they bring are not mapped at every start of the
 # executable (headless runs never use them). 2.6 is the first SDL2_mixer whose Mix_PlayChannel

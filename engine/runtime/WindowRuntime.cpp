@@ -28,13 +28,13 @@
 
 #include "engine/base/Log.hpp"
 #include "engine/host/HostFrame.hpp"
+#include "engine/render/FrameShrink.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/runtime/BitmapFont.hpp"
-#include "engine/runtime/FrameShrink.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/SdlLibrary.hpp"
 
 namespace eng {
 namespace {

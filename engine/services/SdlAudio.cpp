@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "engine/base/Log.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/services/Files.hpp"
+#include "engine/services/SdlLibrary.hpp"
 
 namespace eng {
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/render/Image.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #if MAKEOVER_WINDOW
-#include "engine/runtime/SdlLibrary.hpp"
+#include "engine/services/SdlLibrary.hpp"
 #endif
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"

@@ -16,10 +16,10 @@
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/SdlLibrary.hpp"
 
 namespace {
 namespace fs = std::filesystem;

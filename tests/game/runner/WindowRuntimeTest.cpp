@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "engine/input/TouchDispatcher.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/SdlLibrary.hpp"
 #include "support/LogLines.hpp"
 
 namespace {
