@@ -7,11 +7,17 @@
 // says which file it would share. Calls are collected while the game runs and acted on between
 // frames, so the game never re-enters itself from inside its own call.
 //
+// It draws all of that over the game through the window's overlay hook: the strip under the
+// game, the video over the whole window (which covers the game while it plays) and a notice
+// over the bottom of the game. Videos and notices keep wall time.
+//
 // Depends on DesktopHost (its call observer), the WindowRuntime and Platform's log.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,8 +25,9 @@
 #include "engine/host/DesktopHost.hpp"
 
 namespace eng {
+class WindowPainter;
 class WindowRuntime;
-}
+}  // namespace eng
 
 namespace app {
 
@@ -39,8 +46,13 @@ public:
     DesktopHostView(const DesktopHostView&) = delete;
     DesktopHostView& operator=(const DesktopHostView&) = delete;
 
-    // Acts on the calls made since the last pump; call between frames.
+    // Acts on the calls made since the last pump and moves videos and notices on by the wall
+    // time since; call between frames.
     void pump();
+    // One line over the bottom of the game for `seconds` (a message box, a switch, a report).
+    void showNotice(std::string text, double seconds = 4.0);
+    [[nodiscard]] bool isBannerShown() const { return m_bannerShown; }
+    [[nodiscard]] bool isPlayingVideo() const { return !m_videos.empty(); }
     // Told of each reward the host reports to the game, just before it does.
     void setRewardObserver(std::function<void()> observer) { m_onReward = std::move(observer); }
     // Where its reports (saved where, would share what, the browser refused) go; by default
@@ -51,7 +63,19 @@ public:
     }
 
 private:
+    struct Video {
+        std::string title;
+        double length = 0;
+        double elapsed = 0;
+        std::function<void(bool watched)> done;
+    };
+
     void act(const eng::DesktopHost::Call& call);
+    // Queues a video; `done(watched)` runs when it ends (not watched: closed with the back key).
+    void playVideo(std::string title, double seconds, std::function<void(bool)> done);
+    void advance(double dt);
+    void endVideo(bool watched);
+    void draw(eng::WindowPainter& painter) const;
     void openInBrowser(const std::string& url);
     void savePhoto();
     void reapChildren();
@@ -63,6 +87,11 @@ private:
     VideoLengths m_lengths;
     std::vector<eng::DesktopHost::Call> m_pending;
     std::vector<pid_t> m_children;
+    bool m_bannerShown = false;
+    std::deque<Video> m_videos;
+    std::string m_notice;
+    double m_noticeLeft = 0;
+    std::chrono::steady_clock::time_point m_lastPump = std::chrono::steady_clock::now();
     std::function<void()> m_onReward;
     std::function<void(const std::string&)> m_report;
 };

@@ -120,16 +120,15 @@ bool GameSession::setUp(std::string& error) {
     game::ScreenManager::clearScreens();
     eng::NativeCallbacks::clear();
     startServices();
-    if (const std::string problem = dataFolderProblem(); !problem.empty()) {
-        if (!m_window) {
-            error = "cannot use the data folder " + m_dataDir.string() + ": " + problem;
-            return false;
-        }
-        m_window->showNotice("Settings will not be saved: " + problem, 8.0);
+    const std::string problem = dataFolderProblem();
+    if (!problem.empty() && !m_window) {
+        error = "cannot use the data folder " + m_dataDir.string() + ": " + problem;
+        return false;
     }
     keepHttpOnThisMachine();
     if (m_window) {
         wireWindow();
+        if (!problem.empty()) m_hostView->showNotice("Settings will not be saved: " + problem, 8.0);
     } else {
         wireHeadless();
     }
@@ -284,7 +283,7 @@ void GameSession::wireWindow() {
     m_services->platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
         std::string line(title);
         if (!text.empty()) line += ": " + std::string(text);
-        m_window->showNotice(line);
+        m_hostView->showNotice(line);
     });
     m_window->setFunctionKeyHandler([this](int n) {
         if (n != 8) return;
@@ -292,7 +291,7 @@ void GameSession::wireWindow() {
         host.setOnline(!host.online());
         std::fprintf(stderr, "host: connectivity switched %s\n", host.online() ? "on" : "off");
         if (m_recorder) m_recorder->online(host.online(), eng::Stage::instance().frameCount());
-        m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
+        m_hostView->showNotice(host.online() ? "Online" : "Offline", 2.0);
     });
 }
 
@@ -382,7 +381,7 @@ void GameSession::runSeconds(double seconds) {
         const auto now = std::chrono::steady_clock::now();
         const double wall = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (m_window->isPlayingVideo()) continue;
+        if (m_window->isCovered()) continue;
         waited += stage.isLoopStopped() ? wall : stage.time() - before;
     }
 }

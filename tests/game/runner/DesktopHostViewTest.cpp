@@ -54,7 +54,7 @@ protected:
     }
     // Frames until no video plays (bounded).
     void playOut() {
-        for (int i = 0; i < 1000 && m_window->isPlayingVideo(); ++i) {
+        for (int i = 0; i < 1000 && m_view->isPlayingVideo(); ++i) {
             m_view->pump();
             m_window->runFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -78,24 +78,24 @@ protected:
 
 TEST_F(DesktopHostViewTest, TheBannerFollowsTheGame) {
     call("showAd");
-    EXPECT_FALSE(m_window->isBannerShown());  // acted on between frames, not inside the call
+    EXPECT_FALSE(m_view->isBannerShown());  // acted on between frames, not inside the call
     m_view->pump();
-    EXPECT_TRUE(m_window->isBannerShown());
+    EXPECT_TRUE(m_view->isBannerShown());
     call("hideAd");
     m_view->pump();
-    EXPECT_FALSE(m_window->isBannerShown());
+    EXPECT_FALSE(m_view->isBannerShown());
 }
 
 TEST_F(DesktopHostViewTest, OnlyTheRewardedVideoRewardsAndOnlyWhenWatched) {
     call("loadAdmob");
     m_view->pump();
-    EXPECT_TRUE(m_window->isPlayingVideo());
+    EXPECT_TRUE(m_view->isPlayingVideo());
     playOut();
     EXPECT_EQ(rewards, 0);
 
     call("load_V_Interstital_Ad");
     m_view->pump();
-    EXPECT_TRUE(m_window->isPlayingVideo());
+    EXPECT_TRUE(m_view->isPlayingVideo());
     EXPECT_TRUE(eng::Stage::instance().isLoopStopped());  // the game is away while it plays
     playOut();
     EXPECT_EQ(rewards, 1);

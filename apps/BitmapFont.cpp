@@ -1,9 +1,9 @@
-// The glyph table of the window runtime's font.
-#include "engine/runtime/BitmapFont.hpp"
+// The glyph table of the desktop host view's font.
+#include "apps/BitmapFont.hpp"
 
 #include <cctype>
 
-namespace eng {
+namespace app {
 namespace {
 
 using Rows = std::array<std::uint8_t, BitmapFont::kGlyphHeight>;
@@ -92,4 +92,4 @@ int BitmapFont::width(std::string_view text) {
     return text.empty() ? 0 : static_cast<int>(text.size()) * kAdvance - 1;
 }
 
-}  // namespace eng
+}  // namespace app

@@ -1,4 +1,4 @@
-// A 5 × 7 pixel font for the few words the window runtime draws itself (the desktop host's
+// A 5 × 7 pixel font for the few words the desktop host view draws (its
 // banner, video countdown and notices): upper-case letters (lower case is shown upper case),
 // digits and a little punctuation. No font library is needed for that.
 #pragma once
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-namespace eng {
+namespace app {
 
 class BitmapFont {
 public:
@@ -25,4 +25,4 @@ public:
     [[nodiscard]] static int width(std::string_view text);
 };
 
-}  // namespace eng
+}  // namespace app
