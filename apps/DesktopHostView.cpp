@@ -39,8 +39,12 @@ float textWidth(std::string_view s, float pixel) {
 }  // namespace
 
 DesktopHostView::DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window,
-                                 std::string writableDir, VideoLengths lengths)
-    : m_host(host), m_window(window), m_writableDir(std::move(writableDir)), m_lengths(lengths) {
+                                 std::string writableDir, VideoLengths lengths, AdMode ads)
+    : m_host(host),
+      m_window(window),
+      m_writableDir(std::move(writableDir)),
+      m_lengths(lengths),
+      m_ads(ads) {
     m_host.setObserver([this](const eng::DesktopHost::Call& call) { m_pending.push_back(call); });
     m_window.setOverlay([this](eng::WindowPainter& painter) { draw(painter); });
 }
@@ -69,6 +73,15 @@ void DesktopHostView::showNotice(std::string text, double seconds) {
 }
 
 void DesktopHostView::playVideo(std::string title, double seconds, std::function<void(bool)> done) {
+    if (m_ads == AdMode::Off) {
+        report(eng::format("no %s to show (--ads off)", title.c_str()));
+        return;
+    }
+    if (m_ads == AdMode::Instant) {
+        // Closed as soon as it opened: the game is never sent away.
+        if (done) done(true);
+        return;
+    }
     m_videos.push_back({std::move(title), std::max(0.1, seconds), 0.0, std::move(done)});
     m_window.cover([this] { endVideo(false); });
     m_window.redrawOverlay();
@@ -157,11 +170,12 @@ void DesktopHostView::draw(eng::WindowPainter& painter) const {
 void DesktopHostView::act(const eng::DesktopHost::Call& call) {
     const std::string& m = call.method;
     if (m == "showAd" || m == "hideAd") {
-        if (m_bannerShown != (m == "showAd")) m_window.redrawOverlay();
-        m_bannerShown = m == "showAd";
+        const bool shown = m == "showAd" && m_ads != AdMode::Off;
+        if (m_bannerShown != shown) m_window.redrawOverlay();
+        m_bannerShown = shown;
     } else if (m == "load_V_Interstital_Ad") {
         // The rewarded video: watched to its end, the host tells the game.
-        playVideo("REWARDED VIDEO", m_lengths.rewarded, [this](bool watched) {
+        playVideo("rewarded video", m_lengths.rewarded, [this](bool watched) {
             if (!watched) {
                 showNotice("Video closed early: no reward");
                 return;
@@ -170,7 +184,7 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
             if (!m_host.reportRewardWatched()) eng::logLine("host", "no reward handler installed");
         });
     } else if (m == "loadAdmob") {
-        playVideo("VIDEO AD", m_lengths.interstitial, nullptr);
+        playVideo("video ad", m_lengths.interstitial, nullptr);
     } else if (m == "showMoreApps") {
         openInBrowser(call.args.empty() ? std::string() : call.args.front());
     } else if (m == "SaveImageAndroidJNI") {

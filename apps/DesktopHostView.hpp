@@ -31,6 +31,11 @@ class WindowRuntime;
 
 namespace app {
 
+// What the host does when the game asks for a video ad: plays it for its length, closes it at
+// once (a rewarded one with its reward), or has none to show (a phone without a fill; the
+// banner strip stays empty too).
+enum class AdMode { Timed, Instant, Off };
+
 // Seconds each kind of host video runs.
 struct VideoLengths {
     double rewarded = 4.0;
@@ -41,7 +46,7 @@ class DesktopHostView {
 public:
     // Installs itself as the host's observer; `writableDir` is where the game writes its photo.
     DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window, std::string writableDir,
-                    VideoLengths lengths = {});
+                    VideoLengths lengths = {}, AdMode ads = AdMode::Timed);
     ~DesktopHostView();
     DesktopHostView(const DesktopHostView&) = delete;
     DesktopHostView& operator=(const DesktopHostView&) = delete;
@@ -85,6 +90,7 @@ private:
     eng::WindowRuntime& m_window;
     std::string m_writableDir;
     VideoLengths m_lengths;
+    AdMode m_ads;
     std::vector<eng::DesktopHost::Call> m_pending;
     std::vector<pid_t> m_children;
     bool m_bannerShown = false;

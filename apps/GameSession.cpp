@@ -274,7 +274,8 @@ void GameSession::wireWindow() {
         m_services->http().setHoldResponses(false);
     }
     m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
-                                                   m_services->files().writablePath());
+                                                   m_services->files().writablePath(),
+                                                   VideoLengths{}, m_config.ads);
     // What this machine did for the game's host calls (a file saved, a browser opened) is told
     // on standard error, as the window's log lines are, but kept out of the game's log record:
     // a headless replay of the session only records those calls, and its dump must match.
@@ -480,13 +481,21 @@ void GameSession::forgetRecords() {
     m_services->audio().clearRecord();
 }
 
+double GameSession::gameSeconds() const {
+    return m_headless ? static_cast<double>(eng::Stage::instance().frameCount()) * m_headless->dt()
+                      : 0.0;
+}
+
+double GameSession::wallSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_created).count();
+}
+
 std::string GameSession::statsSummary() const {
     if (m_window) return m_window->stats().summary();
     // How much faster than real time the virtual clock ran, from the session's start (the
     // launch, loading the art, every frame, the grabs) to the end of the script.
-    const double game = static_cast<double>(eng::Stage::instance().frameCount()) * m_headless->dt();
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_created).count();
+    const double game = gameSeconds();
+    const double wall = wallSeconds();
     return eng::format("run: %.2f s of game time in %.3f s, %.1fx real time\n", game, wall,
                        wall > 0 ? game / wall : 0.0) +
            m_stats->summary();

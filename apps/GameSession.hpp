@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/DesktopHostView.hpp"
 #include "apps/Session.hpp"
 #include "game/app/GameState.hpp"
 
@@ -45,6 +46,7 @@ struct SessionConfig {
     // Window: the game's clock steps 1/60 s a frame and HTTP responses are handed over as
     // headless runs hand them over, so a recorded session replays frame for frame.
     bool fixedStep = false;
+    AdMode ads = AdMode::Timed;  // window: what its host does with video ads
 };
 
 class GameSession final : public Session {
@@ -86,6 +88,9 @@ public:
     [[nodiscard]] std::size_t finishSaving(std::string& report);
     // The frame-time summary (update, draw, total percentiles and peak memory).
     [[nodiscard]] std::string statsSummary() const;
+    // Headless: the virtual seconds played, and the wall seconds since the session was made.
+    [[nodiscard]] double gameSeconds() const;
+    [[nodiscard]] double wallSeconds() const;
     [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }
 
     // Whether an address may be fetched by this run: http(s) on 127.0.0.1 (any 127.x.y.z),

@@ -1,6 +1,7 @@
 // What the desktop host does in the window (SDL's dummy video driver): the banner follows
-// showAd and hideAd, the rewarded video rewards only when it ran to its end, the browser only
-// gets web addresses, and saving copies the photo into the pictures folder under new names.
+// showAd and hideAd, the rewarded video rewards only when it ran to its end (or at once, or
+// never, as the ads switch says), the browser only gets web addresses, and saving copies the
+// photo into the pictures folder under new names.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,47 @@ TEST_F(DesktopHostViewTest, OnlyTheRewardedVideoRewardsAndOnlyWhenWatched) {
     eng::SdlLibrary::get()->PushEvent(&e);
     playOut();
     EXPECT_EQ(rewards, 1);  // closed early
+}
+
+TEST_F(DesktopHostViewTest, TheAdsSwitchSaysWhatTheGamesAdCallsBring) {
+    struct Case {
+        app::AdMode ads;
+        bool banner;         // the strip shows the placeholder after showAd
+        bool playing;        // a video covers the game after the calls are acted on
+        int rewards;         // once every video is over
+        const char* report;  // said for a video, "" for nothing
+    };
+    const Case cases[] = {
+        {app::AdMode::Timed, true, true, 1, ""},
+        {app::AdMode::Instant, true, false, 1, ""},
+        {app::AdMode::Off, false, false, 0, "no rewarded video to show"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ads));
+        m_view.reset();  // its hooks go before the next one's come
+        m_view = std::make_unique<app::DesktopHostView>(
+            m_host, *m_window, (m_dir / "data").string() + "/", app::VideoLengths{0.2, 0.1}, c.ads);
+        m_host.clearRecord();
+        rewards = 0;
+        log.clear();
+        call("showAd");
+        call("loadAdmob");
+        call("load_V_Interstital_Ad");
+        m_view->pump();
+        EXPECT_EQ(m_view->isBannerShown(), c.banner);
+        EXPECT_EQ(m_view->isPlayingVideo(), c.playing);
+        EXPECT_EQ(eng::Stage::instance().isLoopStopped(), c.playing);
+        playOut();
+        EXPECT_EQ(rewards, c.rewards);
+        EXPECT_FALSE(eng::Stage::instance().isLoopStopped());
+        EXPECT_EQ(logged("to show"), *c.report != '\0');
+        if (*c.report != '\0') {
+            EXPECT_TRUE(logged(c.report));
+        }
+        // The game's calls reach the host whatever it does with them.
+        EXPECT_EQ(m_host.callCount("load_V_Interstital_Ad"), 1);
+        EXPECT_EQ(m_host.callCount("loadAdmob"), 1);
+    }
 }
 
 TEST_F(DesktopHostViewTest, OnlyWebAddressesGoToTheBrowser) {
