@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "apps/BitmapFont.hpp"
+#include "apps/HostArt.hpp"
 #include "apps/UserFolders.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
@@ -22,30 +22,39 @@ namespace {
 
 // The longest step a video or a notice takes at once: a stalled frame does not skip a video.
 constexpr double kLongestStep = 0.1;
+// How long the share sheet stands in for the phone's.
+constexpr double kShareSeconds = 3.0;
+// The smallest height of a line of text in window pixels.
+constexpr float kSmallestText = 24.f;
+// A notice's, which has a whole line of the window to itself.
+constexpr float kSmallestNotice = 20.f;
 
-void text(eng::WindowPainter& p, std::string_view s, float x, float y, float pixel,
-          eng::Color4B c) {
-    BitmapFont::forEachPixel(s, [&](int px, int py) {
-        p.fill(
-            {x + static_cast<float>(px) * pixel, y + static_cast<float>(py) * pixel, pixel, pixel},
-            c);
-    });
-}
+// Colours of the game's palette for what has no picture.
+constexpr eng::Color4B kPlum{64, 26, 48, 255};
+constexpr eng::Color4B kStripEmpty{44, 20, 36, 255};
+constexpr eng::Color4B kHot{255, 61, 139, 255};
+constexpr eng::Color4B kLilac{220, 200, 255, 255};
 
-float textWidth(std::string_view s, float pixel) {
-    return static_cast<float>(BitmapFont::width(s)) * pixel;
+// A path shortened at its start begins at a folder's boundary: "…/Pictures/photo.png".
+std::string atFolder(std::string shortened) {
+    const std::string ellipsis = "\u2026";
+    const std::size_t slash = shortened.find('/');
+    if (!shortened.starts_with(ellipsis) || slash == std::string::npos) return shortened;
+    return ellipsis + shortened.substr(slash);
 }
 
 }  // namespace
 
 DesktopHostView::DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window,
-                                 std::string writableDir, VideoLengths lengths, AdMode ads)
+                                 std::string writableDir, const std::filesystem::path& assets,
+                                 VideoLengths lengths, AdMode ads)
     : m_host(host),
       m_window(window),
       m_writableDir(std::move(writableDir)),
       m_lengths(lengths),
       m_ads(ads) {
     m_host.setObserver([this](const eng::DesktopHost::Call& call) { m_pending.push_back(call); });
+    m_art.load(m_window, assets);
     m_window.setOverlay([this](eng::WindowPainter& painter) { draw(painter); });
 }
 
@@ -67,14 +76,19 @@ void DesktopHostView::pump() {
 }
 
 void DesktopHostView::showNotice(std::string text, double seconds) {
-    m_notice = std::move(text);
+    toast({std::move(text), {}, false}, seconds);
+}
+
+void DesktopHostView::toast(Notice notice, double seconds) {
+    m_notice = std::move(notice);
     m_noticeLeft = seconds;
     m_window.redrawOverlay();
 }
 
-void DesktopHostView::playVideo(std::string title, double seconds, std::function<void(bool)> done) {
+void DesktopHostView::playVideo(bool rewarded, double seconds, std::function<void(bool)> done) {
+    const char* title = rewarded ? "rewarded video" : "video ad";
     if (m_ads == AdMode::Off) {
-        report(eng::format("no %s to show (--ads off)", title.c_str()));
+        report(eng::format("no %s to show (--ads off)", title));
         return;
     }
     if (m_ads == AdMode::Instant) {
@@ -82,15 +96,16 @@ void DesktopHostView::playVideo(std::string title, double seconds, std::function
         if (done) done(true);
         return;
     }
-    m_videos.push_back({std::move(title), std::max(0.1, seconds), 0.0, std::move(done)});
+    m_videos.push_back({rewarded, std::max(0.1, seconds), 0.0, std::move(done)});
     m_window.cover([this] { endVideo(false); });
     m_window.redrawOverlay();
 }
 
 void DesktopHostView::advance(double dt) {
-    if (m_noticeLeft > 0) {
-        m_noticeLeft = std::max(0.0, m_noticeLeft - dt);
-        if (m_noticeLeft == 0) m_window.redrawOverlay();
+    for (double* left : {&m_noticeLeft, &m_shareLeft}) {
+        if (*left <= 0) continue;
+        *left = std::max(0.0, *left - dt);
+        if (*left == 0) m_window.redrawOverlay();
     }
     if (m_videos.empty()) return;
     // The countdown and its bar move on every frame.
@@ -112,59 +127,106 @@ void DesktopHostView::endVideo(bool watched) {
 void DesktopHostView::draw(eng::WindowPainter& painter) const {
     const eng::Rect game = painter.gameArea();
     const eng::Rect strip = painter.stripArea();
-    const float w = game.size.width;
-    const float h = game.size.height;
-    const float bh = strip.size.height;
+    using Piece = HostArt::Piece;
 
-    // The banner strip: a placeholder advertisement while shown, an empty bar otherwise.
-    if (m_bannerShown) {
-        painter.fill(strip, {40, 90, 220, 255});
-        const float px = std::max(1.f, std::floor(bh / 14.f));
-        const std::string label = "ADVERTISEMENT";
-        text(painter, label, (w - textWidth(label, px)) / 2, h + (bh - 7 * px) / 2, px,
-             {255, 255, 255, 255});
+    // The strip: the placeholder advertisement while the game shows its banner.
+    if (m_bannerShown && m_art.has(Piece::Banner)) {
+        m_art.draw(painter, Piece::Banner, strip);
     } else {
-        painter.fill(strip, {24, 24, 28, 255});
+        painter.fill(strip, m_bannerShown ? kPlum : kStripEmpty);
     }
 
-    if (!m_videos.empty()) {
-        const Video& v = m_videos.front();
-        painter.fill({0, 0, w, h + bh}, {12, 10, 24, 255});
-        // Colour bands stand in for the video's picture.
-        const auto t = static_cast<float>(v.elapsed);
-        for (int i = 0; i < 8; ++i) {
-            const float band = (h + bh) / 8;
-            const auto r =
-                static_cast<std::uint8_t>(120 + 100 * std::sin(t * 1.3f + static_cast<float>(i)));
-            const auto g = static_cast<std::uint8_t>(
-                80 + 60 * std::sin(t * 0.7f + static_cast<float>(i) * 0.5f));
-            painter.fill({0, band * static_cast<float>(i), w, band}, {r, g, 180, 90});
-        }
-        const float px = std::max(2.f, std::floor(w / 160.f));
-        text(painter, v.title, (w - textWidth(v.title, px)) / 2, h * 0.25f, px,
-             {255, 255, 255, 255});
-        const int left = static_cast<int>(std::ceil(std::max(0.0, v.length - v.elapsed)));
-        const std::string count = std::to_string(left);
-        const float big = px * 6;
-        text(painter, count, (w - textWidth(count, big)) / 2, h * 0.4f, big, {255, 230, 120, 255});
-        const float barW = w * 0.7f;
-        const float done = static_cast<float>(std::clamp(v.elapsed / v.length, 0.0, 1.0));
-        painter.fill({(w - barW) / 2, h * 0.7f, barW, px * 3}, {255, 255, 255, 60});
-        painter.fill({(w - barW) / 2, h * 0.7f, barW * done, px * 3}, {255, 230, 120, 255});
-        const std::string hint = "ESC CLOSES";
-        text(painter, hint, (w - textWidth(hint, px)) / 2, h * 0.78f, px, {200, 200, 220, 255});
-    }
+    if (!m_videos.empty()) drawVideo(painter, m_videos.front(), game, strip);
+    if (m_shareLeft > 0) drawShareSheet(painter, game);
+    if (m_noticeLeft > 0 && !m_notice.text.empty()) drawNotice(painter, game);
+}
 
-    if (m_noticeLeft > 0 && !m_notice.empty()) {
-        float px = std::max(1.f, std::floor(w / 260.f));
-        while (px > 1 && textWidth(m_notice, px) > w - 16) px -= 1;
-        std::string shown = m_notice;
-        const auto fits = static_cast<std::size_t>((w - 16) / (BitmapFont::kAdvance * px));
-        if (shown.size() > fits && fits > 3) shown = "..." + shown.substr(shown.size() - fits + 3);
-        const float bandH = 7 * px + 16;
-        painter.fill({0, h - bandH, w, bandH}, {0, 0, 0, 170});
-        text(painter, shown, 8, h - bandH + 8, px, {255, 255, 255, 255});
+void DesktopHostView::drawVideo(eng::WindowPainter& painter, const Video& v, const eng::Rect& game,
+                                const eng::Rect& strip) const {
+    using Piece = HostArt::Piece;
+    const eng::Rect whole{0, 0, game.size.width, strip.maxY()};
+    painter.fill(whole, kPlum);
+    const Piece piece = v.rewarded ? Piece::VideoRewarded : Piece::VideoAd;
+    const HostArt::Image& image = m_art.piece(piece);
+    // The card as large as the window lets it be, up to its own size twice over.
+    const eng::Size size = m_art.has(piece) ? image.size : eng::Size{600, 520};
+    const float fit = std::min(
+        {whole.size.width * 0.92f / size.width, whole.size.height * 0.8f / size.height, 2.f});
+    const eng::Rect card{(whole.size.width - size.width * fit) / 2,
+                         (whole.size.height - size.height * fit) * 0.45f, size.width * fit,
+                         size.height * fit};
+    if (m_art.has(piece)) {
+        m_art.draw(painter, piece, card);
+    } else {
+        painter.fill(card, kLilac);
     }
+    // The progress bar and, under it, the seconds left and how to close it, in the card's
+    // pixels scaled.
+    const auto at = [&](float x, float y, float w, float h) {
+        return eng::Rect{card.minX() + x * fit, card.minY() + y * fit, w * fit, h * fit};
+    };
+    const double done = std::clamp(v.elapsed / v.length, 0.0, 1.0);
+    painter.fill(at(80, 398, 440, 18), {255, 255, 255, 170});
+    painter.fill(at(80, 398, static_cast<float>(440 * done), 18), kHot);
+    const int left = static_cast<int>(std::ceil(std::max(0.0, v.length - v.elapsed)));
+    const std::string line =
+        std::to_string(left) + " s  -  Esc closes it" + (v.rewarded ? ": no reward" : "");
+    const float height = std::max(kSmallestText, 36 * fit);
+    const std::string shown = m_art.fit(line, height, card.size.width * 0.9f, true);
+    m_art.text(painter, shown,
+               {card.midX() - m_art.textWidth(shown, height) / 2, card.minY() + 428 * fit}, height);
+}
+
+void DesktopHostView::drawShareSheet(eng::WindowPainter& painter, const eng::Rect& game) const {
+    using Piece = HostArt::Piece;
+    const HostArt::Image& image = m_art.piece(Piece::ShareSheet);
+    const eng::Size size = m_art.has(Piece::ShareSheet) ? image.size : eng::Size{768, 360};
+    const float fit = game.size.width / size.width;
+    const eng::Rect sheet{game.minX(), game.maxY() - size.height * fit, game.size.width,
+                          size.height * fit};
+    if (m_art.has(Piece::ShareSheet)) {
+        m_art.draw(painter, Piece::ShareSheet, sheet);
+    } else {
+        painter.fill(sheet, {255, 255, 255, 255});
+    }
+    // The file on the plum bar at the sheet's foot (image pixels 40..728 x 284..344).
+    const float height = std::max(kSmallestText, 44 * fit);
+    const std::string shown = atFolder(m_art.fit(m_shareFile, height, 640 * fit, false));
+    m_art.text(
+        painter, shown,
+        {sheet.midX() - m_art.textWidth(shown, height) / 2, sheet.minY() + 314 * fit - height / 2},
+        height);
+}
+
+void DesktopHostView::drawNotice(eng::WindowPainter& painter, const eng::Rect& game) const {
+    using Piece = HostArt::Piece;
+    // Text a twentieth of the game's width high, never smaller than legible.
+    const float height = std::clamp(game.size.width / 20, kSmallestNotice, 44.f);
+    const float pill = height * 1.5f;
+    const float icon = pill * 0.78f;
+    const float margin = std::max(8.f, game.size.width * 0.03f);
+    const float room = game.size.width - 2 * margin - icon - pill * 0.9f;
+    std::string shown = m_notice.text;
+    if (!m_notice.tail.empty()) {
+        const float headWidth = m_art.textWidth(m_notice.text, height);
+        shown += atFolder(m_art.fit(m_notice.tail, height, std::max(0.f, room - headWidth), false));
+    }
+    shown = m_art.fit(shown, height, room, true);
+    const float width =
+        std::min(game.size.width - 2 * margin, m_art.textWidth(shown, height) + icon + pill * 0.9f);
+    // Above the control bars the screens keep at their foot.
+    const eng::Rect box{game.midX() - width / 2, game.maxY() - game.size.height * 0.13f - pill,
+                        width, pill};
+    if (m_art.has(Piece::Toast)) {
+        m_art.drawPill(painter, Piece::Toast, box);
+    } else {
+        painter.fill(box, {0, 0, 0, 170});
+    }
+    const Piece mark = m_notice.done ? Piece::IconDone : Piece::IconInfo;
+    m_art.draw(painter, mark,
+               {box.minX() + (pill - icon) / 2, box.minY() + (pill - icon) / 2, icon, icon});
+    m_art.text(painter, shown, {box.minX() + pill * 0.4f + icon, box.minY() + (pill - height) / 2},
+               height);
 }
 
 void DesktopHostView::act(const eng::DesktopHost::Call& call) {
@@ -175,7 +237,7 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
         m_bannerShown = shown;
     } else if (m == "load_V_Interstital_Ad") {
         // The rewarded video: watched to its end, the host tells the game.
-        playVideo("rewarded video", m_lengths.rewarded, [this](bool watched) {
+        playVideo(true, m_lengths.rewarded, [this](bool watched) {
             if (!watched) {
                 showNotice("Video closed early: no reward");
                 return;
@@ -184,7 +246,7 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
             if (!m_host.reportRewardWatched()) eng::logLine("host", "no reward handler installed");
         });
     } else if (m == "loadAdmob") {
-        playVideo("video ad", m_lengths.interstitial, nullptr);
+        playVideo(false, m_lengths.interstitial, nullptr);
     } else if (m == "showMoreApps") {
         openInBrowser(call.args.empty() ? std::string() : call.args.front());
     } else if (m == "SaveImageAndroidJNI") {
@@ -192,7 +254,9 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
     } else if (m == "ShareImageJNI") {
         const std::string file = m_writableDir + "RenderedImage.png";
         report(eng::format("would share %s", file.c_str()));
-        showNotice("Would share " + file);
+        m_shareFile = file;
+        m_shareLeft = kShareSeconds;
+        m_window.redrawOverlay();
     }
 }
 
@@ -204,7 +268,7 @@ void DesktopHostView::openInBrowser(const std::string& url) {
             eng::format("not opening the store link \"%s\": it opens the store app on a phone; "
                         "only http and https addresses go to the browser",
                         url.c_str()));
-        showNotice("Store link (opens on a phone): " + url);
+        toast({"Store link, for the phone's store app: ", url, false});
         return;
     }
     if (!isWebAddress(url)) {
@@ -220,12 +284,12 @@ void DesktopHostView::openInBrowser(const std::string& url) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
         report(eng::format("cannot start xdg-open for %s", url.c_str()));
-        showNotice("No browser to open " + url);
+        toast({"No browser to open ", url, false});
         return;
     }
     m_children.push_back(pid);
     report(eng::format("opening %s in the browser", url.c_str()));
-    showNotice("Opening " + url);
+    toast({"Opening ", url, true});
 }
 
 void DesktopHostView::savePhoto() {
@@ -252,7 +316,7 @@ void DesktopHostView::savePhoto() {
         return;
     }
     report(eng::format("saved the photo to %s", target.string().c_str()));
-    showNotice("Saved to " + target.string());
+    toast({"Photo saved to ", target.string(), true});
 }
 
 void DesktopHostView::report(const std::string& text) const {

@@ -18,10 +18,13 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "apps/HostArt.hpp"
+#include "engine/base/Math.hpp"
 #include "engine/host/DesktopHost.hpp"
 
 namespace eng {
@@ -44,9 +47,11 @@ struct VideoLengths {
 
 class DesktopHostView {
 public:
-    // Installs itself as the host's observer; `writableDir` is where the game writes its photo.
+    // Installs itself as the host's observer; `writableDir` is where the game writes its photo,
+    // `assets` holds its pictures (desktop/).
     DesktopHostView(eng::DesktopHost& host, eng::WindowRuntime& window, std::string writableDir,
-                    VideoLengths lengths = {}, AdMode ads = AdMode::Timed);
+                    const std::filesystem::path& assets, VideoLengths lengths = {},
+                    AdMode ads = AdMode::Timed);
     ~DesktopHostView();
     DesktopHostView(const DesktopHostView&) = delete;
     DesktopHostView& operator=(const DesktopHostView&) = delete;
@@ -54,8 +59,10 @@ public:
     // Acts on the calls made since the last pump and moves videos and notices on by the wall
     // time since; call between frames.
     void pump();
-    // One line over the bottom of the game for `seconds` (a message box, a switch, a report).
+    // A toast over the bottom of the game for `seconds` (a message box, a switch, a report).
     void showNotice(std::string text, double seconds = 4.0);
+    [[nodiscard]] bool isShowingNotice() const { return m_noticeLeft > 0; }
+    [[nodiscard]] bool isShowingShareSheet() const { return m_shareLeft > 0; }
     [[nodiscard]] bool isBannerShown() const { return m_bannerShown; }
     [[nodiscard]] bool isPlayingVideo() const { return !m_videos.empty(); }
     // Told of each reward the host reports to the game, just before it does.
@@ -69,18 +76,31 @@ public:
 
 private:
     struct Video {
-        std::string title;
+        bool rewarded = false;
         double length = 0;
         double elapsed = 0;
         std::function<void(bool watched)> done;
     };
 
+    // A toast's text: `text`, then `tail` (a path, an address), which is shortened from its
+    // start when the line is too long; done: a success's mark rather than a note's.
+    struct Notice {
+        std::string text;
+        std::string tail;
+        bool done = false;
+    };
+
     void act(const eng::DesktopHost::Call& call);
+    void toast(Notice notice, double seconds = 4.0);
     // Queues a video; `done(watched)` runs when it ends (not watched: closed with the back key).
-    void playVideo(std::string title, double seconds, std::function<void(bool)> done);
+    void playVideo(bool rewarded, double seconds, std::function<void(bool)> done);
     void advance(double dt);
     void endVideo(bool watched);
     void draw(eng::WindowPainter& painter) const;
+    void drawVideo(eng::WindowPainter& painter, const Video& v, const eng::Rect& game,
+                   const eng::Rect& strip) const;
+    void drawShareSheet(eng::WindowPainter& painter, const eng::Rect& game) const;
+    void drawNotice(eng::WindowPainter& painter, const eng::Rect& game) const;
     void openInBrowser(const std::string& url);
     void savePhoto();
     void reapChildren();
@@ -95,8 +115,11 @@ private:
     std::vector<pid_t> m_children;
     bool m_bannerShown = false;
     std::deque<Video> m_videos;
-    std::string m_notice;
+    HostArt m_art;
+    Notice m_notice;
     double m_noticeLeft = 0;
+    std::string m_shareFile;
+    double m_shareLeft = 0;
     std::chrono::steady_clock::time_point m_lastPump = std::chrono::steady_clock::now();
     std::function<void()> m_onReward;
     std::function<void(const std::string&)> m_report;

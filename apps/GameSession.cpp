@@ -273,9 +273,9 @@ void GameSession::wireWindow() {
         stage.setBeforeQueueHook({});
         m_services->http().setHoldResponses(false);
     }
-    m_hostView = std::make_unique<DesktopHostView>(m_services->host(), *m_window,
-                                                   m_services->files().writablePath(),
-                                                   VideoLengths{}, m_config.ads);
+    m_hostView = std::make_unique<DesktopHostView>(
+        m_services->host(), *m_window, m_services->files().writablePath(), m_config.assetsDir,
+        VideoLengths{}, m_config.ads);
     // What this machine did for the game's host calls (a file saved, a browser opened) is told
     // on standard error, as the window's log lines are, but kept out of the game's log record:
     // a headless replay of the session only records those calls, and its dump must match.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/DesktopHostView.hpp"
+#include "apps/HostArt.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
@@ -39,7 +40,8 @@ protected:
         m_previousSink = eng::setLogSink(
             [this](std::string_view, std::string_view text) { log.emplace_back(text); });
         m_view = std::make_unique<app::DesktopHostView>(
-            m_host, *m_window, (m_dir / "data").string() + "/", app::VideoLengths{0.2, 0.1});
+            m_host, *m_window, (m_dir / "data").string() + "/", MAKEOVER_SOURCE_ASSETS,
+            app::VideoLengths{0.2, 0.1});
         eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kReward, [this] { ++rewards; });
     }
     void TearDown() override {
@@ -129,7 +131,8 @@ TEST_F(DesktopHostViewTest, TheAdsSwitchSaysWhatTheGamesAdCallsBring) {
         SCOPED_TRACE(static_cast<int>(c.ads));
         m_view.reset();  // its hooks go before the next one's come
         m_view = std::make_unique<app::DesktopHostView>(
-            m_host, *m_window, (m_dir / "data").string() + "/", app::VideoLengths{0.2, 0.1}, c.ads);
+            m_host, *m_window, (m_dir / "data").string() + "/", MAKEOVER_SOURCE_ASSETS,
+            app::VideoLengths{0.2, 0.1}, c.ads);
         m_host.clearRecord();
         rewards = 0;
         log.clear();
@@ -150,6 +153,67 @@ TEST_F(DesktopHostViewTest, TheAdsSwitchSaysWhatTheGamesAdCallsBring) {
         // The game's calls reach the host whatever it does with them.
         EXPECT_EQ(m_host.callCount("load_V_Interstital_Ad"), 1);
         EXPECT_EQ(m_host.callCount("loadAdmob"), 1);
+    }
+}
+
+// Its pictures come from the asset folder; without them it says so once and draws plain fills,
+// and the game plays on.
+TEST_F(DesktopHostViewTest, ItsPicturesComeFromTheAssetsOrItDrawsPlain) {
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there);
+        m_view.reset();
+        log.clear();
+        m_view = std::make_unique<app::DesktopHostView>(
+            m_host, *m_window, (m_dir / "data").string() + "/",
+            there ? fs::path(MAKEOVER_SOURCE_ASSETS) : m_dir / "no-assets",
+            app::VideoLengths{0.2, 0.1});
+        EXPECT_EQ(logged("cannot be used: drawn plain"), !there);
+        EXPECT_EQ(log.size(), there ? 0u : 1u);
+        call("showAd");
+        call("loadAdmob");
+        call("ShareImageJNI");
+        m_view->showNotice("a notice");
+        m_view->pump();
+        EXPECT_TRUE(m_view->isShowingShareSheet());
+        EXPECT_TRUE(m_view->isShowingNotice());
+        playOut();
+        EXPECT_FALSE(m_view->isPlayingVideo());
+    }
+}
+
+// Text too long for its room loses characters at one end, whole UTF-8 characters only, and
+// says so with an ellipsis.
+TEST_F(DesktopHostViewTest, TextIsShortenedToItsRoomAtEitherEnd) {
+    app::HostArt art;
+    art.load(*m_window, MAKEOVER_SOURCE_ASSETS);
+    ASSERT_TRUE(art.hasGlyphs());
+    const std::string path = "/home/caf\u00e9/Pictures/makeover-photo.png";
+    const float whole = art.textWidth(path, 30);
+    struct Case {
+        float room;
+        bool atEnd;
+        const char* starts;
+        const char* ends;
+    };
+    const Case cases[] = {
+        {whole, false, "/home", ".png"},
+        {whole * 0.6f, false, "\u2026", "makeover-photo.png"},
+        {whole * 0.6f, true, "/home/caf", "\u2026"},
+        {0, true, "\u2026", "\u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + (c.atEnd ? " at the end" : " at the start"));
+        const std::string shown = art.fit(path, 30, c.room, c.atEnd);
+        EXPECT_TRUE(shown.starts_with(c.starts)) << shown;
+        EXPECT_TRUE(shown.ends_with(c.ends)) << shown;
+        if (c.room > 0) {
+            EXPECT_LE(art.textWidth(shown, 30), c.room);
+        }
+        // No character cut in two: every continuation byte follows a lead byte.
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if ((static_cast<unsigned char>(shown[i]) & 0xC0u) != 0x80u) continue;
+            ASSERT_GT(i, 0u) << shown;
+        }
     }
 }
 
