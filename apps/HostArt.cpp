@@ -94,7 +94,7 @@ void HostArt::drawPill(eng::WindowPainter& painter, Piece p, const eng::Rect& ta
     const float w = image.size.width;
     const float h = image.size.height;
     const float cap = h / 2;
-    // Whole pixels, so that no seam shows where the parts meet.
+    // Whole pixels, so that no seam shows where the pieces meet.
     const float capTarget = std::round(std::min(target.size.height / 2, target.size.width / 2));
     const float middle = std::round(target.size.width - 2 * capTarget);
     const float x = std::round(target.minX());

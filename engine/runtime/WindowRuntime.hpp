@@ -60,7 +60,7 @@ public:
     [[nodiscard]] virtual Rect stripArea() const = 0;
     // A fill of colour `c` (straight alpha, blended).
     virtual void fill(const Rect& area, Color4B c) = 0;
-    // The part `source` (image pixels) of image `id` (WindowRuntime::addImage) stretched over
+    // The rectangle `source` (image pixels) of image `id` (WindowRuntime::addImage) stretched over
     // `target`, blended.
     virtual void image(int id, const Rect& source, const Rect& target) = 0;
 };

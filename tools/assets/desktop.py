@@ -92,7 +92,7 @@ def video_card(out, name, title, line):
 
 
 def toast(out):
-    # A pill in three parts: the caps at the ends keep their shape, the middle stretches.
+    # A pill in three pieces: the caps at the ends keep their shape, the middle stretches.
     w, h = 160, 72
     cv = Canvas(w, h)
     ctx = cv.ctx

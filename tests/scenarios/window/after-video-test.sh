@@ -42,7 +42,7 @@ for _ in $(seq 200); do
 done
 [ -n "$wid" ] || fail "no window"
 
-# Grabs of the game's part of the window until the game's grab is there. The one before the
+# Grabs of the window's game area until the game's grab is there. The one before the
 # last is kept: the game's grab draws its frame anew, which the last one may already show.
 # The mean brightness tells the video's dark card from the game's pink.
 saw_video=0 n=0
