@@ -25,7 +25,7 @@ public:
         double t = 0;
         std::string className;
         std::string method;             // the Java name
-        std::vector<std::string> args;  // the string argument of showMoreApps
+        std::vector<std::string> args;  // the arguments as text (showMoreApps' address)
     };
     using Observer = std::function<void(const Call&)>;
 
@@ -36,13 +36,12 @@ public:
                          std::string_view activityClass = MAKEOVER_APP_ACTIVITY_CLASS,
                          std::string_view connectivityClass = MAKEOVER_CONNECTIVITY_CLASS);
 
-    bool callStaticVoid(std::string_view className, std::string_view method,
-                        std::string_view signature) override;
-    bool callStaticVoidString(std::string_view className, std::string_view method,
-                              std::string_view signature, std::string_view arg) override;
-    // isConnected answers the online switch.
-    std::optional<bool> callStaticBool(std::string_view className, std::string_view method,
-                                       std::string_view signature) override;
+    // Bool methods (isConnected) answer the online switch, int methods 0.
+    std::optional<HostValue> callStatic(std::string_view className, std::string_view method,
+                                        std::string_view signature,
+                                        std::span<const HostArg> args) override;
+    [[nodiscard]] bool hasStatic(std::string_view className, std::string_view method,
+                                 std::string_view signature) override;
 
     // What isConnected answers from now on.
     void setOnline(bool online) { m_online = online; }
@@ -71,9 +70,13 @@ public:
     // Forgets the record.
     void clearRecord();
 
+protected:
+    void refuseShape(std::string_view className, std::string_view method,
+                     std::string_view signature) override;
+
 private:
-    [[nodiscard]] bool lookUp(std::string_view className, std::string_view method,
-                              std::string_view signature, CallKind kind);
+    void logFailedLookup(std::string_view className, std::string_view method,
+                         std::string_view signature);
     void record(std::string_view className, std::string_view method, std::vector<std::string> args);
 
     using Key = std::tuple<std::string, std::string, std::string>;

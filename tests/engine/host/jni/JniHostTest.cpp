@@ -129,6 +129,25 @@ TEST_F(JniHostTest, PresentMethodsAreCalledWithTheirArgument) {
     EXPECT_EQ(javaLastArgument(), u"a\uFFFD\uFFFD");
 }
 
+TEST_F(JniHostTest, ArgumentsOfEveryKindReachJavaAndTheAnswerComesBack) {
+    JniHost host(vm);
+    constexpr const char* kSignature = "(ILjava/lang/String;ZF)I";
+    EXPECT_TRUE(host.hasStatic(kActivity, "takesEveryKind", kSignature));
+    EXPECT_FALSE(host.hasStatic(kActivity, "takesEveryKind", "(ILjava/lang/String;Z)I"));
+    const eng::HostArg args[] = {std::int32_t{4}, std::string_view("ab\xc3\xa9"), true, 0.75f};
+    const std::optional<eng::HostValue> answer =
+        host.callStatic(kActivity, "takesEveryKind", kSignature, args);
+    EXPECT_FALSE(env->ExceptionCheck());
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(std::holds_alternative<std::int32_t>(*answer));
+    EXPECT_EQ(std::get<std::int32_t>(*answer), 4000 + 300 + 10 + 3);
+    EXPECT_EQ(javaLastArgument(), u"ab\u00e9");
+    // Arguments of other kinds than the signature's never reach Java.
+    const eng::HostArg swapped[] = {std::string_view("ab"), std::int32_t{4}, true, 0.75f};
+    EXPECT_FALSE(host.callStatic(kActivity, "takesEveryKind", kSignature, swapped).has_value());
+    EXPECT_EQ(javaCallCount("takesEveryKind"), 1);
+}
+
 TEST_F(JniHostTest, FailedLookUpsAreSkippedWithNoPendingException) {
     JniHost host(vm);
     struct Case {
