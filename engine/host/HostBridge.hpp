@@ -37,7 +37,7 @@ public:
     virtual std::optional<HostValue> callStatic(std::string_view className, std::string_view method,
                                                 std::string_view signature,
                                                 std::span<const HostArg> args) = 0;
-    // The host has this static method (looked up without calling it).
+    // The host has this static method (looked up without calling it, and not logged).
     [[nodiscard]] virtual bool hasStatic(std::string_view className, std::string_view method,
                                          std::string_view signature) = 0;
 

@@ -148,24 +148,27 @@ jmethodID findMethod(JNIEnv* env, jclass cls, const std::string& method,
 class Target {
 public:
     Target(JNIEnv* env, std::string_view className, std::string_view method,
-           std::string_view signature, std::span<const HostArg> args)
+           std::string_view signature, std::span<const HostArg> args, bool quiet = false)
         : m_env(env) {
+        const auto fail = [&](std::string_view what) {
+            if (!quiet) logLookupFailure(what, className, method, signature);
+        };
         if (!env) return;
         const std::optional<HostBridge::Shape> shape = HostBridge::shapeOf(signature);
         // FindClass wants a '/' path; a dotted or empty name would only earn a VM warning.
         if (!shape || !HostBridge::fits(*shape, args) || className.empty() || method.empty() ||
             className.find('.') != std::string_view::npos || hasNul(className) || hasNul(method)) {
-            logLookupFailure("no call shape for", className, method, signature);
+            fail("no call shape for");
             return;
         }
         m_cls = findClass(env, std::string(className));
         if (!m_cls) {
-            logLookupFailure("no class for", className, method, signature);
+            fail("no class for");
             return;
         }
         m_method = findMethod(env, m_cls, std::string(method), std::string(signature));
         if (!m_method) {
-            logLookupFailure("no static method", className, method, signature);
+            fail("no static method");
             return;
         }
         m_result = shape->result;
@@ -338,7 +341,7 @@ bool JniHost::hasStatic(std::string_view className, std::string_view method,
                 break;
         }
     }
-    return Target(scope.env(), className, method, signature, args).found();
+    return Target(scope.env(), className, method, signature, args, true).found();
 }
 
 void JniHost::refuseShape(std::string_view className, std::string_view method,
