@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/Log.hpp"
+#include "engine/host/HostAudio.hpp"
 #include "engine/host/HostFrame.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/host/jni/JniHost.hpp"
@@ -30,6 +31,7 @@ constexpr std::int32_t kMaxSide = 8192;
 struct Running {
     std::unique_ptr<eng::HeadlessServices> services;
     std::unique_ptr<eng::JniHost> jniHost;
+    std::unique_ptr<eng::HostAudio> audio;
     eng::Size size;
 };
 
@@ -165,8 +167,11 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
         [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
     if (JavaVM* vm = eng::JniHost::loadedVm()) {
         r->jniHost = std::make_unique<eng::JniHost>(vm);
+        // The phone's sound is the activity's: its players, reached through the bridge.
+        r->audio = std::make_unique<eng::HostAudio>(*r->jniHost, MAKEOVER_APP_ACTIVITY_CLASS);
         eng::Services services = stage.services();
         services.host = r->jniHost.get();
+        services.audio = r->audio.get();
         stage.setServices(services);
     } else {
         eng::logLine(kTag, "no Java VM loaded the library: the desktop host stands in");
@@ -206,12 +211,18 @@ void NativeGame::tearDown() {
     // The scenes go before the services they might call.
     stage.reset(r->size);
     r->services.reset();
+    r->audio.reset();
     r->jniHost.reset();
     eng::NativeCallbacks::clear();
     r.reset();
 }
 
 bool NativeGame::isRunning() { return hostThread().isHolder() && running() != nullptr; }
+
+std::int32_t NativeGame::status() {
+    if (const std::int32_t refused = refusal(); refused != MAKEOVER_OK) return refused;
+    return running() ? MAKEOVER_OK : MAKEOVER_NOT_STARTED;
+}
 
 const MakeoverFrameApi& NativeGame::api() {
     static const MakeoverFrameApi table = {

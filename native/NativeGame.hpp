@@ -22,6 +22,9 @@ public:
     static void stop();
     // A game runs, and the calling thread is the one it runs on.
     [[nodiscard]] static bool isRunning();
+    // MAKEOVER_OK when a call from this thread reaches a running game; else
+    // MAKEOVER_NOT_STARTED or MAKEOVER_WRONG_THREAD, as the table's functions would answer.
+    [[nodiscard]] static std::int32_t status();
 
     // The table the host reaches through the activity's nativeFrameApi().
     [[nodiscard]] static const MakeoverFrameApi& api();
