@@ -424,7 +424,7 @@ void GameSession::play() {
 void GameSession::setOnline(bool online) { m_services->host().setOnline(online); }
 
 void GameSession::reward() {
-    if (!m_services->host().reportRewardWatched())
+    if (!m_services->host().report(game::kRewardCallback))
         eng::logLine("host", "no reward handler installed");
 }
 

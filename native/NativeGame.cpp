@@ -16,6 +16,7 @@
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/Platform.hpp"
 #include "game/Game.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
 #include "game/app/ScreenManager.hpp"
 
@@ -168,7 +169,7 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
     if (JavaVM* vm = eng::JniHost::loadedVm()) {
         r->jniHost = std::make_unique<eng::JniHost>(vm);
         // The phone's sound is the activity's: its players, reached through the bridge.
-        r->audio = std::make_unique<eng::HostAudio>(*r->jniHost, MAKEOVER_APP_ACTIVITY_CLASS);
+        r->audio = std::make_unique<eng::HostAudio>(*r->jniHost, game::AppActivityClassName);
         eng::Services services = stage.services();
         services.host = r->jniHost.get();
         services.audio = r->audio.get();

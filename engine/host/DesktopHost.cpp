@@ -1,4 +1,4 @@
-// DesktopHost: the method table of the real host, the look-up and the call record.
+// DesktopHost: the method table, the look-up and the call record.
 //
 // What counts as a call: a call whose look-up succeeded, as on a device, where a call through a
 // wrong name or signature never reaches the Java side. Scenario checks ("expect host METHOD N")
@@ -14,22 +14,7 @@
 
 namespace eng {
 
-DesktopHost::DesktopHost(Clock clock, std::string_view activityClass,
-                         std::string_view connectivityClass)
-    : m_clock(std::move(clock)) {
-    static constexpr std::pair<const char*, const char*> kActivityMethods[] = {
-        {"hideAd", "()V"},
-        {"showAd", "()V"},
-        {"load_V_Interstital_Ad", "()V"},
-        {"loadAdmob", "()V"},
-        {"showMoreApps", "(Ljava/lang/String;)V"},
-        {"SaveImageAndroidJNI", "()V"},
-        {"ShareImageJNI", "()V"},
-    };
-    for (const auto& [name, signature] : kActivityMethods)
-        addMethod(activityClass, name, signature);
-    addMethod(connectivityClass, "isConnected", "()Z");
-}
+DesktopHost::DesktopHost(Clock clock) : m_clock(std::move(clock)) {}
 
 void DesktopHost::addMethod(std::string_view className, std::string_view method,
                             std::string_view signature) {
@@ -103,13 +88,7 @@ std::optional<HostValue> DesktopHost::callStatic(std::string_view className,
     }
 }
 
-bool DesktopHost::reportRewardWatched() {
-    return NativeCallbacks::invoke(NativeCallbacks::kReward);
-}
-
-bool DesktopHost::reportInternetMessage() {
-    return NativeCallbacks::invoke(NativeCallbacks::kInternetMessage);
-}
+bool DesktopHost::report(std::string_view name) { return NativeCallbacks::invoke(name); }
 
 int DesktopHost::callCount(std::string_view method) const {
     return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(),

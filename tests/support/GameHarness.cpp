@@ -128,7 +128,7 @@ eng::DesktopHost& GameHarness::host() const { return m_services->bundle->host();
 
 void GameHarness::setOnline(bool online) { m_services->bundle->host().setOnline(online); }
 
-void GameHarness::reward() { m_services->bundle->host().reportRewardWatched(); }
+void GameHarness::reward() { (void)m_services->bundle->host().report(game::kRewardCallback); }
 
 int GameHarness::hostCalls(std::string_view method) const {
     return m_services->bundle->host().callCount(method);

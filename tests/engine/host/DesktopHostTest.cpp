@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/host/NativeCallbacks.hpp"
+#include "game/app/AdmobHelper.hpp"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr const char* kConnectivity = MAKEOVER_CONNECTIVITY_CLASS;
 
 class DesktopHostTest : public ::testing::Test {
 protected:
+    // The methods of the game's activity, as a desktop run's stand-in has them.
+    DesktopHostTest() { game::declareHostMethods(host); }
     void TearDown() override { NativeCallbacks::clear(); }
     double now = 0;
     DesktopHost host{[this] { return now; }};
@@ -184,18 +187,18 @@ TEST_F(DesktopHostTest, ConnectivityAnswersTheOnlineSwitchAndReadsOfflineWhenMis
     EXPECT_EQ(host.callStaticBool(kConnectivity, "isConnected", "()Z"), true);
 }
 
-TEST_F(DesktopHostTest, RewardsReachTheInstalledHandler) {
-    EXPECT_FALSE(host.reportRewardWatched()) << "no handler installed yet";
+TEST_F(DesktopHostTest, CallbacksReachTheInstalledHandlerByName) {
+    EXPECT_FALSE(host.report("myCppFunction")) << "no handler installed yet";
     int rewards = 0, messages = 0;
     NativeCallbacks::setHandler("myCppFunction", [&] { ++rewards; });
     NativeCallbacks::setHandler("myInternetMessage", [&] { ++messages; });
-    EXPECT_TRUE(host.reportRewardWatched());
-    EXPECT_TRUE(host.reportRewardWatched());
-    EXPECT_TRUE(host.reportInternetMessage());
+    EXPECT_TRUE(host.report("myCppFunction"));
+    EXPECT_TRUE(host.report("myCppFunction"));
+    EXPECT_TRUE(host.report("myInternetMessage"));
     EXPECT_EQ(rewards, 2);
     EXPECT_EQ(messages, 1);
     NativeCallbacks::setHandler("myCppFunction", {});
-    EXPECT_FALSE(host.reportRewardWatched());
+    EXPECT_FALSE(host.report("myCppFunction"));
     EXPECT_EQ(rewards, 2);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "game/app/AdmobHelper.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -39,7 +40,8 @@ protected:
             [this](std::string_view, std::string_view text) { log.emplace_back(text); });
         m_view = std::make_unique<app::DesktopHostView>(
             m_host, *m_window, (m_dir / "data").string() + "/", app::VideoLengths{0.2, 0.1});
-        eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kReward, [this] { ++rewards; });
+        game::declareHostMethods(m_host);
+        eng::NativeCallbacks::setHandler(game::kRewardCallback, [this] { ++rewards; });
     }
     void TearDown() override {
         m_view.reset();

@@ -1,7 +1,8 @@
 // JniHost against a real JVM started in this process, with the Java test host on its class
 // path: present methods are called (with their argument), failed look-ups are skipped with no
 // exception left pending, connectivity reads offline when it cannot be asked, and Java calling
-// the exported native callbacks reaches the C++ handlers. One JVM per process, shared by all.
+// native callbacks exported as a game's library exports them reaches the C++ handlers by name.
+// One JVM per process, shared by all.
 #include "engine/host/jni/JniHost.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,25 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\n";
 }
 #endif
+
+// The entries a game's library exports (native/NativeExports.cpp), here for the test host's
+// class: the VM remembered at load, and two callbacks reaching their handlers by name.
+#define TEST_JNI_JOIN2(prefix, name) prefix##_##name
+#define TEST_JNI_JOIN(prefix, name) TEST_JNI_JOIN2(prefix, name)
+extern "C" {
+JNIEXPORT jint JNICALL JNI_OnLoad_makeover(JavaVM* vm, void* /*reserved*/) {
+    void* env = nullptr;
+    if (vm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+    (void)eng::JniHost::rememberVm(vm, static_cast<JNIEnv*>(env), MAKEOVER_APP_ACTIVITY_CLASS);
+    return JNI_VERSION_1_8;
+}
+JNIEXPORT void JNICALL TEST_JNI_JOIN(MAKEOVER_JNI_PREFIX, myCppFunction)(JNIEnv*, jclass) {
+    (void)eng::NativeCallbacks::invokeFromHost("myCppFunction");
+}
+JNIEXPORT void JNICALL TEST_JNI_JOIN(MAKEOVER_JNI_PREFIX, myInternetMessage)(JNIEnv*, jclass) {
+    (void)eng::NativeCallbacks::invokeFromHost("myInternetMessage");
+}
+}
 
 namespace {
 
