@@ -171,7 +171,7 @@ TEST(JavaHost, PlaysTheWholeMakeoverAsTheRunnerDoes) {
     EXPECT_EQ(readLines(out + "/audio.txt"), audio);
     EXPECT_EQ(readLines(out + "/host.txt"), runnerRecord(dump, "host"));
 
-    for (const char* shot : {"title", "spa", "last"}) {
+    for (const char* shot : {"loading", "title", "last"}) {
         SCOPED_TRACE(shot);
         const std::optional<std::size_t> differing =
             differingPixels(dir / (std::string(shot) + ".png"), out + "/" + shot + ".rgba");
