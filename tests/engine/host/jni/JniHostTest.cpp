@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/host/HostAudio.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "support/LogLines.hpp"
 
 #ifndef MAKEOVER_TEST_CLASSPATH
 #error "MAKEOVER_TEST_CLASSPATH must name the compiled Java test host"
@@ -234,6 +236,21 @@ TEST_F(JniHostTest, JavaCallingTheNativeCallbacksReachesTheHandlers) {
     EXPECT_TRUE(host.callStaticVoid(kActivity, "load_V_Interstital_Ad", "()V"));
     EXPECT_FALSE(env->ExceptionCheck());
     EXPECT_EQ(rewards, 1);
+}
+
+// The test host has none of the sound's methods: one line says so, the look-ups themselves are
+// quiet, and nothing is left pending.
+TEST_F(JniHostTest, AHostWithoutTheSoundsMethodsIsOneLineAndSilence) {
+    JniHost host(vm);
+    test::LogLines log;
+    eng::HostAudio audio(host, kActivity);
+    EXPECT_TRUE(audio.silent());
+    ASSERT_EQ(log.lines().size(), 1u) << log.lines().front();
+    EXPECT_NE(log.lines()[0].find("playEffect(ILjava/lang/String;ZFFF)V"), std::string::npos);
+    audio.playBackgroundMusic("salon_game_bg3.mp3", true);
+    (void)audio.playEffect("button.mp3");
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_FALSE(env->ExceptionCheck());
 }
 
 // A thread the VM has never seen is attached for the call and detached afterwards.
