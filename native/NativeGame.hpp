@@ -1,9 +1,10 @@
 // The game as the host activity runs it from the native library: the services of a phone run
 // (the store and writable files in the app's data folder, the assets, HTTP, the platform),
 // the host bridge over the VM that loaded the library and the sound through the activity's
-// methods (the desktop stand-in and silent sound when no VM did), and the application itself. It fills the start and stop entries of the host frame table;
-// the rest is the engine's HostFrame. Main (render) thread only: the thread that starts the
-// game is the only one whose calls reach it until it stops it (a call from another is refused,
+// methods (without a VM, the desktop stand-in and the silent headless audio), and the
+// application itself. It fills the start and stop entries of the host frame table; the rest is
+// the engine's HostFrame. Main (render) thread only: the thread that starts the game is the only
+// one whose calls reach it until it stops it (a call from another is refused,
 // MAKEOVER_WRONG_THREAD, at the cost of one atomic read).
 // Depends on the engine, the JNI host and the game's entry point.
 #pragma once
