@@ -13,6 +13,7 @@
 #include "apps/UserFolders.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/promo/BannerFeed.hpp"
 
 namespace app {
@@ -243,7 +244,8 @@ void DesktopHostView::act(const eng::DesktopHost::Call& call) {
                 return;
             }
             if (m_onReward) m_onReward();
-            if (!m_host.reportRewardWatched()) eng::logLine("host", "no reward handler installed");
+            if (!m_host.report(game::kRewardCallback))
+                eng::logLine("host", "no reward handler installed");
         });
     } else if (m == "loadAdmob") {
         playVideo(false, m_lengths.interstitial, nullptr);

@@ -349,7 +349,8 @@ void GameSession::play() {
 void GameSession::setOnline(bool online) { bundle().host().setOnline(online); }
 
 void GameSession::reward() {
-    if (!bundle().host().reportRewardWatched()) eng::logLine("host", "no reward handler installed");
+    if (!bundle().host().report(game::kRewardCallback))
+        eng::logLine("host", "no reward handler installed");
 }
 
 void GameSession::enterBackground() { eng::Application::enterBackground(); }

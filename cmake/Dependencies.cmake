@@ -79,4 +79,10 @@ else()
       "${MAKEOVER_JNI_INCLUDE_DIR};${MAKEOVER_JNI_INCLUDE_DIR}/linux")
   endif()
   set(MAKEOVER_HAVE_JNI OFF)
+  # A VM of the target's kind, where Debian's (openjdk-17-jre-headless:arm64) is installed, runs
+  # the Java host test under the emulator; its classes are compiled by the build machine's javac.
+  find_program(MAKEOVER_TARGET_JAVA java PATHS /usr/lib/jvm/java-17-openjdk-arm64/bin
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_program(Java_JAVAC_EXECUTABLE javac PATHS $ENV{JAVA_HOME}/bin
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 endif()

@@ -22,6 +22,7 @@
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/SdlLibrary.hpp"
+#include "game/app/AdmobHelper.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,7 +43,8 @@ protected:
         m_view = std::make_unique<app::DesktopHostView>(
             m_host, *m_window, (m_dir / "data").string() + "/", MAKEOVER_SOURCE_ASSETS,
             app::VideoLengths{0.2, 0.1});
-        eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kReward, [this] { ++rewards; });
+        game::declareHostMethods(m_host);
+        eng::NativeCallbacks::setHandler(game::kRewardCallback, [this] { ++rewards; });
     }
     void TearDown() override {
         m_view.reset();
