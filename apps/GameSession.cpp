@@ -60,15 +60,14 @@ bool GameSession::setUp(std::string& error) {
     // The runtime first: it resets the Stage, which forgets any services.
     if (!openRuntime(error) || !checkAssets(error) || !makeDataFolder(error)) return false;
     start();
-    if (const std::string problem = dataFolderProblem(); !problem.empty()) {
-        if (!m_window) {
-            error = "cannot use the data folder " + m_dataDir.string() + ": " + problem;
-            return false;
-        }
-        m_window->showNotice("Settings will not be saved: " + problem, 8.0);
+    const std::string problem = dataFolderProblem();
+    if (!problem.empty() && !m_window) {
+        error = "cannot use the data folder " + m_dataDir.string() + ": " + problem;
+        return false;
     }
     if (m_window) {
         wireWindow();
+        if (!problem.empty()) m_hostView->showNotice("Settings will not be saved: " + problem, 8.0);
     } else {
         wireHeadless();
     }
@@ -202,8 +201,9 @@ void GameSession::wireWindow() {
         stage.setBeforeQueueHook({});
         bundle().http().setHoldResponses(false);
     }
-    m_hostView = std::make_unique<DesktopHostView>(bundle().host(), *m_window,
-                                                   bundle().files().writablePath());
+    m_hostView = std::make_unique<DesktopHostView>(
+        bundle().host(), *m_window, bundle().files().writablePath(), m_config.assetsDir,
+        VideoLengths{}, m_config.ads);
     // What this machine did for the game's host calls (a file saved, a browser opened) is told
     // on standard error, as the window's log lines are, but kept out of the game's log record:
     // a headless replay of the session only records those calls, and its dump must match.
@@ -212,7 +212,7 @@ void GameSession::wireWindow() {
     bundle().platform().setMessageBoxHook([this](std::string_view title, std::string_view text) {
         std::string line(title);
         if (!text.empty()) line += ": " + std::string(text);
-        m_window->showNotice(line);
+        m_hostView->showNotice(line);
     });
     m_window->setFunctionKeyHandler([this](int n) {
         if (n != 8) return;
@@ -220,7 +220,7 @@ void GameSession::wireWindow() {
         host.setOnline(!host.online());
         std::fprintf(stderr, "host: connectivity switched %s\n", host.online() ? "on" : "off");
         if (m_recorder) m_recorder->online(host.online(), eng::Stage::instance().frameCount());
-        m_window->showNotice(host.online() ? "Online" : "Offline", 2.0);
+        m_hostView->showNotice(host.online() ? "Online" : "Offline", 2.0);
     });
 }
 
@@ -307,7 +307,7 @@ void GameSession::runSeconds(double seconds) {
         const auto now = std::chrono::steady_clock::now();
         const double wall = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (m_window->isPlayingVideo()) continue;
+        if (m_window->isCovered()) continue;
         waited += stage.isLoopStopped() ? wall : stage.time() - before;
     }
 }
@@ -349,7 +349,8 @@ void GameSession::play() {
 void GameSession::setOnline(bool online) { bundle().host().setOnline(online); }
 
 void GameSession::reward() {
-    if (!bundle().host().reportRewardWatched()) eng::logLine("host", "no reward handler installed");
+    if (!bundle().host().report(game::kRewardCallback))
+        eng::logLine("host", "no reward handler installed");
 }
 
 void GameSession::enterBackground() { eng::Application::enterBackground(); }
@@ -393,13 +394,21 @@ void GameSession::forgetRecords() {
     bundle().audio().clearRecord();
 }
 
+double GameSession::gameSeconds() const {
+    return m_headless ? static_cast<double>(eng::Stage::instance().frameCount()) * m_headless->dt()
+                      : 0.0;
+}
+
+double GameSession::wallSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_created).count();
+}
+
 std::string GameSession::statsSummary() const {
     if (m_window) return m_window->stats().summary();
     // How much faster than real time the virtual clock ran, from the session's start (the
     // launch, loading the art, every frame, the grabs) to the end of the script.
-    const double game = static_cast<double>(eng::Stage::instance().frameCount()) * m_headless->dt();
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_created).count();
+    const double game = gameSeconds();
+    const double wall = wallSeconds();
     return eng::format("run: %.2f s of game time in %.3f s, %.1fx real time\n", game, wall,
                        wall > 0 ? game / wall : 0.0) +
            m_stats->summary();

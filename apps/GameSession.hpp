@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/DesktopHostView.hpp"
 #include "apps/Session.hpp"
 #include "game/app/GameState.hpp"
 
@@ -49,6 +50,7 @@ struct SessionConfig {
     // Window: the game's clock steps 1/60 s a frame and HTTP responses are handed over as
     // headless runs hand them over, so a recorded session replays frame for frame.
     bool fixedStep = false;
+    AdMode ads = AdMode::Timed;  // window: what its host does with video ads
 };
 
 class GameSession final : public Session {
@@ -90,6 +92,9 @@ public:
     [[nodiscard]] std::size_t finishSaving(std::string& report);
     // The frame-time summary (update, draw, total percentiles and peak memory).
     [[nodiscard]] std::string statsSummary() const;
+    // Headless: the virtual seconds played, and the wall seconds since the session was made.
+    [[nodiscard]] double gameSeconds() const;
+    [[nodiscard]] double wallSeconds() const;
     [[nodiscard]] const std::filesystem::path& dataDir() const { return m_dataDir; }
 
 private:

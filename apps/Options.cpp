@@ -51,6 +51,7 @@ const std::vector<Flag>& flags() {
         {"--demo-feed", &Options::demoFeed},   {"--exit-when-done", &Options::exitWhenDone},
         {"--verbose", &Options::verbose},      {"--help", &Options::help},
         {"--decode-all", &Options::decodeAll}, {"--warm-up", &Options::warmUp},
+        {"--quiet", &Options::quiet},
     };
     return table;
 }
@@ -101,6 +102,19 @@ const std::vector<Valued>& valued() {
              if (!threads || *threads < 1 || *threads > eng::Renderer::kMaxThreads)
                  return "wants a number from 1 to " + std::to_string(eng::Renderer::kMaxThreads);
              o.threads = *threads;
+             return {};
+         }},
+        {"--ads",
+         [](Options& o, std::string_view v) -> std::string {
+             if (v == "timed") {
+                 o.ads = Options::Ads::Timed;
+             } else if (v == "instant") {
+                 o.ads = Options::Ads::Instant;
+             } else if (v == "off") {
+                 o.ads = Options::Ads::Off;
+             } else {
+                 return "wants timed, instant or off";
+             }
              return {};
          }},
         {"--seed",
@@ -183,7 +197,8 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
                            !options.dumpFile.empty() || !options.shotsDir.empty() ||
                            !options.feedUrl.empty() || options.demoFeed || options.offline ||
                            options.seed || options.exitWhenDone || options.width != plain.width ||
-                           options.height != plain.height || !options.dataDir.empty();
+                           options.height != plain.height || !options.dataDir.empty() ||
+                           options.ads != plain.ads;
         if (other) {
             return {std::nullopt,
                     "--random-play takes only --frames, --jobs, --failures, --decode-all, "
@@ -201,6 +216,11 @@ OptionsResult parseOptions(std::span<const std::string_view> args) {
     }
     if (options.exitWhenDone && options.script.empty()) {
         return {std::nullopt, "--exit-when-done needs --script FILE"};
+    }
+    // Headless runs have no host videos: their host only records the calls.
+    if (options.ads != plain.ads && options.mode == Options::Mode::Headless) {
+        return {std::nullopt,
+                "--ads is for the window (headless runs only record the host's calls)"};
     }
     return {options, {}};
 }
@@ -255,6 +275,11 @@ scenario script without one.
   --threads N           threads composing a frame, writing PNGs and (one fewer) decoding
                         art (1: all on the main thread; default one per core, at most 8)
   --exit-when-done      window: close once the script has run, with the script's status
+  --ads MODE            window: the host's video ads play for their length (timed, the
+                        default), close at once with their reward (instant), or there is
+                        none to show (off, as a phone without an ad to fill)
+  --quiet               no line at the end saying what ran and where its grabs and dump
+                        went, nor the window's data folder at the start
   --verbose             headless: also print every log line on standard error (the window
                         always does)
   --random-play SEEDS   random play of a seed or a range FIRST-LAST, each run in a process of

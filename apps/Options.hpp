@@ -15,6 +15,9 @@ namespace app {
 
 struct Options {
     enum class Mode { Auto, Headless, Window };
+    // What the window's host does with a video ad: plays it for its length, closes it at once
+    // (a rewarded one with its reward), or has none to show, as a phone without a fill.
+    enum class Ads { Timed, Instant, Off };
 
     Mode mode = Mode::Auto;
     std::string script;                                     // scenario file, empty for none
@@ -33,6 +36,8 @@ struct Options {
     bool demoFeed = false;      // serve assets/demo-feed on a loopback port for the run
     bool exitWhenDone = false;  // window: close when the script has run (exit status of the script)
     bool verbose = false;       // headless: log lines also on standard error
+    bool quiet = false;         // no line saying what ran and where its results went
+    Ads ads = Ads::Timed;       // window only
     bool help = false;
     // Random play: the seeds ("17" or "1-1000"), the frames of each run, the runs at a time and
     // where failing seeds' scripts go (empty: the current folder).

@@ -547,7 +547,10 @@ RunOutcome ScenarioRunner::step(const ScriptCommand& cmd) {
 
 RunOutcome ScenarioRunner::execute(const ScriptCommand& cmd) {
     for (const CommandRow& row : kCommands) {
-        if (row.op == cmd.op) return row.run(*this, cmd);
+        if (row.op != cmd.op) continue;
+        RunOutcome outcome = row.run(*this, cmd);
+        if (cmd.op == Op::Shot && outcome.exitCode == kExitOk) ++m_grabCount;
+        return outcome;
     }
     ENG_ASSERT(false, "a script command without a handler");
     return ok();

@@ -61,6 +61,8 @@ public:
     [[nodiscard]] Session& session() const { return m_session; }
     // Where `shot` hands its frames over to be written.
     [[nodiscard]] GrabWriter& grabs() { return m_grabs; }
+    // The `shot` lines run so far.
+    [[nodiscard]] int grabCount() const { return m_grabCount; }
 
 private:
     // Runs one command; a non-zero exitCode stops the run.
@@ -70,6 +72,7 @@ private:
     RunnerConfig m_config;
     std::ostream& m_report;
     GrabWriter m_grabs;
+    int m_grabCount = 0;
 };
 
 }  // namespace app

@@ -21,6 +21,7 @@
 #include "apps/SignalCleanup.hpp"
 #include "apps/StateDump.hpp"
 #include "apps/UserFolders.hpp"
+#include "engine/base/Log.hpp"
 #include "engine/render/DecodeQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
@@ -50,6 +51,37 @@ fs::path assetsFolder(const app::Options& o, const char* argv0) {
 int fail(const std::string& message, int code) {
     std::cerr << "makeover: " << message << "\n";
     return code;
+}
+
+// The headless run's one line: what it played, how far and how long, where its grabs and dump
+// went.
+std::string runLine(const app::Options& o, const app::RunOutcome& outcome, int grabs,
+                    double gameSeconds, double wallSeconds) {
+    std::error_code ec;
+    std::string line = "makeover: played " + o.script + " headless ";
+    line += outcome.exitCode == app::kExitOk
+                ? std::string("to its end")
+                : "up to line " + std::to_string(outcome.line) + " (exit status " +
+                      std::to_string(outcome.exitCode) + ")";
+    line += eng::format(": %.1f s of game time in %.2f s; ", gameSeconds, wallSeconds);
+    const fs::path shots = fs::absolute(o.shotsDir.empty() ? "." : o.shotsDir, ec);
+    if (grabs == 0) {
+        line += "no frame grabs";
+    } else {
+        line += std::to_string(grabs) + (grabs == 1 ? " frame grab in " : " frame grabs in ") +
+                (shots.lexically_normal() / "").string();
+    }
+    line += o.dumpFile.empty()
+                ? std::string(", no state dump")
+                : ", state dump in " + fs::absolute(o.dumpFile, ec).lexically_normal().string();
+    return line;
+}
+
+// The window's data folder, said once at the start.
+std::string dataFolderLine(const app::Options& o, const fs::path& folder) {
+    return "makeover: data folder " + folder.string() +
+           (o.dataDir.empty() ? " (settings, photos and the poster cache; --data DIR uses another)"
+                              : " (from --data)");
 }
 
 // The `#!` line of a recording: what its replay needs from the command line.
@@ -103,6 +135,11 @@ int main(int argc, char** argv) {
                 "no display to open a window on; run a script with --headless --script FILE",
                 app::kExitCannotStart);
         }
+    }
+
+    if (!window && o.ads != app::Options::Ads::Timed) {
+        return fail("--ads is for the window (headless runs only record the host's calls)",
+                    app::kExitUsage);
     }
 
     // Before any thread starts: a headless run stopped by a signal removes its temporary
@@ -165,6 +202,9 @@ int main(int argc, char** argv) {
     config.echoLog = window || o.verbose;
     config.record = !window || script.has_value() || !o.recordFile.empty() || !o.dumpFile.empty();
     config.fixedStep = !o.recordFile.empty();
+    config.ads = o.ads == app::Options::Ads::Instant ? app::AdMode::Instant
+                 : o.ads == app::Options::Ads::Off   ? app::AdMode::Off
+                                                     : app::AdMode::Timed;
     if (!o.dataDir.empty()) {
         config.dataDir = o.dataDir;
     } else if (window) {
@@ -182,6 +222,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<app::SessionRecorder> recorder;
     std::unique_ptr<app::GameSession> session = app::GameSession::create(config, error);
     if (!session) return fail(error, app::kExitCannotStart);
+    if (window && !o.quiet) std::cerr << dataFolderLine(o, session->dataDir()) << "\n";
     if (!o.recordFile.empty()) {
         recorder = app::SessionRecorder::create(o.recordFile, recordedFlags(o, config.seed), error);
         if (!recorder) return fail("cannot record the session: " + error, app::kExitUsage);
@@ -190,16 +231,22 @@ int main(int argc, char** argv) {
     }
 
     int status = app::kExitOk;
+    std::string runSummary;
     if (script) {
         app::RunnerConfig rc{fs::path(o.script).filename().string(), o.shotsDir, o.dumpFile,
                              fs::path(o.script).parent_path().string()};
         app::ScenarioRunner runner(*session, rc, std::cerr);
-        status = runner.run(*script).exitCode;
+        const app::RunOutcome outcome = runner.run(*script);
+        status = outcome.exitCode;
         // Headless, settings that never reached the store are a result the run did not give.
         std::string lost;
         if (!window && session->finishSaving(lost) > 0) {
             std::cerr << "makeover: " << lost << "\n";
             if (status == app::kExitOk) status = app::kExitUsage;
+        }
+        if (!window && !o.quiet) {
+            runSummary = runLine(o, outcome, runner.grabCount(), session->gameSeconds(),
+                                 session->wallSeconds());
         }
         if (window && !o.exitWhenDone && !session->isClosed()) session->play();
     } else {
@@ -216,5 +263,6 @@ int main(int argc, char** argv) {
         }
     }
     if (o.stats) std::cout << session->statsSummary();
+    if (!runSummary.empty()) std::cout << runSummary << "\n";
     return status;
 }

@@ -23,8 +23,8 @@
 
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/Game.hpp"

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "engine/render/Pixel.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/Node.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 
 namespace {

@@ -21,7 +21,6 @@
 
 #include "bench/BareFloor.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"

@@ -46,7 +46,7 @@ if(LIBISAL_FOUND)
 endif()
 
 # The window and its sound: only the desktop window runtime and its audio engine use SDL; the
-# phone's library never does. Their headers only: engine/runtime/SdlLibrary loads SDL2 and
+# phone's library never does. Their headers only: engine/services/SdlLibrary loads SDL2 and
 # SDL2_mixer with dlopen (the loader is makeover_deps' ${CMAKE_DL_LIBS}) when the window or its
 # sound opens, so that the sixty libraries they bring are not mapped at every start of the
 # executable (headless runs never use them). 2.6 is the first SDL2_mixer whose Mix_PlayChannel
@@ -83,4 +83,10 @@ else()
       "${MAKEOVER_JNI_INCLUDE_DIR};${MAKEOVER_JNI_INCLUDE_DIR}/linux")
   endif()
   set(MAKEOVER_HAVE_JNI OFF)
+  # A VM of the target's kind, where Debian's (openjdk-17-jre-headless:arm64) is installed, runs
+  # the Java host test under the emulator; its classes are compiled by the build machine's javac.
+  find_program(MAKEOVER_TARGET_JAVA java PATHS /usr/lib/jvm/java-17-openjdk-arm64/bin
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_program(Java_JAVAC_EXECUTABLE javac PATHS $ENV{JAVA_HOME}/bin
+               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 endif()

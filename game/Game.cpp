@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/base/Log.hpp"
+#include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/activities/dressup/Dressup.hpp"
@@ -52,6 +53,9 @@ void nativeEntry() {
     eng::logLine("main", "native entry: creating the application");
     registerScreens();
     installNativeCallbacks();
+    // A desktop run's stand-in for the activity learns the methods the real one has.
+    if (auto* standIn = dynamic_cast<eng::DesktopHost*>(eng::Stage::instance().services().host))
+        declareHostMethods(*standIn);
     // The host may call back on its own thread: the callbacks then run on the main thread's
     // queue, like everything else the game does.
     eng::NativeCallbacks::setHostThreadDispatcher(

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/Log.hpp"
+#include "engine/host/HostAudio.hpp"
 #include "engine/host/HostFrame.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/host/jni/JniHost.hpp"
@@ -14,6 +15,7 @@
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
 #include "engine/services/Platform.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/app/GameStartup.hpp"
 
 namespace native {
@@ -28,6 +30,7 @@ constexpr std::int32_t kMaxSide = 8192;
 struct Running {
     std::unique_ptr<game::GameStartup> startup;
     std::unique_ptr<eng::JniHost> jniHost;
+    std::unique_ptr<eng::HostAudio> audio;
     eng::Size size;
 };
 
@@ -161,8 +164,11 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
         [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
     if (JavaVM* vm = eng::JniHost::loadedVm()) {
         r->jniHost = std::make_unique<eng::JniHost>(vm);
+        // The phone's sound is the activity's: its players, reached through the bridge.
+        r->audio = std::make_unique<eng::HostAudio>(*r->jniHost, game::AppActivityClassName);
         eng::Services services = stage.services();
         services.host = r->jniHost.get();
+        services.audio = r->audio.get();
         stage.setServices(services);
     } else {
         eng::logLine(kTag, "no Java VM loaded the library: the desktop host stands in");
@@ -190,14 +196,21 @@ void NativeGame::stop() {
 
 void NativeGame::tearDown() {
     std::unique_ptr<Running>& r = running();
-    // The application and the scenes, then the services they might call, then the callbacks.
+    // The application and the scenes, then the services they might call, then the callbacks;
+    // the activity's sound after all of them.
     r->startup->stop();
     r->startup.reset();
+    r->audio.reset();
     r->jniHost.reset();
     r.reset();
 }
 
 bool NativeGame::isRunning() { return hostThread().isHolder() && running() != nullptr; }
+
+std::int32_t NativeGame::status() {
+    if (const std::int32_t refused = refusal(); refused != MAKEOVER_OK) return refused;
+    return running() ? MAKEOVER_OK : MAKEOVER_NOT_STARTED;
+}
 
 const MakeoverFrameApi& NativeGame::api() {
     static const MakeoverFrameApi table = {

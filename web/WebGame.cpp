@@ -2,14 +2,15 @@
 // drives it through the frame table of engine/host/HostFrame.h, as a phone's host does: start
 // with the asset package's folder and the data folder (kept in the browser's storage by the
 // page), step, compose into an RGBA buffer it puts on its canvas, touches, back, pause and
-// resume. What a browser gives instead of a phone's services: sound through the page's Web
-// Audio (WebAudio), HTTP through its fetch (WebHttpClient) to the page's own origin only, the
-// host's ads, store page, save and share through the page's stand-ins (the desktop host's
-// table of methods, each call handed to the page). One thread: the page's.
+// resume. The page is the host, as the activity is on a phone: the game's host calls (ads, the
+// store page, save and share, the connectivity question, and its sound through HostAudio) are
+// static methods of the page's JavaScript (WebHost), which plays the sound on Web Audio and
+// draws the stand-ins. HTTP goes through the page's fetch (WebHttpClient) to its own origin
+// only. One thread: the page's.
 //
 // Besides the table, a few entries of its own (makeover_web_*): the page's origin and feed
-// address, the connectivity, a watched rewarded video, and two questions a test or the page
-// may ask (where a node is, what a stored key holds).
+// address, the native callbacks by name (a watched rewarded video), and two questions a test
+// or the page may ask (where a node is, what a stored key holds).
 //
 // Depends on the engine, the game's start-up and emscripten's JS glue.
 #include <emscripten/emscripten.h>
@@ -23,7 +24,7 @@
 
 #include "engine/base/Log.hpp"
 #include "engine/base/WorkerPool.hpp"
-#include "engine/host/DesktopHost.hpp"
+#include "engine/host/HostAudio.hpp"
 #include "engine/host/HostFrame.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
@@ -36,7 +37,7 @@
 #include "engine/services/KeyValueStore.hpp"
 #include "engine/services/Platform.hpp"
 #include "engine/services/SqliteStore.hpp"
-#include "engine/services/WebAudio.hpp"
+#include "engine/services/WebHost.hpp"
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/GameStartup.hpp"
 
@@ -49,7 +50,8 @@ constexpr std::int32_t kMaxSide = 8192;
 
 struct Running {
     std::unique_ptr<game::GameStartup> startup;
-    std::unique_ptr<eng::WebAudio> audio;
+    std::unique_ptr<eng::WebHost> host;
+    std::unique_ptr<eng::HostAudio> audio;
 };
 
 std::unique_ptr<Running>& running() {
@@ -60,7 +62,6 @@ std::unique_ptr<Running>& running() {
 struct PageSettings {
     std::string origin;   // "http://127.0.0.1:8000": the one origin the game's fetch may reach
     std::string feedUrl;  // the banner feed on that origin ("" leaves the feed unreachable)
-    bool online = true;
 };
 
 PageSettings& page() {
@@ -68,11 +69,13 @@ PageSettings& page() {
     return p;
 }
 
-// The page's stand-in for a host method (host.js, Module.makeoverHost.call), acted on after the
-// step that called it, so that the game never re-enters itself from its own call.
+// The build's host class names, for the page's table of host methods.
 // clang-format off
-EM_JS(void, makeover_js_host_call, (const char* method, const char* arg), {
-    if (Module.makeoverHost) Module.makeoverHost.call(UTF8ToString(method), UTF8ToString(arg));
+EM_JS(void, makeover_js_host_classes, (const char* activity, const char* connectivity), {
+    if (Module.makeoverHost) {
+        Module.makeoverHost.classes = {activity: UTF8ToString(activity),
+                                       connectivity: UTF8ToString(connectivity)};
+    }
 });
 // clang-format on
 
@@ -147,7 +150,6 @@ std::int32_t start(const MakeoverGameConfig* config) {
                            ? config->seed
                            : static_cast<std::uint32_t>(
                                  std::chrono::steady_clock::now().time_since_epoch().count());
-    sc.services.online = page().online;
     sc.services.echoLog = true;
     sc.thisMachineOnly = false;
     // Only the stage writes the frame the page copies out: an unchanged one is left as it is.
@@ -159,14 +161,14 @@ std::int32_t start(const MakeoverGameConfig* config) {
     stage.setBeforeQueueHook({});
     services.http().setHoldResponses(false);
     keepOnPageOrigin(services.http());
-    services.host().setObserver([](const eng::DesktopHost::Call& call) {
-        makeover_js_host_call(call.method.c_str(),
-                              call.args.empty() ? "" : call.args.front().c_str());
-    });
+    // The page's callbacks reach the game between its steps, as a phone's host thread's do.
     eng::NativeCallbacks::setHostThreadDispatcher(
         [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
-    r->audio = std::make_unique<eng::WebAudio>(config->assetsDir);
+    makeover_js_host_classes(game::AppActivityClassName, game::ConnectivityClassName);
+    r->host = std::make_unique<eng::WebHost>();
+    r->audio = std::make_unique<eng::HostAudio>(*r->host, game::AppActivityClassName);
     eng::Services installed = stage.services();
+    installed.host = r->host.get();
     installed.audio = r->audio.get();
     stage.setServices(installed);
 
@@ -221,16 +223,16 @@ EMSCRIPTEN_KEEPALIVE void makeover_web_set_page(const char* origin, const char* 
     page().feedUrl = feedUrl ? feedUrl : "";
 }
 
-// What the host answers to the connectivity question, from now on.
-EMSCRIPTEN_KEEPALIVE void makeover_web_set_online(int online) {
-    page().online = online != 0;
-    if (running()) running()->startup->services().host().setOnline(online != 0);
-}
-
-// The page's rewarded video ran to its end.
-EMSCRIPTEN_KEEPALIVE void makeover_web_reward() {
-    if (running() && !running()->startup->services().host().reportRewardWatched())
-        eng::logLine(kTag, "no reward handler installed");
+// The host's native callback `name` (the activity's native methods: the rewarded video watched,
+// the internet message), run at the game's next step; 0 when the game has no handler for it.
+EMSCRIPTEN_KEEPALIVE int makeover_web_callback(const char* name) {
+    if (!running() || !name) return 0;
+    const std::string_view n(name);
+    if (n != game::kRewardCallback && n != game::kInternetMessageCallback) {
+        eng::logf(kTag, "no native callback named %s", name);
+        return 0;
+    }
+    return eng::NativeCallbacks::invokeFromHost(n) ? 1 : 0;
 }
 
 // Where the centre of the first node named `name` of the screen is, moved by (dx, dy) in the

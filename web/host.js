@@ -69,8 +69,9 @@ function pageSettings(search) {
 }
 
 // --- sound ----------------------------------------------------------------------------------
-// The game's audio calls (engine/services/WebAudio) on Web Audio. Before the first touch there
-// is no context: the music's state is kept and starts with it, effects are not heard.
+// The host's sound methods (engine/host/HostAudio) on Web Audio, the files read from the asset
+// package. Before the first touch there is no context: the music's state is kept and starts
+// with it, effects are not heard.
 class PageAudio {
   constructor(readFile) {
     this.readFile = readFile;
@@ -81,6 +82,7 @@ class PageAudio {
     this.effectsVolume = 1;
     this.effects = new Set();
     this.said = new Set();
+    this.decoded = 0;  // sound files decoded so far
   }
 
   // The first touch or key: the browser lets the page make sound from now on.
@@ -116,7 +118,10 @@ class PageAudio {
         return this.buffers.get(path);
       }
       const copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-      this.buffers.set(path, this.ctx.decodeAudioData(copy).catch(() => {
+      this.buffers.set(path, this.ctx.decodeAudioData(copy).then((buf) => {
+        ++this.decoded;
+        return buf;
+      }, () => {
         this.once(`sound: ${path} does not decode`);
         return null;
       }));
@@ -155,10 +160,9 @@ class PageAudio {
     }
   }
 
-  playMusic(a) {
+  playMusic(path, loop) {
     this.dropMusicSource();
-    Object.assign(this.music, {path: a.path, loop: a.loop, state: 'playing', offset: 0});
-    this.setMusicVolume(a);
+    Object.assign(this.music, {path, loop, state: 'playing', offset: 0});
     if (this.ctx) this.startMusic();
   }
   stopMusic() {
@@ -177,9 +181,9 @@ class PageAudio {
     this.music.state = 'playing';
     if (this.ctx) this.startMusic();
   }
-  setMusicVolume(a) {
-    this.musicVolume = a.volume;
-    if (this.musicGain) this.musicGain.gain.value = a.volume;
+  setMusicVolume(volume) {
+    this.musicVolume = volume;
+    if (this.musicGain) this.musicGain.gain.value = volume;
   }
 
   playEffect(a) {
@@ -216,9 +220,9 @@ class PageAudio {
   pauseEffects() {
     this.stopEffects();
   }
-  setEffectsVolume(a) {
-    this.effectsVolume = a.volume;
-    if (this.effectsGain) this.effectsGain.gain.value = a.volume;
+  setEffectsVolume(volume) {
+    this.effectsVolume = volume;
+    if (this.effectsGain) this.effectsGain.gain.value = volume;
   }
   shutdown() {
     this.stopEffects();
@@ -335,11 +339,56 @@ function makeoverHostStart(createModule) {
   };
 
   const audio = new PageAudio((path) => Module.FS.readFile(path));
-  Module.makeoverAudio = audio;
+  // The game names its sounds as asset files.
+  const asset = (file) => (file.startsWith('/') ? file : `/assets/${file}`);
+  let online = !settings.offline && navigator.onLine;
 
-  // --- the host's stand-ins ---------------------------------------------------------------
+  // --- the host: the activity's and the connectivity class's static methods ----------------
+  // The calls that show something are acted on after the step that made them, so that the game
+  // never re-enters itself from its own call; the sound is played at once.
   const pendingCalls = [];
-  Module.makeoverHost = {call: (method, arg) => pendingCalls.push({method, arg})};
+  const later = (method) => (args) => pendingCalls.push({method, args});
+  const activityMethods = {
+    'showAd()V': later('showAd'),
+    'hideAd()V': later('hideAd'),
+    'load_V_Interstital_Ad()V': later('load_V_Interstital_Ad'),
+    'loadAdmob()V': later('loadAdmob'),
+    'showMoreApps(Ljava/lang/String;)V': later('showMoreApps'),
+    'SaveImageAndroidJNI()V': later('SaveImageAndroidJNI'),
+    'ShareImageJNI()V': later('ShareImageJNI'),
+    'playBackgroundMusic(Ljava/lang/String;Z)V': ([file, loop]) => audio.playMusic(asset(file), loop),
+    'stopBackgroundMusic()V': () => audio.stopMusic(),
+    'pauseBackgroundMusic()V': () => audio.pauseMusic(),
+    'resumeBackgroundMusic()V': () => audio.resumeMusic(),
+    'setBackgroundMusicVolume(F)V': ([volume]) => audio.setMusicVolume(volume),
+    'playEffect(ILjava/lang/String;ZFFF)V': ([id, file, loop, pitch, pan, gain]) =>
+      audio.playEffect({id, path: asset(file), loop, pitch, pan, gain}),
+    'stopAllEffects()V': () => audio.stopEffects(),
+    'pauseAllEffects()V': () => audio.pauseEffects(),
+    'setEffectsVolume(F)V': ([volume]) => audio.setEffectsVolume(volume),
+    'shutdownAudio()V': () => audio.shutdown(),
+  };
+  const connectivityMethods = {'isConnected()Z': () => online};
+  const host = {
+    classes: {activity: '', connectivity: ''},  // the build's, told by the game at its start
+    table(cls) {
+      if (cls === this.classes.activity) return activityMethods;
+      if (cls === this.classes.connectivity) return connectivityMethods;
+      return {};
+    },
+    has(cls, name, signature) {
+      return Object.hasOwn(this.table(cls), name + signature);
+    },
+    callStatic(cls, name, signature, args) {
+      return this.table(cls)[name + signature](args);
+    },
+  };
+  Module.makeoverHost = host;
+  const callback = (name) => {
+    const s = cString(name);
+    Module._makeover_web_callback(s);
+    Module._free(s);
+  };
 
   // Why the game is held: a video covers it, or the page is hidden.
   const held = new Set();
@@ -419,18 +468,19 @@ function makeoverHostStart(createModule) {
 
   function act(call) {
     const m = call.method;
+    const arg = call.args[0];
     if (m === 'showAd' || m === 'hideAd') {
       const shown = m === 'showAd';
       banner.classList.toggle('shown', shown);
       banner.textContent = shown ? 'ADVERTISEMENT' : '';
     } else if (m === 'load_V_Interstital_Ad') {
       playVideo('REWARDED VIDEO', 4, (watched) => {
-        if (watched) Module._makeover_web_reward();
+        if (watched) callback('myCppFunction');
       });
     } else if (m === 'loadAdmob') {
       playVideo('VIDEO AD', 2.5, null);
     } else if (m === 'showMoreApps') {
-      const url = call.arg;
+      const url = arg;
       if (/^market:\/\//i.test(url)) {
         notice(`Store link (opens on a phone): ${url}`);
       } else if (/^https?:\/\/[^\s]+$/i.test(url)) {
@@ -528,8 +578,8 @@ function makeoverHostStart(createModule) {
     if (game) persist();
   });
   // ?offline is how the page starts; from then on the browser's connectivity changes count.
-  window.addEventListener('online', () => Module._makeover_web_set_online(1));
-  window.addEventListener('offline', () => Module._makeover_web_set_online(0));
+  window.addEventListener('online', () => { online = true; });
+  window.addEventListener('offline', () => { online = false; });
 
   // --- the frame ----------------------------------------------------------------------------
   let ended = false;
@@ -591,7 +641,6 @@ function makeoverHostStart(createModule) {
     const table = {start: fn(0), step: fn(1), compose: fn(2), touch: fn(3), back: fn(4),
                    pause: fn(5), resume: fn(6), stop: fn(7)};
     M._makeover_web_set_page(cString(location.origin), cString(settings.feed));
-    M._makeover_web_set_online(settings.offline || !navigator.onLine ? 0 : 1);
     const config = M._malloc(24);
     M.HEAPU32[config >> 2] = cString('/assets');
     M.HEAPU32[(config >> 2) + 1] = cString('/data');
@@ -664,6 +713,7 @@ function makeoverHostStart(createModule) {
     get bannerShown() { return banner.classList.contains('shown'); },
     get audioUnlocked() { return audio.ctx !== null; },
     get musicState() { return audio.music.state; },
+    get soundsDecoded() { return audio.decoded; },
   };
 
   createModule(Module).then((M) => {

@@ -1,4 +1,4 @@
-// DesktopHost: the method table of the real host, the look-up and the call record.
+// DesktopHost: the method table, the look-up and the call record.
 //
 // What counts as a call: a call whose look-up succeeded, as on a device, where a call through a
 // wrong name or signature never reaches the Java side. Scenario checks ("expect host METHOD N")
@@ -6,28 +6,15 @@
 #include "engine/host/DesktopHost.hpp"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
 
 #include "engine/base/Log.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 
 namespace eng {
 
-DesktopHost::DesktopHost(Clock clock, std::string_view activityClass,
-                         std::string_view connectivityClass)
-    : m_clock(std::move(clock)) {
-    static constexpr std::pair<const char*, const char*> kActivityMethods[] = {
-        {"hideAd", "()V"},
-        {"showAd", "()V"},
-        {"load_V_Interstital_Ad", "()V"},
-        {"loadAdmob", "()V"},
-        {"showMoreApps", "(Ljava/lang/String;)V"},
-        {"SaveImageAndroidJNI", "()V"},
-        {"ShareImageJNI", "()V"},
-    };
-    for (const auto& [name, signature] : kActivityMethods)
-        addMethod(activityClass, name, signature);
-    addMethod(connectivityClass, "isConnected", "()Z");
-}
+DesktopHost::DesktopHost(Clock clock) : m_clock(std::move(clock)) {}
 
 void DesktopHost::addMethod(std::string_view className, std::string_view method,
                             std::string_view signature) {
@@ -39,18 +26,12 @@ void DesktopHost::removeMethod(std::string_view className, std::string_view meth
     m_methods.erase(Key(std::string(className), std::string(method), std::string(signature)));
 }
 
-bool DesktopHost::lookUp(std::string_view className, std::string_view method,
-                         std::string_view signature, CallKind kind) {
-    const bool found = kindOf(signature) == kind &&
-                       m_methods.contains(Key(std::string(className), std::string(method),
-                                              std::string(signature)));
-    if (!found) {
-        ++m_failedLookups;
-        logf("host", "no static method %.*s.%.*s%.*s", static_cast<int>(className.size()),
-             className.data(), static_cast<int>(method.size()), method.data(),
-             static_cast<int>(signature.size()), signature.data());
-    }
-    return found;
+void DesktopHost::logFailedLookup(std::string_view className, std::string_view method,
+                                  std::string_view signature) {
+    ++m_failedLookups;
+    logf("host", "no static method %.*s.%.*s%.*s", static_cast<int>(className.size()),
+         className.data(), static_cast<int>(method.size()), method.data(),
+         static_cast<int>(signature.size()), signature.data());
 }
 
 void DesktopHost::record(std::string_view className, std::string_view method,
@@ -61,34 +42,53 @@ void DesktopHost::record(std::string_view className, std::string_view method,
     if (m_observer) m_observer(call);
 }
 
-bool DesktopHost::callStaticVoid(std::string_view className, std::string_view method,
-                                 std::string_view signature) {
-    if (!lookUp(className, method, signature, CallKind::Void)) return false;
-    record(className, method, {});
-    return true;
+void DesktopHost::refuseShape(std::string_view className, std::string_view method,
+                              std::string_view signature) {
+    logFailedLookup(className, method, signature);
 }
 
-bool DesktopHost::callStaticVoidString(std::string_view className, std::string_view method,
-                                       std::string_view signature, std::string_view arg) {
-    if (!lookUp(className, method, signature, CallKind::VoidString)) return false;
-    record(className, method, {std::string(arg)});
-    return true;
+bool DesktopHost::hasStatic(std::string_view className, std::string_view method,
+                            std::string_view signature) {
+    return shapeOf(signature) && m_methods.contains(Key(std::string(className), std::string(method),
+                                                        std::string(signature)));
 }
 
-std::optional<bool> DesktopHost::callStaticBool(std::string_view className, std::string_view method,
-                                                std::string_view signature) {
-    if (!lookUp(className, method, signature, CallKind::Bool)) return std::nullopt;
-    record(className, method, {});
-    return m_online;
+std::optional<HostValue> DesktopHost::callStatic(std::string_view className,
+                                                 std::string_view method,
+                                                 std::string_view signature,
+                                                 std::span<const HostArg> args) {
+    const std::optional<Shape> shape = shapeOf(signature);
+    if (!shape || !fits(*shape, args) || !hasStatic(className, method, signature)) {
+        logFailedLookup(className, method, signature);
+        return std::nullopt;
+    }
+    std::vector<std::string> text;
+    for (const HostArg& arg : args) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string_view>) {
+                    text.emplace_back(v);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    text.emplace_back(v ? "true" : "false");
+                } else {
+                    text.push_back(std::to_string(v));
+                }
+            },
+            arg);
+    }
+    record(className, method, std::move(text));
+    switch (shape->result) {
+        case Kind::Bool:
+            return HostValue{m_online};
+        case Kind::Int:
+            return HostValue{std::int32_t{0}};
+        default:
+            return HostValue{};
+    }
 }
 
-bool DesktopHost::reportRewardWatched() {
-    return NativeCallbacks::invoke(NativeCallbacks::kReward);
-}
-
-bool DesktopHost::reportInternetMessage() {
-    return NativeCallbacks::invoke(NativeCallbacks::kInternetMessage);
-}
+bool DesktopHost::report(std::string_view name) { return NativeCallbacks::invoke(name); }
 
 int DesktopHost::callCount(std::string_view method) const {
     return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(),

@@ -1,9 +1,9 @@
 // The host of the window and of headless runs: stands in for the Java activity with a table of
-// the static methods the real host has (the activity's ad, store, gallery and share methods and
-// the connectivity class's isConnected), the same look-up semantics as JNI (class, name and
-// signature must all match) and a timed record of every call that reached a method. A test or
-// the window decides whether the host is online and reports watched videos, which reach the
-// game through the native callbacks. Main thread only. Depends on HostBridge, NativeCallbacks.
+// the static methods the real host has (the game declares its own: game/app/AdmobHelper), the
+// same look-up semantics as JNI (class, name and signature must all match) and a timed record of
+// every call that reached a method. A test or the window decides whether the host is online and
+// calls the native callbacks by name, as the real host does when a video was watched. Main
+// thread only. Depends on HostBridge, NativeCallbacks.
 #pragma once
 
 #include <functional>
@@ -25,33 +25,27 @@ public:
         double t = 0;
         std::string className;
         std::string method;             // the Java name
-        std::vector<std::string> args;  // the string argument of showMoreApps
+        std::vector<std::string> args;  // the arguments as text
     };
     using Observer = std::function<void(const Call&)>;
 
-    // `activityClass` and `connectivityClass` are the JNI paths of the host's classes (the
-    // build's AppActivityClassName and ConnectivityClassName); `clock` stamps each call (the
-    // Stage's time). Offline until told otherwise.
-    explicit DesktopHost(Clock clock = {},
-                         std::string_view activityClass = MAKEOVER_APP_ACTIVITY_CLASS,
-                         std::string_view connectivityClass = MAKEOVER_CONNECTIVITY_CLASS);
+    // `clock` stamps each call (the Stage's time). No methods, and offline, until told
+    // otherwise.
+    explicit DesktopHost(Clock clock = {});
 
-    bool callStaticVoid(std::string_view className, std::string_view method,
-                        std::string_view signature) override;
-    bool callStaticVoidString(std::string_view className, std::string_view method,
-                              std::string_view signature, std::string_view arg) override;
-    // isConnected answers the online switch.
-    std::optional<bool> callStaticBool(std::string_view className, std::string_view method,
-                                       std::string_view signature) override;
+    // Boolean methods (the connectivity question) answer the online switch, int methods 0.
+    std::optional<HostValue> callStatic(std::string_view className, std::string_view method,
+                                        std::string_view signature,
+                                        std::span<const HostArg> args) override;
+    [[nodiscard]] bool hasStatic(std::string_view className, std::string_view method,
+                                 std::string_view signature) override;
 
-    // What isConnected answers from now on.
+    // What boolean methods answer from now on.
     void setOnline(bool online) { m_online = online; }
     [[nodiscard]] bool online() const { return m_online; }
-    // The host reports a watched rewarded video: calls "myCppFunction". False when the game
-    // installed no handler.
-    bool reportRewardWatched();
-    // The host's other callback, "myInternetMessage".
-    bool reportInternetMessage();
+    // The host calls the native callback `name` (the game's reward when a video was watched).
+    // False when the game installed no handler.
+    bool report(std::string_view name);
 
     // Called after every recorded call (the window opens the store page, logs, ...).
     void setObserver(Observer observer) { m_observer = std::move(observer); }
@@ -71,9 +65,13 @@ public:
     // Forgets the record.
     void clearRecord();
 
+protected:
+    void refuseShape(std::string_view className, std::string_view method,
+                     std::string_view signature) override;
+
 private:
-    [[nodiscard]] bool lookUp(std::string_view className, std::string_view method,
-                              std::string_view signature, CallKind kind);
+    void logFailedLookup(std::string_view className, std::string_view method,
+                         std::string_view signature);
     void record(std::string_view className, std::string_view method, std::vector<std::string> args);
 
     using Key = std::tuple<std::string, std::string, std::string>;

@@ -1,6 +1,6 @@
-// The native callbacks the host activity calls into the library ("myCppFunction" when a
-// rewarded video was watched, "myInternetMessage"). The game installs a handler per name at
-// start-up; DesktopHost and the JNI exports invoke them. Calls from the host's own thread go
+// The native callbacks the host activity calls into the library, by name (the game's are in
+// game/app/AdmobHelper). The game installs a handler per name at start-up; DesktopHost and the
+// library's JNI exports invoke them. Calls from the host's own thread go
 // through an optional dispatcher (the Stage's main-thread queue) so handlers need not be
 // thread-safe, unless a handler says it may run on any thread: that one runs at once, which
 // matters when the main thread's queue is not running (the app in the background behind a
@@ -16,9 +16,6 @@ class NativeCallbacks {
 public:
     using Handler = std::function<void()>;
     using Dispatcher = std::function<void(std::function<void()>)>;
-
-    static constexpr std::string_view kReward = "myCppFunction";
-    static constexpr std::string_view kInternetMessage = "myInternetMessage";
 
     // Where a call from the host's thread runs: through the dispatcher, or at once on the
     // host's thread (the handler is thread-safe).

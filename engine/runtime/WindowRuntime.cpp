@@ -8,8 +8,8 @@
 //
 // The window's own cost is kept small: a frame whose draw list did not change is neither
 // composed (the stage's renderer leaves it) nor handed over, and the window is presented again
-// only when something on it changed (the game's frame, the banner's slow pulse, a notice, a
-// video, an exposure). Between frames the loop sleeps, or waits for the display's refresh on
+// only when something on it changed (the game's frame, what the owner's overlay draws, an
+// exposure). Between frames the loop sleeps, or waits for the display's refresh on
 // a renderer that has one. A GL renderer that is itself software (Mesa's llvmpipe under a
 // virtual X server) is not taken: its threads would cost more than the whole game, where the
 // software renderer is a copy onto the window's shared-memory image.
@@ -21,26 +21,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/HostFrame.hpp"
+#include "engine/render/FrameShrink.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Renderer.hpp"
-#include "engine/runtime/BitmapFont.hpp"
-#include "engine/runtime/FrameShrink.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/SdlLibrary.hpp"
 
 namespace eng {
 namespace {
 
 // Why the application is in the background; it returns to the foreground when none is left.
-enum BackgroundReason : unsigned { kWindowAway = 1u, kVideo = 2u };
+enum BackgroundReason : unsigned { kWindowAway = 1u, kCovered = 2u };
 
 // Mesa's GL rasterisers that run on the CPU.
 bool isSoftwareGl(const SdlLibrary& sdl, SDL_Renderer* renderer) {
@@ -62,12 +62,87 @@ bool isSoftwareGl(const SdlLibrary& sdl, SDL_Renderer* renderer) {
     return false;
 }
 
-struct Video {
-    std::string title;
-    double length = 0;
-    double elapsed = 0;
-    std::function<void(bool)> done;
+// An engine image as a texture of straight-alpha words, which every renderer blends (the
+// software one has no premultiplied blend mode); nullptr when the renderer cannot make it.
+SDL_Texture* textureOf(const SdlLibrary& sdl, SDL_Renderer* renderer, const Image& image) {
+    std::vector<std::uint32_t> straight(
+        image.pixels(), image.pixels() + static_cast<std::size_t>(image.width()) *
+                                             static_cast<std::size_t>(image.height()));
+    for (std::uint32_t& word : straight) {
+        const std::uint32_t a = word >> 24;
+        if (a == 0 || a == 255) continue;
+        const auto channel = [&](int shift) {
+            return std::min<std::uint32_t>(255, (((word >> shift) & 0xFFu) * 255 + a / 2) / a)
+                   << shift;
+        };
+        word = (a << 24) | channel(16) | channel(8) | channel(0);
+    }
+    SDL_Texture* texture =
+        sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                          image.width(), image.height());
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || sdl.LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        if (texture) sdl.DestroyTexture(texture);
+        return nullptr;
+    }
+    const auto width = static_cast<std::size_t>(image.width());
+    for (int y = 0; y < image.height(); ++y) {
+        std::copy_n(straight.data() + static_cast<std::size_t>(y) * width, width,
+                    reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * pitch));
+    }
+    sdl.UnlockTexture(texture);
+    sdl.SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+// The overlay's drawing onto the renderer, noting whether any of it lands on the game.
+class Painter final : public WindowPainter {
+public:
+    Painter(const SdlLibrary& sdl, SDL_Renderer* renderer, const std::vector<SDL_Texture*>& images,
+            Rect game, Rect strip)
+        : m_sdl(sdl), m_renderer(renderer), m_images(images), m_game(game), m_strip(strip) {}
+    [[nodiscard]] Rect gameArea() const override { return m_game; }
+    [[nodiscard]] Rect stripArea() const override { return m_strip; }
+    void fill(const Rect& area, Color4B c) override;
+    void image(int id, const Rect& source, const Rect& target) override;
+    [[nodiscard]] bool drewOverGame() const { return m_overGame; }
+
+private:
+    void note(const Rect& area) {
+        m_overGame = m_overGame || (area.size.width > 0 && area.size.height > 0 &&
+                                    area.minX() < m_game.maxX() && m_game.minX() < area.maxX() &&
+                                    area.minY() < m_game.maxY() && m_game.minY() < area.maxY());
+    }
+    const SdlLibrary& m_sdl;
+    SDL_Renderer* m_renderer;
+    const std::vector<SDL_Texture*>& m_images;
+    Rect m_game;
+    Rect m_strip;
+    bool m_overGame = false;
 };
+
+void Painter::fill(const Rect& area, Color4B c) {
+    m_sdl.SetRenderDrawBlendMode(m_renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    m_sdl.SetRenderDrawColor(m_renderer, c.r, c.g, c.b, c.a);
+    const SDL_FRect r{area.minX(), area.minY(), area.size.width, area.size.height};
+    m_sdl.RenderFillRectF(m_renderer, &r);
+    note(area);
+}
+
+void Painter::image(int id, const Rect& source, const Rect& target) {
+    ENG_ASSERT(id >= 0 && static_cast<std::size_t>(id) < m_images.size(),
+               "an image the window did not make");
+    SDL_Texture* texture = m_images[static_cast<std::size_t>(id)];
+    const SDL_Rect from{static_cast<int>(std::lround(source.minX())),
+                        static_cast<int>(std::lround(source.minY())),
+                        static_cast<int>(std::lround(source.size.width)),
+                        static_cast<int>(std::lround(source.size.height))};
+    const SDL_FRect to{target.minX(), target.minY(), target.size.width, target.size.height};
+    m_sdl.RenderCopyF(m_renderer, texture, &from, &to);
+    note(target);
+}
 
 }  // namespace
 
@@ -91,11 +166,10 @@ struct WindowRuntime::Impl {
     bool open = true;
     bool hadFocus = false;
     unsigned background = 0;
-    bool bannerShown = false;
-    std::deque<Video> videos;
-    std::string notice;
-    double noticeLeft = 0;
-    double clock = 0;  // wall seconds since open, for animations
+    bool covered = false;
+    std::function<void()> coveredBack;
+    std::function<void(WindowPainter&)> overlay;
+    std::vector<SDL_Texture*> images;
     bool mouseDown = false;
     Vec2 lastMouse;
     std::unordered_map<SDL_FingerID, int> fingers;
@@ -104,13 +178,15 @@ struct WindowRuntime::Impl {
     std::function<void(const WindowInput&)> observer;
     FrameStats stats;
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
-    // What the window shows now, to present again only when something changed.
+    // What the window shows now, to present again only when something changed: whole when
+    // dirty, else only the game's changed rows, unless the overlay drew over the game.
     bool dirty = true;
-    int shownPulse = -1;
-    bool shownNotice = false;
-    std::string shownNoticeText;
+    bool overlayOverGame = false;
 
     ~Impl() {
+        for (SDL_Texture* image : images) {
+            if (image) sdl.DestroyTexture(image);
+        }
         if (shrunk) sdl.DestroyTexture(shrunk);
         if (texture) sdl.DestroyTexture(texture);
         if (renderer) sdl.DestroyRenderer(renderer);
@@ -136,21 +212,13 @@ struct WindowRuntime::Impl {
         return view.x >= 0 && view.y >= 0 && view.x < static_cast<float>(gameW) &&
                view.y < static_cast<float>(gameH);
     }
-    void advanceVideo(double dt);
+    void cancelTouches();
     // Composes the stage's frame, whose rows `rows` changed, into the texture, or, when the
     // window shows it smaller, shrinks those rows into `shrunk` instead; false (the window keeps
     // its last frame) when it cannot be had.
     bool composeFrame(std::pair<int, int> rows);
-    // The banner's colour pulse, in a few steps a second.
-    [[nodiscard]] Uint8 bannerPulse() const {
-        return static_cast<Uint8>(200 + 40 * std::sin(std::floor(clock * 8.0) / 8.0 * 2.0));
-    }
-    // Whether anything on the window differs from what was presented last.
-    [[nodiscard]] bool needsPresent(bool newFrame) const;
     // Presents the window; the texture holds a new frame whose rows `rows` changed, or none.
     void render(bool newFrame, std::pair<int, int> rows);
-    void fill(float x, float y, float w, float h, SDL_Color c);
-    void text(std::string_view s, float x, float y, float pixel, SDL_Color c);
 };
 
 void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
@@ -167,7 +235,7 @@ void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
 
 void WindowRuntime::Impl::handle(const SDL_Event& e) {
     Stage& stage = Stage::instance();
-    const bool inputHeld = !videos.empty() || background != 0;
+    const bool inputHeld = covered || background != 0;
     switch (e.type) {
         case SDL_QUIT:
             open = false;
@@ -247,12 +315,9 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
         case SDL_KEYUP: {
             const SDL_Keycode key = e.key.keysym.sym;
             if (key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK) {
-                if (!videos.empty()) {
-                    // Closing a video early: it was not watched.
-                    Video v = std::move(videos.front());
-                    videos.pop_front();
-                    if (videos.empty()) setBackground(kVideo, false);
-                    if (v.done) v.done(false);
+                if (covered) {
+                    // The cover's to answer (closing a video early); it may uncover.
+                    if (const std::function<void()> back = coveredBack) back();
                 } else if (!inputHeld) {
                     stage.queueKeyRelease(KeyCode::Back);
                     tell(WindowInput::Kind::Back);
@@ -267,31 +332,12 @@ void WindowRuntime::Impl::handle(const SDL_Event& e) {
     }
 }
 
-void WindowRuntime::Impl::advanceVideo(double dt) {
-    if (videos.empty()) return;
-    Video& v = videos.front();
-    v.elapsed += dt;
-    if (v.elapsed < v.length) return;
-    Video finished = std::move(v);
-    videos.pop_front();
-    // The game comes back before it hears of the reward, as on the device.
-    if (videos.empty()) setBackground(kVideo, false);
-    if (finished.done) finished.done(true);
-}
-
-void WindowRuntime::Impl::fill(float x, float y, float w, float h, SDL_Color c) {
-    sdl.SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    const SDL_FRect r{x, y, w, h};
-    sdl.RenderFillRectF(renderer, &r);
-}
-
-void WindowRuntime::Impl::text(std::string_view s, float x, float y, float pixel, SDL_Color c) {
-    sdl.SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    BitmapFont::forEachPixel(s, [&](int px, int py) {
-        const SDL_FRect r{x + static_cast<float>(px) * pixel, y + static_cast<float>(py) * pixel,
-                          pixel, pixel};
-        sdl.RenderFillRectF(renderer, &r);
-    });
+void WindowRuntime::Impl::cancelTouches() {
+    // A press that was under way when the game was covered never ends on the game.
+    if (mouseDown) queueTouch(TouchPhase::Cancelled, 0, lastMouse);
+    mouseDown = false;
+    for (const auto& [finger, id] : fingers) queueTouch(TouchPhase::Cancelled, id, lastMouse);
+    fingers.clear();
 }
 
 bool WindowRuntime::Impl::composeFrame(std::pair<int, int> rows) {
@@ -317,13 +363,6 @@ bool WindowRuntime::Impl::composeFrame(std::pair<int, int> rows) {
     return composed;
 }
 
-bool WindowRuntime::Impl::needsPresent(bool newFrame) const {
-    const bool noticeShown = noticeLeft > 0 && !notice.empty();
-    return newFrame || dirty || !videos.empty() || noticeShown != shownNotice ||
-           (noticeShown && notice != shownNoticeText) ||
-           (bannerShown ? bannerPulse() : -1) != shownPulse;
-}
-
 void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
     // What the window shows of the game: the frame itself, or the frame shrunk.
     SDL_Texture* const game = shrink ? shrunk : texture;
@@ -338,77 +377,25 @@ void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
     }
     // Only the game's frame changed, under nothing: on the software renderer the window's
     // image still shows the rest, so only the changed rows are copied.
-    const bool noticeShown = noticeLeft > 0 && !notice.empty();
-    if (software && (scale == 1.f || shrink) && !needsPresent(false) && !noticeShown) {
+    if (software && (scale == 1.f || shrink) && !dirty && !overlayOverGame) {
         if (changed.h > 0) sdl.RenderCopy(renderer, game, &changed, &changed);
         sdl.RenderPresent(renderer);
         return;
     }
     dirty = false;
-    shownPulse = bannerShown ? bannerPulse() : -1;
-    shownNotice = noticeLeft > 0 && !notice.empty();
-    shownNoticeText = shownNotice ? notice : std::string();
     const float w = shrink ? static_cast<float>(shownW) : static_cast<float>(gameW) * scale;
     const float h = shrink ? static_cast<float>(shownH) : static_cast<float>(gameH) * scale;
     const float bh = static_cast<float>(bannerH) * scale;
-    // Opaque fills need no blending.
+    // The game's frame over black (the strip's colour when the overlay draws none).
     sdl.SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    fill(0, 0, w, h + bh, {0, 0, 0, 255});
+    sdl.SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    const SDL_FRect whole{0, 0, w, h + bh};
+    sdl.RenderFillRectF(renderer, &whole);
     const SDL_FRect dst{0, 0, w, h};
     sdl.RenderCopyF(renderer, game, nullptr, &dst);
-    sdl.SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-
-    // The banner strip: a placeholder advertisement while shown, an empty bar otherwise.
-    if (bannerShown) {
-        fill(0, h, w, bh, {40, 90, bannerPulse(), 255});
-        const float px = std::max(1.f, std::floor(bh / 14.f));
-        const std::string label = "ADVERTISEMENT";
-        text(label, (w - static_cast<float>(BitmapFont::width(label)) * px) / 2,
-             h + (bh - 7 * px) / 2, px, {255, 255, 255, 255});
-    } else {
-        fill(0, h, w, bh, {24, 24, 28, 255});
-    }
-
-    if (!videos.empty()) {
-        const Video& v = videos.front();
-        const auto t = static_cast<float>(clock);
-        fill(0, 0, w, h + bh, {12, 10, 24, 255});
-        // Moving colour bands stand in for the video's picture.
-        for (int i = 0; i < 8; ++i) {
-            const float band = (h + bh) / 8;
-            const auto r =
-                static_cast<Uint8>(120 + 100 * std::sin(t * 1.3f + static_cast<float>(i)));
-            const auto g =
-                static_cast<Uint8>(80 + 60 * std::sin(t * 0.7f + static_cast<float>(i) * 0.5f));
-            fill(0, band * static_cast<float>(i), w, band, {r, g, 180, 90});
-        }
-        const float px = std::max(2.f, std::floor(w / 160.f));
-        text(v.title, (w - static_cast<float>(BitmapFont::width(v.title)) * px) / 2, h * 0.25f, px,
-             {255, 255, 255, 255});
-        const int left = static_cast<int>(std::ceil(std::max(0.0, v.length - v.elapsed)));
-        const std::string count = std::to_string(left);
-        const float big = px * 6;
-        text(count, (w - static_cast<float>(BitmapFont::width(count)) * big) / 2, h * 0.4f, big,
-             {255, 230, 120, 255});
-        const float barW = w * 0.7f;
-        const float done = static_cast<float>(std::clamp(v.elapsed / v.length, 0.0, 1.0));
-        fill((w - barW) / 2, h * 0.7f, barW, px * 3, {255, 255, 255, 60});
-        fill((w - barW) / 2, h * 0.7f, barW * done, px * 3, {255, 230, 120, 255});
-        const std::string hint = "ESC CLOSES";
-        text(hint, (w - static_cast<float>(BitmapFont::width(hint)) * px) / 2, h * 0.78f, px,
-             {200, 200, 220, 255});
-    }
-
-    if (noticeLeft > 0 && !notice.empty()) {
-        float px = std::max(1.f, std::floor(w / 260.f));
-        while (px > 1 && static_cast<float>(BitmapFont::width(notice)) * px > w - 16) px -= 1;
-        std::string shown = notice;
-        const auto fits = static_cast<std::size_t>((w - 16) / (BitmapFont::kAdvance * px));
-        if (shown.size() > fits && fits > 3) shown = "..." + shown.substr(shown.size() - fits + 3);
-        const float bandH = 7 * px + 16;
-        fill(0, h - bandH, w, bandH, {0, 0, 0, 170});
-        text(shown, 8, h - bandH + 8, px, {255, 255, 255, 255});
-    }
+    Painter painter(sdl, renderer, images, {0, 0, w, h}, {0, h, w, bh});
+    if (overlay) overlay(painter);
+    overlayOverGame = painter.drewOverGame();
     sdl.RenderPresent(renderer);
 }
 
@@ -544,9 +531,6 @@ bool WindowRuntime::runFrame() {
     const double measured = std::chrono::duration<double>(start - im.lastFrame).count();
     im.lastFrame = start;
     const double dt = std::clamp(measured, 0.0, im.config.maxDt);
-    im.clock += dt;
-    im.noticeLeft = std::max(0.0, im.noticeLeft - dt);
-    im.advanceVideo(dt);
     const double gameDt = im.config.fixedDt > 0 ? im.config.fixedDt : dt;
 
     // Drawing is done here rather than inside the frame, so the two can be timed apart.
@@ -568,7 +552,7 @@ bool WindowRuntime::runFrame() {
                      im.config.statsGroup ? im.config.statsGroup() : std::string(),
                      stage.textureCache().bytes());
     }
-    if (im.needsPresent(newFrame)) im.render(newFrame, rows);
+    if (newFrame || im.dirty) im.render(newFrame, rows);
 
     // Pace to the frame interval when the renderer does not wait for the display; a fixed step
     // never runs ahead of the wall clock on a display faster than it.
@@ -586,28 +570,46 @@ void WindowRuntime::run() {
     }
 }
 
-void WindowRuntime::setBannerShown(bool shown) { m_impl->bannerShown = shown; }
-
-bool WindowRuntime::isBannerShown() const { return m_impl->bannerShown; }
-
-void WindowRuntime::playVideo(std::string title, double seconds, std::function<void(bool)> done) {
-    m_impl->videos.push_back({std::move(title), std::max(0.1, seconds), 0.0, std::move(done)});
-    // A press that was under way when the video covered the game never ends on the game.
-    if (m_impl->mouseDown) m_impl->queueTouch(TouchPhase::Cancelled, 0, m_impl->lastMouse);
-    m_impl->mouseDown = false;
-    for (const auto& [finger, id] : m_impl->fingers) {
-        m_impl->queueTouch(TouchPhase::Cancelled, id, m_impl->lastMouse);
+int WindowRuntime::addImage(const Image& image) {
+    Impl& im = *m_impl;
+    SDL_Texture* texture = image.empty() ? nullptr : textureOf(im.sdl, im.renderer, image);
+    if (!texture) {
+        logf("window", "cannot make a %dx%d image for the window: %s", image.width(),
+             image.height(), image.empty() ? "it is empty" : im.sdl.GetError());
+        return -1;
     }
-    m_impl->fingers.clear();
-    m_impl->setBackground(kVideo, true);
+    im.images.push_back(texture);
+    return static_cast<int>(im.images.size() - 1);
 }
 
-bool WindowRuntime::isPlayingVideo() const { return !m_impl->videos.empty(); }
-
-void WindowRuntime::showNotice(std::string text, double seconds) {
-    m_impl->notice = std::move(text);
-    m_impl->noticeLeft = seconds;
+void WindowRuntime::setOverlay(std::function<void(WindowPainter&)> draw) {
+    m_impl->overlay = std::move(draw);
+    m_impl->dirty = true;
 }
+
+void WindowRuntime::redrawOverlay() { m_impl->dirty = true; }
+
+void WindowRuntime::cover(std::function<void()> back) {
+    Impl& im = *m_impl;
+    im.coveredBack = std::move(back);
+    if (im.covered) return;
+    im.covered = true;
+    im.cancelTouches();
+    im.setBackground(kCovered, true);
+    im.dirty = true;
+}
+
+void WindowRuntime::uncover() {
+    Impl& im = *m_impl;
+    im.coveredBack = {};
+    if (!im.covered) return;
+    im.covered = false;
+    im.setBackground(kCovered, false);
+    // What covered the game is gone: the game's frame is shown whole again.
+    im.dirty = true;
+}
+
+bool WindowRuntime::isCovered() const { return m_impl->covered; }
 
 void WindowRuntime::setFunctionKeyHandler(std::function<void(int)> handler) {
     m_impl->functionKeys = std::move(handler);

@@ -6,18 +6,21 @@
 // arrive as touches, Escape, Backspace and the Android back key as the back key; losing focus
 // or being minimised sends the application to the background, coming back brings it forward.
 //
-// It also shows what the desktop host puts on screen: the banner strip, a full-window "video"
-// with a countdown (input to the game is held while it runs) and a one-line notice.
+// Its owner draws over the game's frame and the strip (what a host shows: a banner, a video, a
+// notice) through an overlay hook, and may cover the game (a video: the game is in the
+// background and its input held until uncovered).
 //
 // Depends on SDL2 (behind a private implementation, loaded when a window first opens) and the
 // Stage.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/base/Math.hpp"
+#include "engine/render/Image.hpp"
 #include "engine/runtime/FrameStats.hpp"
 #include "engine/scene/Stage.hpp"
 
@@ -48,6 +51,20 @@ struct WindowInput {
     Vec2 view;                             // Touch: view pixels
 };
 
+// What an overlay draws with, in window pixels (origin top-left, y down).
+class WindowPainter {
+public:
+    virtual ~WindowPainter() = default;
+    // Where the game's frame is shown, and the strip under it.
+    [[nodiscard]] virtual Rect gameArea() const = 0;
+    [[nodiscard]] virtual Rect stripArea() const = 0;
+    // A fill of colour `c` (straight alpha, blended).
+    virtual void fill(const Rect& area, Color4B c) = 0;
+    // The rectangle `source` (image pixels) of image `id` (WindowRuntime::addImage) stretched over
+    // `target`, blended.
+    virtual void image(int id, const Rect& source, const Rect& target) = 0;
+};
+
 class WindowRuntime {
 public:
     // Opens the window (resetting the Stage to the visible size); nullptr and a log line when
@@ -70,15 +87,18 @@ public:
     // The name of SDL's video driver the window is on ("x11", "wayland", "dummy", ...).
     [[nodiscard]] std::string videoDriver() const;
 
-    // --- what the desktop host shows ------------------------------------------------------
-    void setBannerShown(bool shown);
-    [[nodiscard]] bool isBannerShown() const;
-    // A full-window video titled `title` for `seconds`; `done(watched)` runs when it ends
-    // (watched = false when the player closed it with Escape). Videos queue up.
-    void playVideo(std::string title, double seconds, std::function<void(bool watched)> done);
-    [[nodiscard]] bool isPlayingVideo() const;
-    // One line of text over the bottom of the game for `seconds`.
-    void showNotice(std::string text, double seconds = 4.0);
+    // --- what the owner draws over the game ------------------------------------------------
+    // Makes an image the overlay can draw; its id, or -1 with a log line when it cannot.
+    [[nodiscard]] int addImage(const Image& image);
+    // Draws over the game's frame and the strip each time the whole window is presented.
+    void setOverlay(std::function<void(WindowPainter&)> draw);
+    // What the overlay draws changed: the whole window is presented again on the next frame.
+    void redrawOverlay();
+    // Covers the game (a host's video): touches under way are cancelled, the game goes to the
+    // background and gets no input; the back key calls `back` instead. Until uncover().
+    void cover(std::function<void()> back);
+    void uncover();
+    [[nodiscard]] bool isCovered() const;
 
     // F1..F12 released (n = 1..12): runtime switches the host offers (connectivity, ...).
     void setFunctionKeyHandler(std::function<void(int n)> handler);

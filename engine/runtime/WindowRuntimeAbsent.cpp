@@ -23,12 +23,12 @@ void WindowRuntime::run() {}
 bool WindowRuntime::isOpen() const { return false; }
 float WindowRuntime::scale() const { return 1.f; }
 std::string WindowRuntime::videoDriver() const { return {}; }
-void WindowRuntime::setBannerShown(bool /*shown*/) {}
-bool WindowRuntime::isBannerShown() const { return false; }
-void WindowRuntime::playVideo(std::string /*title*/, double /*seconds*/,
-                              std::function<void(bool)> /*done*/) {}
-bool WindowRuntime::isPlayingVideo() const { return false; }
-void WindowRuntime::showNotice(std::string /*text*/, double /*seconds*/) {}
+int WindowRuntime::addImage(const Image& /*image*/) { return -1; }
+void WindowRuntime::setOverlay(std::function<void(WindowPainter&)> /*draw*/) {}
+void WindowRuntime::redrawOverlay() {}
+void WindowRuntime::cover(std::function<void()> /*back*/) {}
+void WindowRuntime::uncover() {}
+bool WindowRuntime::isCovered() const { return false; }
 void WindowRuntime::setFunctionKeyHandler(std::function<void(int)> /*handler*/) {}
 void WindowRuntime::setInputObserver(std::function<void(const WindowInput&)> /*observer*/) {}
 const FrameStats& WindowRuntime::stats() const { return m_impl->stats; }

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/base/Log.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/services/Files.hpp"
+#include "engine/services/SdlLibrary.hpp"
 
 namespace eng {
 namespace {
@@ -29,7 +31,31 @@ Uint8 panLevel(float side) {
 
 }  // namespace
 
+bool soundDeviceMayBeThere(const std::function<const char*(const char*)>& env,
+                           const std::string& devices) {
+    const auto set = [&env](const char* name) {
+        const char* value = env(name);
+        return value && *value;
+    };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER") || set("PIPEWIRE_REMOTE")) return true;
+    std::error_code ec;
+    if (set("XDG_RUNTIME_DIR")) {
+        const std::filesystem::path run(env("XDG_RUNTIME_DIR"));
+        for (const char* socket : {"pipewire-0", "pulse/native"}) {
+            if (std::filesystem::exists(run / socket, ec)) return true;
+        }
+    }
+    // ALSA's playback devices are pcmC<card>D<device>p.
+    for (std::filesystem::directory_iterator it(devices, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with('p')) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<SdlAudio> SdlAudio::open(const Files& files) {
+    if (!soundDeviceMayBeThere([](const char* name) { return std::getenv(name); })) return nullptr;
     // A missing library has been logged; the caller runs silent, as without a device.
     const SdlLibrary* sdl = SdlLibrary::get();
     const MixerLibrary* mix = sdl ? MixerLibrary::get() : nullptr;

@@ -5,6 +5,7 @@
 // Depends on SDL2 and SDL2_mixer (loaded when the sound is opened) and Files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,11 +22,18 @@ class Files;
 struct MixerLibrary;
 struct SdlLibrary;
 
+// Whether a sound device may be there, asked without opening one: a driver named in
+// SDL_AUDIODRIVER, a sound server's socket (PipeWire's, PulseAudio's) or an ALSA playback
+// device under `devices` (/dev/snd). SDL's own probe of a machine without any prints libasound's
+// errors and takes a tenth of a second. `env` reads the environment.
+[[nodiscard]] bool soundDeviceMayBeThere(const std::function<const char*(const char*)>& env,
+                                         const std::string& devices = "/dev/snd");
+
 class SdlAudio final : public AudioEngine {
 public:
     // Opens the default audio device (SDL_AUDIODRIVER=dummy works without a sound card).
-    // Null and one log line when SDL cannot give one or cannot be loaded; the caller then runs
-    // silent.
+    // Null and one log line when SDL cannot give one or cannot be loaded, none when no device
+    // may be there (soundDeviceMayBeThere); the caller then runs silent.
     [[nodiscard]] static std::unique_ptr<SdlAudio> open(const Files& files);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;

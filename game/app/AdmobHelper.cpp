@@ -1,5 +1,6 @@
 #include "game/app/AdmobHelper.hpp"
 
+#include "engine/host/DesktopHost.hpp"
 #include "engine/host/HostBridge.hpp"
 #include "engine/host/NativeCallbacks.hpp"
 #include "engine/scene/Stage.hpp"
@@ -71,9 +72,24 @@ void myCppFunction() {
 void myInternetMessage() {}
 
 void installNativeCallbacks() {
-    eng::NativeCallbacks::setHandler("myCppFunction", &myCppFunction,
+    eng::NativeCallbacks::setHandler(kRewardCallback, &myCppFunction,
                                      eng::NativeCallbacks::Thread::Any);
-    eng::NativeCallbacks::setHandler("myInternetMessage", &myInternetMessage);
+    eng::NativeCallbacks::setHandler(kInternetMessageCallback, &myInternetMessage);
+}
+
+void declareHostMethods(eng::DesktopHost& host) {
+    static constexpr std::pair<const char*, const char*> kActivityMethods[] = {
+        {"hideAd", "()V"},
+        {"showAd", "()V"},
+        {"load_V_Interstital_Ad", "()V"},
+        {"loadAdmob", "()V"},
+        {"showMoreApps", "(Ljava/lang/String;)V"},
+        {"SaveImageAndroidJNI", "()V"},
+        {"ShareImageJNI", "()V"},
+    };
+    for (const auto& [name, signature] : kActivityMethods)
+        host.addMethod(AppActivityClassName, name, signature);
+    host.addMethod(ConnectivityClassName, "isConnected", "()Z");
 }
 
 }  // namespace game

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/input/InputEvents.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/scene/Layer.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "game/app/ScreenManager.hpp"
 #include "game/frame/FrameConfig.hpp"
 

@@ -9,7 +9,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/Image.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/AudioEngine.hpp"

@@ -14,6 +14,7 @@
 #include "engine/services/HeadlessAudio.hpp"
 #include "engine/services/Platform.hpp"
 #include "engine/services/SqliteStore.hpp"
+#include "game/app/AdmobHelper.hpp"
 #include "game/app/GameStartup.hpp"
 
 namespace test {
@@ -95,7 +96,7 @@ eng::DesktopHost& GameHarness::host() const { return m_startup->services().host(
 
 void GameHarness::setOnline(bool online) { m_startup->services().host().setOnline(online); }
 
-void GameHarness::reward() { m_startup->services().host().reportRewardWatched(); }
+void GameHarness::reward() { (void)m_startup->services().host().report(game::kRewardCallback); }
 
 int GameHarness::hostCalls(std::string_view method) const {
     return m_startup->services().host().callCount(method);

@@ -343,8 +343,15 @@ def main():
         online_at_start = not any(l == "online off" for _, l in script.lines[:2])
         try:
             page.open(query + ("" if online_at_start else "&offline"))
+            # The game's music asked for at launch; heard only from the first touch on.
+            before = browser.evaluate("[makeover.musicState, makeover.audioUnlocked]")
             shots = play(page, script, native_dir, args.work, network)
             print(f"page: {shots} shots the same as the runner's")
+            browser.pump(0.5)
+            after = browser.evaluate("[makeover.audioUnlocked, makeover.soundsDecoded]")
+            if before != ["playing", False] or not after[0] or after[1] < 1:
+                failures.append(f"sound: music and context {before} before the first touch, "
+                                f"context and sounds decoded {after} after the play")
             browser.evaluate("makeover.persisted()", await_promise=True)
             network(True)
             # Reloaded: the store and the data folder come back from the browser's storage.

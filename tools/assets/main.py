@@ -24,7 +24,7 @@ sys.path.insert(0, HERE)
 import out as outmod  # noqa: E402
 
 MODULES = ["ui", "title", "activity", "spa", "makeup", "dressup", "photo", "poster", "particles",
-           "sounds", "licence"]
+           "sounds", "desktop", "licence"]
 
 
 def run_modules(names, output):

@@ -101,8 +101,9 @@ def screens_by_name():
     return out
 
 
+# "desktop": the window's stand-ins for the phone's host, which the game itself never asks for.
 ORDER = ["title", "select", "loading", "alert", "spa", "makeup", "dressup", "photo", "poster",
-         "frame"]
+         "frame", "desktop"]
 
 
 def screen_list(screens):

@@ -148,22 +148,30 @@ jmethodID findMethod(JNIEnv* env, jclass cls, const std::string& method,
 class Target {
 public:
     Target(JNIEnv* env, std::string_view className, std::string_view method,
-           std::string_view signature, HostBridge::CallKind kind)
+           std::string_view signature, std::span<const HostArg> args, bool quiet = false)
         : m_env(env) {
+        const auto fail = [&](std::string_view what) {
+            if (!quiet) logLookupFailure(what, className, method, signature);
+        };
         if (!env) return;
+        const std::optional<HostBridge::Shape> shape = HostBridge::shapeOf(signature);
         // FindClass wants a '/' path; a dotted or empty name would only earn a VM warning.
-        if (HostBridge::kindOf(signature) != kind || className.empty() || method.empty() ||
+        if (!shape || !HostBridge::fits(*shape, args) || className.empty() || method.empty() ||
             className.find('.') != std::string_view::npos || hasNul(className) || hasNul(method)) {
-            logLookupFailure("no call shape for", className, method, signature);
+            fail("no call shape for");
             return;
         }
         m_cls = findClass(env, std::string(className));
         if (!m_cls) {
-            logLookupFailure("no class for", className, method, signature);
+            fail("no class for");
             return;
         }
         m_method = findMethod(env, m_cls, std::string(method), std::string(signature));
-        if (!m_method) logLookupFailure("no static method", className, method, signature);
+        if (!m_method) {
+            fail("no static method");
+            return;
+        }
+        m_result = shape->result;
     }
     ~Target() {
         if (m_cls) m_env->DeleteLocalRef(m_cls);
@@ -175,11 +183,50 @@ public:
     [[nodiscard]] JNIEnv* env() const { return m_env; }
     [[nodiscard]] jclass cls() const { return m_cls; }
     [[nodiscard]] jmethodID method() const { return m_method; }
+    [[nodiscard]] HostBridge::Kind result() const { return m_result; }
 
 private:
     JNIEnv* m_env;
     jclass m_cls = nullptr;
     jmethodID m_method = nullptr;
+    HostBridge::Kind m_result = HostBridge::Kind::Void;
+};
+
+// The jvalues of one call; owns the strings it made.
+class Arguments {
+public:
+    Arguments(JNIEnv* env, std::span<const HostArg> args) : m_env(env) {
+        m_values.reserve(args.size());
+        for (const HostArg& arg : args) {
+            jvalue v{};
+            if (const auto* b = std::get_if<bool>(&arg)) {
+                v.z = *b ? JNI_TRUE : JNI_FALSE;
+            } else if (const auto* i = std::get_if<std::int32_t>(&arg)) {
+                v.i = *i;
+            } else if (const auto* f = std::get_if<float>(&arg)) {
+                v.f = *f;
+            } else {
+                v.l = JniHost::newString(env, std::get<std::string_view>(arg));
+                if (!v.l) m_complete = false;
+                m_strings.push_back(v.l);
+            }
+            m_values.push_back(v);
+        }
+    }
+    ~Arguments() {
+        for (jobject s : m_strings)
+            if (s) m_env->DeleteLocalRef(s);
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+    [[nodiscard]] bool complete() const { return m_complete; }
+    [[nodiscard]] const jvalue* values() const { return m_values.data(); }
+
+private:
+    JNIEnv* m_env;
+    std::vector<jvalue> m_values;
+    std::vector<jobject> m_strings;
+    bool m_complete = true;
 };
 
 }  // namespace
@@ -241,40 +288,65 @@ jstring JniHost::newString(JNIEnv* env, std::string_view text) {
     return s;
 }
 
-bool JniHost::callStaticVoid(std::string_view className, std::string_view method,
-                             std::string_view signature) {
+std::optional<HostValue> JniHost::callStatic(std::string_view className, std::string_view method,
+                                             std::string_view signature,
+                                             std::span<const HostArg> args) {
     Scope scope(m_vm);
-    Target t(scope.env(), className, method, signature, CallKind::Void);
-    if (!t.found()) return false;
-    t.env()->CallStaticVoidMethod(t.cls(), t.method());
-    if (clearPending(t.env())) logLookupFailure("an exception in", className, method, signature);
-    return true;
-}
-
-bool JniHost::callStaticVoidString(std::string_view className, std::string_view method,
-                                   std::string_view signature, std::string_view arg) {
-    Scope scope(m_vm);
-    Target t(scope.env(), className, method, signature, CallKind::VoidString);
-    if (!t.found()) return false;
-    jstring s = newString(t.env(), arg);
-    if (!s) return false;
-    t.env()->CallStaticVoidMethod(t.cls(), t.method(), s);
-    if (clearPending(t.env())) logLookupFailure("an exception in", className, method, signature);
-    t.env()->DeleteLocalRef(s);
-    return true;
-}
-
-std::optional<bool> JniHost::callStaticBool(std::string_view className, std::string_view method,
-                                            std::string_view signature) {
-    Scope scope(m_vm);
-    Target t(scope.env(), className, method, signature, CallKind::Bool);
+    Target t(scope.env(), className, method, signature, args);
     if (!t.found()) return std::nullopt;
-    const jboolean answer = t.env()->CallStaticBooleanMethod(t.cls(), t.method());
-    if (clearPending(t.env())) {
-        logLookupFailure("an exception in", className, method, signature);
-        return std::nullopt;
+    JNIEnv* env = t.env();
+    const Arguments values(env, args);
+    if (!values.complete()) return std::nullopt;
+    HostValue answer;
+    switch (t.result()) {
+        case Kind::Bool:
+            answer =
+                env->CallStaticBooleanMethodA(t.cls(), t.method(), values.values()) == JNI_TRUE;
+            break;
+        case Kind::Int:
+            answer = static_cast<std::int32_t>(
+                env->CallStaticIntMethodA(t.cls(), t.method(), values.values()));
+            break;
+        default:
+            env->CallStaticVoidMethodA(t.cls(), t.method(), values.values());
+            break;
     }
-    return answer == JNI_TRUE;
+    if (clearPending(env)) {
+        logLookupFailure("an exception in", className, method, signature);
+        return HostValue{};
+    }
+    return answer;
+}
+
+bool JniHost::hasStatic(std::string_view className, std::string_view method,
+                        std::string_view signature) {
+    Scope scope(m_vm);
+    const std::optional<Shape> shape = shapeOf(signature);
+    if (!shape) return false;
+    // Arguments of the right kinds, for the look-up only.
+    std::vector<HostArg> args;
+    for (const Kind kind : shape->args) {
+        switch (kind) {
+            case Kind::Bool:
+                args.emplace_back(false);
+                break;
+            case Kind::Int:
+                args.emplace_back(std::int32_t{0});
+                break;
+            case Kind::Float:
+                args.emplace_back(0.f);
+                break;
+            default:
+                args.emplace_back(std::string_view());
+                break;
+        }
+    }
+    return Target(scope.env(), className, method, signature, args, true).found();
+}
+
+void JniHost::refuseShape(std::string_view className, std::string_view method,
+                          std::string_view signature) {
+    logLookupFailure("no call shape for", className, method, signature);
 }
 
 }  // namespace eng

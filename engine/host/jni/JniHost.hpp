@@ -1,4 +1,5 @@
-// The host bridge over real JNI: FindClass and GetStaticMethodID on each call, the call itself,
+// The host bridge over real JNI: FindClass and GetStaticMethodID on each call, the call itself
+// (arguments converted to jvalues, strings as local references freed after it),
 // and an exception check-and-clear after every step, so a missing class or method (or a Java
 // method that throws) leaves no pending exception behind. Works from any thread: a thread the
 // VM does not know is attached for the call and detached after it. Classes the calling thread's
@@ -20,12 +21,11 @@ public:
     // `vm` must outlive the host.
     explicit JniHost(JavaVM* vm);
 
-    bool callStaticVoid(std::string_view className, std::string_view method,
-                        std::string_view signature) override;
-    bool callStaticVoidString(std::string_view className, std::string_view method,
-                              std::string_view signature, std::string_view arg) override;
-    std::optional<bool> callStaticBool(std::string_view className, std::string_view method,
-                                       std::string_view signature) override;
+    std::optional<HostValue> callStatic(std::string_view className, std::string_view method,
+                                        std::string_view signature,
+                                        std::span<const HostArg> args) override;
+    [[nodiscard]] bool hasStatic(std::string_view className, std::string_view method,
+                                 std::string_view signature) override;
 
     // The VM the library was loaded into (JNI_OnLoad), or null.
     [[nodiscard]] static JavaVM* loadedVm();
@@ -36,6 +36,10 @@ public:
 
     // A Java string holding UTF-8 `text` (invalid bytes become U+FFFD); a local reference.
     [[nodiscard]] static jstring newString(JNIEnv* env, std::string_view text);
+
+protected:
+    void refuseShape(std::string_view className, std::string_view method,
+                     std::string_view signature) override;
 
 private:
     JavaVM* m_vm;

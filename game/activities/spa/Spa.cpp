@@ -5,7 +5,7 @@
 #include "engine/actions/Actions.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/input/TouchDispatcher.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Platform.hpp"

@@ -3,7 +3,7 @@
 // pick-up in a step paints the face into it and shows its layer opaque beneath; each drag
 // event then stamps the brush into the canvas' alpha alone, so that the layer shows through
 // where the finger has been. Nothing is read back: the treatment has no threshold.
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "game/activities/spa/Spa.hpp"
 

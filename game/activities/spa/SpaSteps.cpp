@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/base/Assert.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/ui/MenuItemImage.hpp"
 #include "game/activities/spa/Spa.hpp"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/host/NativeCallbacks.hpp"
+#include "game/app/AdmobHelper.hpp"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr const char* kConnectivity = MAKEOVER_CONNECTIVITY_CLASS;
 
 class DesktopHostTest : public ::testing::Test {
 protected:
+    // The methods of the game's activity, as a desktop run's stand-in has them.
+    DesktopHostTest() { game::declareHostMethods(host); }
     void TearDown() override { NativeCallbacks::clear(); }
     double now = 0;
     DesktopHost host{[this] { return now; }};
@@ -95,6 +98,18 @@ TEST_F(DesktopHostTest, FailedLookUpsDoNothing) {
              std::replace(dotted.begin(), dotted.end(), '/', '.');
              return h.callStaticBool(dotted, "isConnected", "()Z").has_value();
          }},
+        {"arguments that do not fit the signature",
+         [](DesktopHost& h) {
+             const eng::HostArg args[] = {std::int32_t{3}};
+             return h.callStatic(kActivity, "showMoreApps", "(Ljava/lang/String;)V", args)
+                 .has_value();
+         }},
+        {"an argument too many",
+         [](DesktopHost& h) {
+             const eng::HostArg args[] = {std::string_view("x"), true};
+             return h.callStatic(kActivity, "showMoreApps", "(Ljava/lang/String;)V", args)
+                 .has_value();
+         }},
     };
     int failed = 0;
     for (const Case& c : cases) {
@@ -103,6 +118,60 @@ TEST_F(DesktopHostTest, FailedLookUpsDoNothing) {
         EXPECT_EQ(host.failedLookups(), ++failed);
     }
     EXPECT_TRUE(host.calls().empty());
+}
+
+// The kinds a signature carries, in order; anything the bridge cannot pass is no shape at all.
+TEST(HostBridge, SignaturesGiveTheirShape) {
+    using Kind = eng::HostBridge::Kind;
+    struct Case {
+        const char* signature;
+        bool valid;
+        std::vector<Kind> args;
+        Kind result;
+    };
+    const Case cases[] = {
+        {"()V", true, {}, Kind::Void},
+        {"()Z", true, {}, Kind::Bool},
+        {"()I", true, {}, Kind::Int},
+        {"(Ljava/lang/String;)V", true, {Kind::String}, Kind::Void},
+        {"(ILjava/lang/String;ZFFF)V",
+         true,
+         {Kind::Int, Kind::String, Kind::Bool, Kind::Float, Kind::Float, Kind::Float},
+         Kind::Void},
+        {"", false, {}, Kind::Void},
+        {"V", false, {}, Kind::Void},
+        {"()", false, {}, Kind::Void},
+        {"(V)V", false, {}, Kind::Void},
+        {"()F", false, {}, Kind::Void},
+        {"()Ljava/lang/String;", false, {}, Kind::Void},
+        {"(J)V", false, {}, Kind::Void},
+        {"([B)V", false, {}, Kind::Void},
+        {"(Ljava/lang/Object;)V", false, {}, Kind::Void},
+        {"(Ljava/lang/String)V", false, {}, Kind::Void},
+        {"(I", false, {}, Kind::Void},
+        {"()VV", false, {}, Kind::Void},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signature);
+        const std::optional<eng::HostBridge::Shape> shape = eng::HostBridge::shapeOf(c.signature);
+        ASSERT_EQ(shape.has_value(), c.valid);
+        if (!shape) continue;
+        EXPECT_EQ(shape->args, c.args);
+        EXPECT_EQ(shape->result, c.result);
+    }
+}
+
+TEST_F(DesktopHostTest, AMethodOfAnyShapeIsCalledWithItsArgumentsAsText) {
+    host.addMethod(kActivity, "playEffect", "(ILjava/lang/String;ZFFF)V");
+    EXPECT_TRUE(host.hasStatic(kActivity, "playEffect", "(ILjava/lang/String;ZFFF)V"));
+    EXPECT_FALSE(host.hasStatic(kActivity, "playEffect", "(ILjava/lang/String;ZFF)V"));
+    const eng::HostArg args[] = {std::int32_t{7}, std::string_view("a.mp3"), true, 1.f, 0.f, 0.5f};
+    const std::optional<eng::HostValue> answer =
+        host.callStatic(kActivity, "playEffect", "(ILjava/lang/String;ZFFF)V", args);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*answer));
+    EXPECT_EQ(host.calls().back().args,
+              (std::vector<std::string>{"7", "a.mp3", "true", "1.000000", "0.000000", "0.500000"}));
 }
 
 TEST_F(DesktopHostTest, ConnectivityAnswersTheOnlineSwitchAndReadsOfflineWhenMissing) {
@@ -118,18 +187,18 @@ TEST_F(DesktopHostTest, ConnectivityAnswersTheOnlineSwitchAndReadsOfflineWhenMis
     EXPECT_EQ(host.callStaticBool(kConnectivity, "isConnected", "()Z"), true);
 }
 
-TEST_F(DesktopHostTest, RewardsReachTheInstalledHandler) {
-    EXPECT_FALSE(host.reportRewardWatched()) << "no handler installed yet";
+TEST_F(DesktopHostTest, CallbacksReachTheInstalledHandlerByName) {
+    EXPECT_FALSE(host.report("myCppFunction")) << "no handler installed yet";
     int rewards = 0, messages = 0;
     NativeCallbacks::setHandler("myCppFunction", [&] { ++rewards; });
     NativeCallbacks::setHandler("myInternetMessage", [&] { ++messages; });
-    EXPECT_TRUE(host.reportRewardWatched());
-    EXPECT_TRUE(host.reportRewardWatched());
-    EXPECT_TRUE(host.reportInternetMessage());
+    EXPECT_TRUE(host.report("myCppFunction"));
+    EXPECT_TRUE(host.report("myCppFunction"));
+    EXPECT_TRUE(host.report("myInternetMessage"));
     EXPECT_EQ(rewards, 2);
     EXPECT_EQ(messages, 1);
     NativeCallbacks::setHandler("myCppFunction", {});
-    EXPECT_FALSE(host.reportRewardWatched());
+    EXPECT_FALSE(host.report("myCppFunction"));
     EXPECT_EQ(rewards, 2);
 }
 

@@ -38,14 +38,14 @@ if(MAKEOVER_HAVE_JNI AND TARGET engine_jni AND Java_JAVAC_EXECUTABLE)
   add_custom_target(engine_host_java DEPENDS ${host_classes}/compiled.stamp)
 
   add_executable(engine_host_jni_tests ${CMAKE_CURRENT_LIST_DIR}/jni/JniHostTest.cpp)
-  # Whole archive and exported symbols: the JVM looks the native callbacks up by name.
+  # Exported symbols: the JVM looks the test's own native callbacks up by name.
   target_link_libraries(engine_host_jni_tests PRIVATE
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,engine_jni>" JNI::JVM test_support GTest::gtest_main)
+    engine_jni JNI::JVM test_support GTest::gtest_main)
   get_filename_component(host_jvm_dir ${JAVA_JVM_LIBRARY} DIRECTORY)
   set_target_properties(engine_host_jni_tests PROPERTIES
     ENABLE_EXPORTS ON BUILD_RPATH ${host_jvm_dir})
   target_compile_definitions(engine_host_jni_tests PRIVATE
-    MAKEOVER_TEST_CLASSPATH="${host_classes}")
+    MAKEOVER_TEST_CLASSPATH="${host_classes}" MAKEOVER_JNI_PREFIX=${MAKEOVER_JNI_PREFIX})
   add_dependencies(engine_host_jni_tests engine_host_java)
   makeover_warnings(engine_host_jni_tests)
   gtest_discover_tests(engine_host_jni_tests DISCOVERY_TIMEOUT 60)

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/base/Log.hpp"
 #include "engine/services/Files.hpp"
@@ -215,6 +220,44 @@ TEST_F(SdlAudioTest, MissingOrBrokenFilesAreLoggedOnceAndSkipped) {
     }
 }
 
+// The probe before SDL's: a named driver, a sound server's socket or an ALSA playback device
+// say a device may be there; a capture device alone, or nothing, say none is.
+TEST(SdlAudio, TheQuietProbeLooksForADriverAServerOrAPlaybackDevice) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> files;  // under the temporary folder: run/... and snd/...
+        bool there;
+    };
+    const Case cases[] = {
+        {"nothing at all", {}, {}, false},
+        {"a driver named", {{"SDL_AUDIODRIVER", "dummy"}}, {}, true},
+        {"an empty driver name", {{"SDL_AUDIODRIVER", ""}}, {}, false},
+        {"a PulseAudio server named", {{"PULSE_SERVER", "unix:/x"}}, {}, true},
+        {"PipeWire's socket", {{"XDG_RUNTIME_DIR", "run"}}, {"run/pipewire-0"}, true},
+        {"PulseAudio's socket", {{"XDG_RUNTIME_DIR", "run"}}, {"run/pulse/native"}, true},
+        {"a runtime folder without a server", {{"XDG_RUNTIME_DIR", "run"}}, {"run/bus"}, false},
+        {"an ALSA playback device", {}, {"snd/controlC0", "snd/pcmC0D0p"}, true},
+        {"ALSA capture only", {}, {"snd/controlC0", "snd/pcmC0D0c", "snd/timer"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempDir temp;
+        const std::filesystem::path dir = temp.path();
+        std::filesystem::create_directories(dir / "snd");
+        for (const std::string& f : c.files) {
+            std::filesystem::create_directories((dir / f).parent_path());
+            std::ofstream(dir / f) << "";
+        }
+        std::map<std::string, std::string> env = c.env;
+        if (env.contains("XDG_RUNTIME_DIR")) env["XDG_RUNTIME_DIR"] = (dir / "run").string();
+        const auto lookUp = [&env](const char* name) -> const char* {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(eng::soundDeviceMayBeThere(lookUp, (dir / "snd").string()), c.there);
+    }
+}
 #else
 TEST(SdlAudio, Skipped) { GTEST_SKIP() << "this build has no SDL (MAKEOVER_WINDOW=OFF)"; }
 #endif

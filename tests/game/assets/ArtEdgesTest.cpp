@@ -43,6 +43,9 @@ const Bleed kBleeds[] = {
      "shoulders run on under the table that covers the screen's lowest 185 px"},
     {"makeup_model.png", kAll,
      "shoulders run on under the table; the crown lies under the hair sprite, always shown"},
+    {"desktop/banner.png", kAll, "the window's strip under the game, stretched over all of it"},
+    {"desktop/share-sheet.png", kBottom | kLeft | kRight,
+     "a sheet as wide as the game, rising from its bottom edge"},
 };
 
 unsigned bleedingSides(const std::string& name) {

@@ -23,7 +23,7 @@
 #include "engine/render/Image.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #if MAKEOVER_WINDOW
-#include "engine/runtime/SdlLibrary.hpp"
+#include "engine/services/SdlLibrary.hpp"
 #endif
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
@@ -39,6 +39,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 std::string kindForName(const std::string& name) {
     if (name.rfind("demo-feed/", 0) == 0 && endsWith(name, ".json")) return "feed";
+    if (name.rfind("desktop/", 0) == 0 && endsWith(name, ".txt")) return "font";
     if (endsWith(name, ".png")) return "image";
     if (endsWith(name, ".mp3") || endsWith(name, ".wav")) return "sound";
     if (endsWith(name, ".plist")) return "particle";
@@ -80,7 +81,7 @@ TEST(AssetManifest, EveryRequestedNameIsShipped) {
 TEST(AssetManifest, MatchesTheFilesOnDisk) {
     static const std::set<std::string> kScreens = {"title",  "select", "loading", "alert",
                                                    "spa",    "makeup", "dressup", "photo",
-                                                   "poster", "frame"};
+                                                   "poster", "frame",  "desktop"};
     for (const auto& [name, e] : assets::manifest()) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(assets::exists(name)) << "listed but missing";

@@ -34,12 +34,12 @@ TEST(Launch, ASecondRunInTheProcessStartsAsANewProcess) {
         AlertIndexEx = game::overlay::kExitAlert;
         eng::Renderer::setOptimised(false);
     }
-    eng::NativeCallbacks::setHandler(eng::NativeCallbacks::kInternetMessage, [] {});
+    eng::NativeCallbacks::setHandler(game::kInternetMessageCallback, [] {});
     GameHarness second;
     EXPECT_EQ(RingIndex, 0);
     EXPECT_EQ(AlertIndexEx, game::overlay::kNone);
     EXPECT_TRUE(eng::Renderer::optimised());
-    EXPECT_FALSE(eng::NativeCallbacks::invoke(eng::NativeCallbacks::kInternetMessage));
+    EXPECT_FALSE(eng::NativeCallbacks::invoke(game::kInternetMessageCallback));
     EXPECT_FALSE(game::ScreenManager::row(game::ScreenId::Spa).factory);
     second.launch();
     second.wait(0.6);

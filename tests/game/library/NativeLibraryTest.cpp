@@ -162,8 +162,11 @@ TEST(NativeLibrary, ExportsOnlyTheJniEntriesAndNeedsNoWindowOrVm) {
     EXPECT_EQ(elf.machine, 62) << "not an x86-64 library";
 #endif
     const std::string prefix = NATIVE_JNI_PREFIX;
-    const std::set<std::string> jni = {"JNI_OnLoad", prefix + "_myCppFunction",
-                                       prefix + "_myInternetMessage", prefix + "_nativeFrameApi"};
+    std::set<std::string> jni = {"JNI_OnLoad"};
+    for (const char* method : {"myCppFunction", "myInternetMessage", "nativeFrameApi",
+                               "nativeStart", "nativeStep", "nativeCompose", "nativeTouch",
+                               "nativeBack", "nativePause", "nativeResume", "nativeStop"})
+        jni.insert(prefix + "_" + method);
     EXPECT_EQ(elf.exported, jni);
 
     for (const char* library :

@@ -14,8 +14,8 @@
 
 #include "engine/render/Image.hpp"
 #include "engine/render/Pixel.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/scene/Node.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"
 #include "support/GameHarness.hpp"

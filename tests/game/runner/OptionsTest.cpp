@@ -1,6 +1,7 @@
 // The command line: every option in both spellings, the mode switches and the refusals.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "apps/Options.hpp"
@@ -10,10 +11,26 @@ namespace {
 app::OptionsResult parse(std::vector<std::string_view> args) { return app::parseOptions(args); }
 
 TEST(Options, AcceptsEveryOptionInBothSpellings) {
-    const auto r =
-        parse({"--headless", "--script", "a.scn", "--size=640x480", "--data", "/d", "--assets=/a",
-               "--seed", "7", "--feed-url", "http://127.0.0.1:9/f", "--offline", "--dump=out.json",
-               "--shots", "s", "--stats", "--demo-feed", "--threads", "3"});
+    const auto r = parse({"--headless",
+                          "--script",
+                          "a.scn",
+                          "--size=640x480",
+                          "--data",
+                          "/d",
+                          "--assets=/a",
+                          "--seed",
+                          "7",
+                          "--feed-url",
+                          "http://127.0.0.1:9/f",
+                          "--offline",
+                          "--dump=out.json",
+                          "--shots",
+                          "s",
+                          "--stats",
+                          "--demo-feed",
+                          "--threads",
+                          "3",
+                          "--quiet"});
     ASSERT_TRUE(r.options) << r.error;
     const app::Options& o = *r.options;
     EXPECT_EQ(o.mode, app::Options::Mode::Headless);
@@ -24,10 +41,18 @@ TEST(Options, AcceptsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.assetsDir, "/a");
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.feedUrl, "http://127.0.0.1:9/f");
-    EXPECT_TRUE(o.offline && o.stats && o.demoFeed);
+    EXPECT_TRUE(o.offline && o.stats && o.demoFeed && o.quiet);
     EXPECT_EQ(o.dumpFile, "out.json");
     EXPECT_EQ(o.shotsDir, "s");
     EXPECT_EQ(o.threads, 3);
+    EXPECT_EQ(o.ads, app::Options::Ads::Timed);
+    for (const auto& [word, ads] : {std::pair{"timed", app::Options::Ads::Timed},
+                                    std::pair{"instant", app::Options::Ads::Instant},
+                                    std::pair{"off", app::Options::Ads::Off}}) {
+        const auto w = parse({"--window", "--ads", word});
+        ASSERT_TRUE(w.options) << w.error;
+        EXPECT_EQ(w.options->ads, ads) << word;
+    }
 }
 
 TEST(Options, DefaultsLeaveTheModeToTheDisplay) {
@@ -63,6 +88,9 @@ TEST(Options, RefusesWhatItCannotUse) {
         {{"--threads", "17"}, "--threads wants a number from 1 to 16"},
         {{"--data="}, "--data needs a value"},
         {{"--exit-when-done"}, "needs --script"},
+        {{"--ads", "never"}, "--ads wants timed, instant or off"},
+        {{"--headless", "--script", "a", "--ads", "off"}, "--ads is for the window"},
+        {{"--random-play", "1", "--ads", "instant"}, "--random-play takes only"},
         {{"--random-play", "9-3"}, "--random-play wants a seed or a range"},
         {{"--random-play", "1-"}, "--random-play wants a seed or a range"},
         {{"--random-play", "1", "--script", "a"}, "--random-play takes only"},

@@ -1,17 +1,17 @@
 // The window runtime on SDL's dummy video driver (no display needed): the window scaled to fit
 // with its banner strip, mouse presses arriving as touches in game pixels, Escape as the back
-// key, minimising as a trip to the background, and the host's videos holding the game. And the
-// loading of SDL itself failing with a line that names what is missing.
+// key, minimising as a trip to the background, and a cover (the host's video) holding the game. And
+// the loading of SDL itself failing with a line that names what is missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <thread>
 
 #include "engine/input/TouchDispatcher.hpp"
-#include "engine/runtime/SdlLibrary.hpp"
 #include "engine/runtime/WindowRuntime.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/SdlLibrary.hpp"
 #include "support/LogLines.hpp"
 
 namespace {
@@ -129,30 +129,31 @@ TEST_F(WindowRuntimeTest, MinimisingSendsTheGameAwayAndRestoringBringsItBack) {
     EXPECT_FALSE(stage.isLoopStopped());
 }
 
-TEST_F(WindowRuntimeTest, AVideoHoldsTheGameUntilItEnds) {
+TEST_F(WindowRuntimeTest, ACoverHoldsTheGameAndTakesTheBackKey) {
     eng::Stage& stage = eng::Stage::instance();
-    std::vector<bool> ended;
-    m_window->playVideo("REWARDED VIDEO", 0.2, [&](bool watched) { ended.push_back(watched); });
-    EXPECT_TRUE(m_window->isPlayingVideo());
+    int coverBacks = 0;
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    ASSERT_TRUE(m_window->runFrame());
+    ASSERT_EQ(seen.size(), 1u);
+    m_window->cover([&] { ++coverBacks; });
+    EXPECT_TRUE(m_window->isCovered());
     EXPECT_TRUE(stage.isLoopStopped());
-    mouse(SDL_MOUSEBUTTONDOWN, 10, 10);  // held back while the video covers the game
-    for (int i = 0; i < 100 && ended.empty(); ++i) {
-        m_window->runFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(ended, std::vector<bool>{true});
+    // Held back while covered; the press under way was cancelled, so its release is no touch.
+    mouse(SDL_MOUSEBUTTONUP, 10, 10);
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    key(SDLK_ESCAPE);
+    m_window->runFrame();
+    EXPECT_EQ(coverBacks, 1);
+    EXPECT_EQ(backs, 0);
+    m_window->uncover();
     EXPECT_FALSE(stage.isLoopStopped());
-    EXPECT_TRUE(seen.empty());
-
-    // Escape closes the next one early: not watched, and no back key for the game.
-    m_window->playVideo("VIDEO AD", 30, [&](bool watched) { ended.push_back(watched); });
+    m_window->runFrame();
+    EXPECT_EQ(seen.size(), 1u);
     key(SDLK_ESCAPE);
     m_window->runFrame();
     m_window->runFrame();
-    ASSERT_EQ(ended.size(), 2u);
-    EXPECT_FALSE(ended[1]);
-    EXPECT_EQ(backs, 0);
-    EXPECT_FALSE(stage.isLoopStopped());
+    EXPECT_EQ(coverBacks, 1);
+    EXPECT_EQ(backs, 1);
 }
 
 TEST_F(WindowRuntimeTest, ClosingTheWindowEndsTheLoop) {

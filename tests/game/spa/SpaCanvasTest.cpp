@@ -10,9 +10,9 @@
 
 #include "SpaSupport.hpp"
 #include "engine/render/Pixel.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "support/ImageCompare.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SpaSupport.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/ui/MenuItemImage.hpp"
 #include "game/app/GameState.hpp"

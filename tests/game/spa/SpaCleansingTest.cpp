@@ -10,7 +10,7 @@
 #include "SpaSupport.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/particles/ParticleSystem.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/ui/Menu.hpp"
 #include "game/activities/spa/SpaTouch.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SpaSupport.hpp"
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"

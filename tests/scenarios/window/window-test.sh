@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The game's window under a virtual X server: it starts, the title screen is on screen (the
-# game's own frame grab and a grab of the X screen are both not blank), the play button leads
-# to the activity select, and the program exits cleanly with status 0. The click is driven by
+# The game's window under a virtual X server: it starts, saying which data folder it uses, the
+# title screen is on screen (the game's own frame grab and a grab of the X screen are both not
+# blank), the play button leads to the activity select, and the program exits cleanly with
+# status 0. The click is driven by
 # a scenario replayed live in the window. Exit 77 (skipped) where xvfb-run is missing.
 #   window-test.sh MAKEOVER SCRIPT WORKDIR
 set -u
@@ -63,4 +64,8 @@ if [ "$have_import" = 1 ]; then
     screen="$n colours"
 fi
 grep -q "window: window" "$work/stderr.txt" || fail "no window was opened"
+# Said once, at the start, before the game's own lines.
+[ "$(grep -c "^makeover: data folder " "$work/stderr.txt")" = 1 ] &&
+    grep -q "^makeover: data folder $work/data (from --data)$" "$work/stderr.txt" ||
+    fail "the data folder in use is not said once"
 echo "window test: ok (title grab $(colours "$work/shots/title.png") colours, X screen $screen)"

@@ -1,7 +1,8 @@
 // JniHost against a real JVM started in this process, with the Java test host on its class
 // path: present methods are called (with their argument), failed look-ups are skipped with no
 // exception left pending, connectivity reads offline when it cannot be asked, and Java calling
-// the exported native callbacks reaches the C++ handlers. One JVM per process, shared by all.
+// native callbacks exported as a game's library exports them reaches the C++ handlers by name.
+// One JVM per process, shared by all.
 #include "engine/host/jni/JniHost.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/host/HostAudio.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "support/LogLines.hpp"
 
 #ifndef MAKEOVER_TEST_CLASSPATH
 #error "MAKEOVER_TEST_CLASSPATH must name the compiled Java test host"
@@ -21,6 +24,25 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\n";
 }
 #endif
+
+// The entries a game's library exports (native/NativeExports.cpp), here for the test host's
+// class: the VM remembered at load, and two callbacks reaching their handlers by name.
+#define TEST_JNI_JOIN2(prefix, name) prefix##_##name
+#define TEST_JNI_JOIN(prefix, name) TEST_JNI_JOIN2(prefix, name)
+extern "C" {
+JNIEXPORT jint JNICALL JNI_OnLoad_makeover(JavaVM* vm, void* /*reserved*/) {
+    void* env = nullptr;
+    if (vm->GetEnv(&env, JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+    (void)eng::JniHost::rememberVm(vm, static_cast<JNIEnv*>(env), MAKEOVER_APP_ACTIVITY_CLASS);
+    return JNI_VERSION_1_8;
+}
+JNIEXPORT void JNICALL TEST_JNI_JOIN(MAKEOVER_JNI_PREFIX, myCppFunction)(JNIEnv*, jclass) {
+    (void)eng::NativeCallbacks::invokeFromHost("myCppFunction");
+}
+JNIEXPORT void JNICALL TEST_JNI_JOIN(MAKEOVER_JNI_PREFIX, myInternetMessage)(JNIEnv*, jclass) {
+    (void)eng::NativeCallbacks::invokeFromHost("myInternetMessage");
+}
+}
 
 namespace {
 
@@ -129,6 +151,25 @@ TEST_F(JniHostTest, PresentMethodsAreCalledWithTheirArgument) {
     EXPECT_EQ(javaLastArgument(), u"a\uFFFD\uFFFD");
 }
 
+TEST_F(JniHostTest, ArgumentsOfEveryKindReachJavaAndTheAnswerComesBack) {
+    JniHost host(vm);
+    constexpr const char* kSignature = "(ILjava/lang/String;ZF)I";
+    EXPECT_TRUE(host.hasStatic(kActivity, "takesEveryKind", kSignature));
+    EXPECT_FALSE(host.hasStatic(kActivity, "takesEveryKind", "(ILjava/lang/String;Z)I"));
+    const eng::HostArg args[] = {std::int32_t{4}, std::string_view("ab\xc3\xa9"), true, 0.75f};
+    const std::optional<eng::HostValue> answer =
+        host.callStatic(kActivity, "takesEveryKind", kSignature, args);
+    EXPECT_FALSE(env->ExceptionCheck());
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(std::holds_alternative<std::int32_t>(*answer));
+    EXPECT_EQ(std::get<std::int32_t>(*answer), 4000 + 300 + 10 + 3);
+    EXPECT_EQ(javaLastArgument(), u"ab\u00e9");
+    // Arguments of other kinds than the signature's never reach Java.
+    const eng::HostArg swapped[] = {std::string_view("ab"), std::int32_t{4}, true, 0.75f};
+    EXPECT_FALSE(host.callStatic(kActivity, "takesEveryKind", kSignature, swapped).has_value());
+    EXPECT_EQ(javaCallCount("takesEveryKind"), 1);
+}
+
 TEST_F(JniHostTest, FailedLookUpsAreSkippedWithNoPendingException) {
     JniHost host(vm);
     struct Case {
@@ -195,6 +236,21 @@ TEST_F(JniHostTest, JavaCallingTheNativeCallbacksReachesTheHandlers) {
     EXPECT_TRUE(host.callStaticVoid(kActivity, "load_V_Interstital_Ad", "()V"));
     EXPECT_FALSE(env->ExceptionCheck());
     EXPECT_EQ(rewards, 1);
+}
+
+// The test host has none of the sound's methods: one line says so, the look-ups themselves are
+// quiet, and nothing is left pending.
+TEST_F(JniHostTest, AHostWithoutTheSoundsMethodsIsOneLineAndSilence) {
+    JniHost host(vm);
+    test::LogLines log;
+    eng::HostAudio audio(host, kActivity);
+    EXPECT_TRUE(audio.silent());
+    ASSERT_EQ(log.lines().size(), 1u) << log.lines().front();
+    EXPECT_NE(log.lines()[0].find("playEffect(ILjava/lang/String;ZFFF)V"), std::string::npos);
+    audio.playBackgroundMusic("salon_game_bg3.mp3", true);
+    (void)audio.playEffect("button.mp3");
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_FALSE(env->ExceptionCheck());
 }
 
 // A thread the VM has never seen is attached for the call and detached afterwards.

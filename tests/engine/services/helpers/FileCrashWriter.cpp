@@ -13,11 +13,11 @@
 
 #include "FileCrashPattern.hpp"
 #include "engine/render/Image.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Layer.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/runtime/FrameShrink.hpp"
+#include "engine/render/FrameShrink.hpp"
 
 namespace {
 

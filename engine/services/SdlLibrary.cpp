@@ -1,7 +1,7 @@
 // The loading itself (engine/base/LoadedLibrary): dlopen with every symbol bound at once, dlsym
 // for each function of the table. A failure is logged once and kept: the next caller gets the
 // same null without a new line.
-#include "engine/runtime/SdlLibrary.hpp"
+#include "engine/services/SdlLibrary.hpp"
 
 #include "engine/base/LoadedLibrary.hpp"
 

@@ -1,6 +1,6 @@
 // The off-screen canvas: recording into its own queue, composing with its own renderer (so a
 // canvas can be drawn from inside any callback), and saves queued on the Stage.
-#include "engine/render/RenderTarget.hpp"
+#include "engine/scene/RenderTarget.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,10 +9,10 @@
 
 #include "engine/base/Log.hpp"
 #include "engine/render/Pixel.hpp"
-#include "engine/render/RenderTarget.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Layer.hpp"
+#include "engine/scene/RenderTarget.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"

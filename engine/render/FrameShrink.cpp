@@ -1,4 +1,4 @@
-#include "engine/runtime/FrameShrink.hpp"
+#include "engine/render/FrameShrink.hpp"
 
 #include <algorithm>
 #include <cmath>
