@@ -67,7 +67,9 @@ void expectPremultiplyAsFormula(Premultiply premultiply) {
     }
 }
 
-void expectUnpremultiplyAsPortable(Unpremultiply unpremultiply) {
+// Unused on a machine with neither SSE2 nor NEON (WebAssembly), whose one set of rows is the
+// portable one.
+[[maybe_unused]] void expectUnpremultiplyAsPortable(Unpremultiply unpremultiply) {
     const std::vector<std::uint32_t> words = premultipliedWithOpaqueRuns();
     for (const std::size_t length : {words.size(), words.size() - 1, words.size() - 6}) {
         SCOPED_TRACE(length);
