@@ -44,7 +44,7 @@ std::optional<std::string> hostOf(std::string_view url) {
     }
     const std::size_t end = url.find_first_of("/?#", start);
     std::string authority(
-        url.substr(start, end == std::string_view::npos ? url.npos : end - start));
+        url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (authority.empty() || authority.find('@') != std::string::npos) return std::nullopt;
     // The port, digits only.
     std::size_t colon = authority.rfind(':');
