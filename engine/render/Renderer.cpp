@@ -50,6 +50,7 @@
 #include "engine/render/BatchRaster.hpp"
 #include "engine/render/Blend.hpp"
 #include "engine/render/Doubling.hpp"
+#include "engine/render/DrawList.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderGeometry.hpp"
 #include "engine/render/Resample.hpp"
@@ -91,30 +92,6 @@ pixman_image_t* wrap(std::uint32_t* pixels, int width, int height, int stridePix
                                              stridePixels * 4);
 }
 
-// A textured quad's texel rect and placement, measured once per frame.
-struct QuadPlace {
-    PixRect view;  // the source rect widened to whole texels, inside the texture
-    Placement placed;
-};
-
-// A drawing command with the clip and colour mask that were in force where it was recorded,
-// and what the frame's preparation found out about it.
-struct Draw {
-    const RenderCommand* command = nullptr;
-    std::size_t entry = 0;  // its index in the queue
-    float globalZ = 0.f;
-    PixRect clip;
-    ColorMaskCommand mask;
-    PixRect bounds;       // the pixels it may change, within the clip; empty: none
-    PixRect cover;        // pixels it sets regardless of what lies under them
-    bool hidden = false;  // a later draw covers all of it
-    std::optional<QuadPlace> quad;
-    const Image* resampled = nullptr;  // its texture view resampled over `resampledAt`
-    PixRect resampledAt;
-};
-
-bool fullMask(const ColorMaskCommand& m) { return m.r && m.g && m.b && m.a; }
-
 // One composite of a plan from `src` through `mask` (either may be offset) onto `dst`.
 void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mask,
                pixman_image_t* dst, int srcX, int srcY, int maskX, int maskY, const PixRect& r) {
@@ -136,8 +113,7 @@ struct Buffers {
 }  // namespace
 
 struct Renderer::Work {
-    std::vector<Draw> draws;
-    std::vector<PixRect> clips;
+    DrawList drawList;
     std::vector<std::int64_t> rowWeights;
     Buffers bands[Renderer::kMaxThreads];
     // The previous frame, to tell an unchanged one.
@@ -758,23 +734,6 @@ bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
     return true;  // pop clip
 }
 
-// Every texture the queue draws with its pixels present, before the frame reads any and so
-// before the bands are dispatched: band workers never wait for a decode nor start one. Those
-// no decoder has started on are decoded here first, then those being decoded are waited for.
-void awaitTextures(const RenderQueue& queue) {
-    const auto textureOf = [](const RenderQueue::Entry& e) -> const Texture* {
-        if (const auto* q = std::get_if<QuadCommand>(&e.command)) return q->texture;
-        if (const auto* b = std::get_if<BatchCommand>(&e.command)) return b->texture;
-        return nullptr;
-    };
-    for (const RenderQueue::Entry& e : queue.entries()) {
-        if (const Texture* t = textureOf(e); t && t->isDecoding()) t->decodeIfUnstarted();
-    }
-    for (const RenderQueue::Entry& e : queue.entries()) {
-        if (const Texture* t = textureOf(e); t && t->isDecoding()) t->awaitPixels();
-    }
-}
-
 // The content of the texture each entry of a queue draws (0: none), in order.
 void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
     out.clear();
@@ -852,7 +811,7 @@ void Renderer::changedRows(Work& work, const PixRect& whole, std::size_t entries
     // Pixels outside every changed draw, before and after, come from the same draws as in
     // the previous frame: the same values.
     work.bounds.assign(entries, PixRect{});
-    for (const Draw& d : work.draws) work.bounds[d.entry] = d.bounds.intersect(whole);
+    for (const Draw& d : work.drawList.draws()) work.bounds[d.entry] = d.bounds.intersect(whole);
     const bool all = !work.changed.empty() && work.changed.front() == kWholeFrame;
     if (!all) {
         int y0 = whole.y1, y1 = 0;
@@ -922,39 +881,8 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     const int height = target.height();
     const bool optimised = Renderer::optimised();
 
-    std::vector<Draw>& draws = work.draws;
-    std::vector<PixRect>& clips = work.clips;
-    draws.clear();
-    clips.clear();
-    PixRect clip = whole;
-    ColorMaskCommand mask;
-    for (const RenderQueue::Entry& entry : queue.entries()) {
-        const RenderCommand& command = entry.command;
-        if (const auto* push = std::get_if<PushClipCommand>(&command)) {
-            clips.push_back(clip);
-            const Rect& r = push->rect;
-            // Clip edges follow the same pixel-centre rule as quads.
-            clip = clip.intersect(
-                geom::centreCover(r.minX(), height - r.maxY(), r.maxX(), height - r.minY()));
-        } else if (std::holds_alternative<PopClipCommand>(command)) {
-            if (!clips.empty()) {
-                clip = clips.back();
-                clips.pop_back();
-            }
-        } else if (const auto* m = std::get_if<ColorMaskCommand>(&command)) {
-            mask = *m;
-        } else {
-            Draw d;
-            d.command = &command;
-            d.entry = static_cast<std::size_t>(&entry - queue.entries().data());
-            d.globalZ = entry.globalZ;
-            d.clip = clip;
-            d.mask = mask;
-            draws.push_back(d);
-        }
-    }
-    std::stable_sort(draws.begin(), draws.end(),
-                     [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
+    work.drawList.build(queue, target.width(), target.height());
+    std::vector<Draw>& draws = work.drawList.draws();
 
     measureDraws(draws, target, optimised);
     // With the previous frame still in the target, only the rows a changed draw covers (where
