@@ -51,6 +51,7 @@
 #include "engine/render/Blend.hpp"
 #include "engine/render/Doubling.hpp"
 #include "engine/render/DrawList.hpp"
+#include "engine/render/FrameDiff.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/render/RenderGeometry.hpp"
 #include "engine/render/Resample.hpp"
@@ -116,16 +117,7 @@ struct Renderer::Work {
     DrawList drawList;
     std::vector<std::int64_t> rowWeights;
     Buffers bands[Renderer::kMaxThreads];
-    // The previous frame, to tell an unchanged one.
-    RenderQueue previous;
-    std::vector<std::uint64_t> previousContent;
-    std::vector<PixRect> previousBounds;  // per entry of `previous`
-    std::vector<PixRect> bounds;          // per entry of this frame
-    std::vector<std::size_t> changed;     // entries that differ from the previous frame
-    const std::uint32_t* previousTarget = nullptr;
-    int previousWidth = 0, previousHeight = 0;
-    std::uint32_t previousClear = 0;
-    bool hasPrevious = false;
+    FrameDiff diff;
 };
 
 namespace {
@@ -688,62 +680,7 @@ constexpr std::int64_t kSplitPixels = std::int64_t{2048} * 1024;
 // A renderer given a thread count of its own splits any frame worth waking the workers for.
 constexpr std::int64_t kSplitPixelsAsked = std::int64_t{192} * 1024;
 
-// In the list of changed entries: the whole frame changed.
-constexpr std::size_t kWholeFrame = ~std::size_t{0};
 std::atomic<bool> g_optimised{true};
-
-bool sameAffine(const Affine& a, const Affine& b) {
-    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
-}
-
-bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
-    if (x.index() != y.index()) return false;
-    if (const auto* a = std::get_if<QuadCommand>(&x)) {
-        const auto& b = std::get<QuadCommand>(y);
-        return a->texture == b.texture && a->source == b.source && a->size == b.size &&
-               sameAffine(a->transform, b.transform) && a->color == b.color &&
-               a->blend == b.blend && a->flipX == b.flipX;
-    }
-    if (const auto* a = std::get_if<SolidCommand>(&x)) {
-        const auto& b = std::get<SolidCommand>(y);
-        return a->size == b.size && sameAffine(a->transform, b.transform) && a->color == b.color &&
-               a->blend == b.blend;
-    }
-    if (const auto* a = std::get_if<BatchCommand>(&x)) {
-        const auto& b = std::get<BatchCommand>(y);
-        if (a->texture != b.texture || !sameAffine(a->transform, b.transform) ||
-            a->blend != b.blend || a->items.size() != b.items.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a->items.size(); ++i) {
-            const auto &p = a->items[i], &q = b.items[i];
-            if (p.center != q.center || p.size != q.size || p.rotation != q.rotation ||
-                p.color != q.color) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (const auto* a = std::get_if<PushClipCommand>(&x)) {
-        return a->rect == std::get<PushClipCommand>(y).rect;
-    }
-    if (const auto* a = std::get_if<ColorMaskCommand>(&x)) {
-        const auto& b = std::get<ColorMaskCommand>(y);
-        return a->r == b.r && a->g == b.g && a->b == b.b && a->a == b.a;
-    }
-    return true;  // pop clip
-}
-
-// The content of the texture each entry of a queue draws (0: none), in order.
-void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
-    out.clear();
-    for (const RenderQueue::Entry& e : queue.entries()) {
-        const Texture* t = nullptr;
-        if (const auto* q = std::get_if<QuadCommand>(&e.command)) t = q->texture;
-        if (const auto* b = std::get_if<BatchCommand>(&e.command)) t = b->texture;
-        out.push_back(t ? t->contentId() : 0);
-    }
-}
 
 }  // namespace
 
@@ -799,32 +736,12 @@ void Renderer::setSkipUnchanged(bool on) {
     forgetPrevious();
 }
 
-void Renderer::forgetPrevious() { m_work->hasPrevious = false; }
+void Renderer::forgetPrevious() { m_work->diff.forget(); }
 
 void Renderer::execute(const RenderQueue& queue, Image& target) { run(queue, target, nullptr); }
 
 void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t clear) {
     run(queue, target, &clear);
-}
-
-void Renderer::changedRows(Work& work, const PixRect& whole, std::size_t entries) {
-    // Pixels outside every changed draw, before and after, come from the same draws as in
-    // the previous frame: the same values.
-    work.bounds.assign(entries, PixRect{});
-    for (const Draw& d : work.drawList.draws()) work.bounds[d.entry] = d.bounds.intersect(whole);
-    const bool all = !work.changed.empty() && work.changed.front() == kWholeFrame;
-    if (!all) {
-        int y0 = whole.y1, y1 = 0;
-        for (std::size_t i : work.changed) {
-            for (const PixRect& r : {work.bounds[i], work.previousBounds[i]}) {
-                if (r.empty()) continue;
-                y0 = std::min(y0, r.y0);
-                y1 = std::max(y1, r.y1);
-            }
-        }
-        m_changedRows = y1 > y0 ? std::pair{y0, y1} : std::pair{0, 0};
-    }
-    work.previousBounds = work.bounds;
 }
 
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
@@ -833,44 +750,11 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     if (clear) {
         m_unchanged = false;
         m_changedRows = {0, target.height()};
-        if (m_skipUnchanged) {
-            std::vector<std::uint64_t> content;
-            contentIds(queue, content);
-            const auto& before = work.previous.entries();
-            const auto& now = queue.entries();
-            // Entry by entry: what differs, or the whole frame when the layout does.
-            bool everything = !work.hasPrevious || work.previousTarget != target.pixels() ||
-                              work.previousWidth != target.width() ||
-                              work.previousHeight != target.height() ||
-                              work.previousClear != *clear || before.size() != now.size();
-            work.changed.clear();
-            for (std::size_t i = 0; !everything && i < now.size(); ++i) {
-                if (before[i].globalZ == now[i].globalZ &&
-                    sameCommand(before[i].command, now[i].command) &&
-                    content[i] == work.previousContent[i]) {
-                    continue;
-                }
-                // A clip or colour mask reaches every draw after it.
-                const RenderCommand& c = now[i].command;
-                everything = std::holds_alternative<PushClipCommand>(c) ||
-                             std::holds_alternative<PopClipCommand>(c) ||
-                             std::holds_alternative<ColorMaskCommand>(c);
-                work.changed.push_back(i);
-            }
-            if (everything) work.changed.clear();
-            m_unchanged = !everything && work.changed.empty();
-            if (m_unchanged) {
-                m_changedRows = {0, 0};
-                return;
-            }
-            if (everything) work.changed.push_back(kWholeFrame);
-            work.previous = queue;
-            work.previousContent = std::move(content);
-            work.previousTarget = target.pixels();
-            work.previousWidth = target.width();
-            work.previousHeight = target.height();
-            work.previousClear = *clear;
-            work.hasPrevious = true;
+        if (m_skipUnchanged &&
+            work.diff.compare(queue, target, *clear) == FrameDiff::Verdict::Unchanged) {
+            m_unchanged = true;
+            m_changedRows = {0, 0};
+            return;
         }
         resample::nextFrame();
     } else if (queue.empty()) {
@@ -889,11 +773,10 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     // it was or where it is) can differ: the rest is left as it is.
     PixRect region = whole;
     if (clear && m_skipUnchanged) {
-        changedRows(work, whole, queue.entries().size());
-        if (work.changed.front() != kWholeFrame) {
-            region = {0, m_changedRows.first, target.width(), m_changedRows.second};
-            if (region.empty()) return;
-        }
+        m_changedRows =
+            work.diff.changedRows(draws, target.width(), target.height(), queue.entries().size());
+        region = {0, m_changedRows.first, target.width(), m_changedRows.second};
+        if (region.empty()) return;
     }
     bool clearing = clear != nullptr;
     const bool asked = m_threads > 0;

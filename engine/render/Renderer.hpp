@@ -12,10 +12,6 @@
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
-namespace geom {
-struct PixRect;
-}
-
 class Renderer {
 public:
     Renderer();
@@ -73,7 +69,6 @@ public:
 
 private:
     void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear);
-    void changedRows(Work& work, const geom::PixRect& whole, std::size_t entries);
 
     std::unique_ptr<Work> m_work;
     int m_threads = 0;
