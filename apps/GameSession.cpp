@@ -16,6 +16,7 @@
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/runtime/FrameStats.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
@@ -143,9 +144,10 @@ bool GameSession::openRuntime(std::string& error) {
         // Timed frames are composed as the window composes them. Only the stage writes into
         // its frame (a grab takes it away, which the stage tells the renderer). Untimed runs
         // compose their grabs alone, far apart: those are split into bands at any size.
-        eng::Renderer& renderer = eng::Stage::instance().renderer();
+        eng::Stage& stage = eng::Stage::instance();
+        eng::Renderer& renderer = stage.renderer();
         renderer.setSkipUnchanged(m_config.stats);
-        renderer.setThreads(m_config.stats ? 0 : eng::Renderer::defaultThreads());
+        renderer.setThreads(m_config.stats ? 0 : stage.renderContext().defaultThreads());
         m_stats = std::make_unique<eng::FrameStats>();
         return true;
     }

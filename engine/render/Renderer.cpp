@@ -1,7 +1,13 @@
-// The pixman compositor. A queue is executed in three steps: the clip rectangle and colour mask
-// in force are attached to every drawing command in recorded order (so a scroll view's clip
-// still holds for a child with a higher global z), the drawing commands are stable-sorted by
-// global z, and each is composed onto the target.
+// The pixman compositor. A queue is executed by passes, in this order:
+//   the frame diff (FrameDiff.hpp), when the caller knows nothing else writes into the target:
+//     an unchanged frame is left as it is, a changed one is composed in its changed rows only;
+//   the draw list (DrawList.hpp): the drawing commands with the clip and colour mask in force
+//     where they were recorded, stable-sorted by global z;
+//   the plan (RenderPlan.hpp): where each draw lands, what a later opaque one hides, the bands;
+//   the resample cache (ResampleCache.hpp): copies of textures drawn at a still placement;
+//   the drawing, here: each band composes its draws, particle batches through BatchRaster and
+//     alpha-only reveal stamps through AlphaEraser.
+// The switches and the copies are the renderer's context's (RenderContext.hpp).
 //
 // Geometry: a quad maps texture pixels (y down) → quad space (y up) → scene → target pixels
 // (y down, row 0 at scene y = height); pixman wants the inverse, destination → source.
@@ -18,10 +24,11 @@
 // Drawing less: before composing, every command is placed once. A quad or solid that a later
 // opaque one covers whole is left out, and so is the clear under a frame its own drawing
 // covers; a single-coloured image is drawn as a fill of its colour; a texture drawn at the
-// same placement frame after frame is composed from a copy resampled once (Resample.hpp); one
-// drawn at exactly twice its size (screen-fit art on a tablet) is sampled by a path of its own
-// with pixman's bits (Doubling.hpp), for those copies and for frames that make none.
-// Renderer::setOptimised(false) turns all of that off: the plain path the tests compare with.
+// same placement frame after frame is composed from a copy resampled once; one drawn at
+// exactly twice its size (screen-fit art on a tablet) is sampled by a path of its own with
+// pixman's bits (Doubling.hpp), for those copies and for frames that make none.
+// RenderContext::setOptimised(false) turns all of that off: the plain path the tests compare
+// with.
 //
 // Large frames are composed in horizontal bands, one per thread, by a pool of workers kept
 // for the process (pixman is single-threaded); the bands hold about the same number of pixels
@@ -38,7 +45,6 @@
 #include <pixman.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -53,9 +59,10 @@
 #include "engine/render/DrawList.hpp"
 #include "engine/render/FrameDiff.hpp"
 #include "engine/render/Pixel.hpp"
+#include "engine/render/PixmanImage.hpp"
 #include "engine/render/RenderGeometry.hpp"
 #include "engine/render/RenderPlan.hpp"
-#include "engine/render/Resample.hpp"
+#include "engine/render/ResampleCache.hpp"
 #include "engine/render/Texture.hpp"
 
 namespace eng {
@@ -65,35 +72,6 @@ using geom::area;
 using geom::Mat;
 using geom::PixRect;
 using geom::Placement;
-
-class PixmanImage {
-public:
-    explicit PixmanImage(pixman_image_t* image = nullptr) : m_image(image) {}
-    ~PixmanImage() {
-        if (m_image) pixman_image_unref(m_image);
-    }
-    PixmanImage(PixmanImage&& o) noexcept : m_image(std::exchange(o.m_image, nullptr)) {}
-    PixmanImage& operator=(PixmanImage&& o) noexcept {
-        std::swap(m_image, o.m_image);
-        return *this;
-    }
-    [[nodiscard]] pixman_image_t* get() const { return m_image; }
-
-private:
-    pixman_image_t* m_image;
-};
-
-pixman_image_t* solid(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    const pixman_color_t c{
-        static_cast<std::uint16_t>(r * 257u), static_cast<std::uint16_t>(g * 257u),
-        static_cast<std::uint16_t>(b * 257u), static_cast<std::uint16_t>(a * 257u)};
-    return pixman_image_create_solid_fill(&c);
-}
-
-pixman_image_t* wrap(std::uint32_t* pixels, int width, int height, int stridePixels) {
-    return pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, pixels,
-                                             stridePixels * 4);
-}
 
 // One composite of a plan from `src` through `mask` (either may be offset) onto `dst`.
 void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mask,
@@ -130,6 +108,7 @@ struct Context {
     const Draw& draw;
     PixRect clip;  // the draw's clip within the band being composed
     Buffers& work;
+    bool optimised;
 };
 
 // Coverage of a rotated quad's outline over `r`, as an a8 image; its bytes stay in work.
@@ -210,22 +189,6 @@ std::uint32_t scaled(std::uint32_t c, std::uint32_t k) {
                     px::mul255(px::green(c), k), px::mul255(px::blue(c), k));
 }
 
-// A texture drawn at exactly twice its size, on the half-texel grid (Doubling.hpp): pixman's
-// transform halving both ways and moving by whole half-texels. The same samples as pixman's
-// bilinear path, at a fraction of its cost.
-struct Doubled {
-    int shiftX, shiftY;  // half-texels
-};
-
-std::optional<Doubled> doubling(const pixman_transform_t& t) {
-    constexpr pixman_fixed_t kHalf = pixman_fixed_1 / 2;
-    const auto& m = t.matrix;
-    if (m[0][0] != kHalf || m[1][1] != kHalf || m[0][1] != 0 || m[1][0] != 0 || m[2][0] != 0 ||
-        m[2][1] != 0 || m[2][2] != pixman_fixed_1 || m[0][2] % kHalf != 0 || m[1][2] % kHalf != 0)
-        return std::nullopt;
-    return Doubled{m[0][2] / kHalf, m[1][2] / kHalf};
-}
-
 // Pixels of a doubled texture sampled at a time: a slice that stays in the cache while it is
 // composed.
 constexpr int kDoubledSlicePixels = 16 * 1024;
@@ -258,7 +221,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
 
     // Every sample of a single-coloured image is that colour (pixman's bilinear weights sum
     // to one exactly): a fill, with the opacity in the colour where no coverage carries it.
-    if (direct && Renderer::optimised() && texture.isSingleColour()) {
+    if (direct && ctx.optimised && texture.isSingleColour()) {
         std::uint32_t c = texture.colour();
         if (placed.axisAligned && !opaque) c = scaled(c, color.a);
         if (c == 0) return;
@@ -294,7 +257,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
             pixman_transform_t t;
             const pixman_f_transform_t ft = placed.toSource.pixman();
             if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
-            if (!placed.nearest && Renderer::optimised()) doubled = doubling(t);
+            if (!placed.nearest && ctx.optimised) doubled = asDoubling(t);
             pixman_image_set_transform(view.get(), &t);
             pixman_image_set_filter(view.get(),
                                     placed.nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
@@ -386,175 +349,19 @@ void drawSolid(Context& ctx, const SolidCommand& s) {
     blendFromScratch(ctx, r, s.blend, nullptr, cover);
 }
 
-// Resampling once what is drawn at the same placement frame after frame (Resample.hpp).
-constexpr std::int64_t kResampleMinPixels = std::int64_t{64} * 64;
-constexpr std::size_t kResampleBudget = 48u << 20;  // bytes for every copy in the process
-constexpr std::size_t kResamplesPerTexture = 4;
-// Frames running a placement is drawn in before it is kept: a copy costs a frame's resample
-// and its own memory, and pays only when it is drawn from twice or more. On the third frame
-// the placement is also plainly still (two grabs in a row, or a grab and a snapshot taken the
-// frame after, make no copy that nothing will draw again).
-constexpr std::uint64_t kResampleAfterFrames = 3;
-
-std::vector<TextureResamples*>& resampleRegistry() {
-    static std::vector<TextureResamples*> registry;
-    return registry;
-}
-std::uint64_t g_resampleFrame = 1;
-
-// Threads a copy of this many pixels or more is resampled on, when the frame has them.
-constexpr std::int64_t kResampleSplitPixels = std::int64_t{192} * 1024;
-
-const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRect& whole,
-                       int threads, PixRect& at) {
-    const Placement& p = quad.placed;
-    const Texture& texture = *q.texture;
-    if (texture.isChanging() || texture.isSingleColour() || p.integerTranslation || p.nearest ||
-        isAlphaErase(q.blend, {})) {
-        return nullptr;
-    }
-    ResampleKey key;
-    key.vx0 = quad.view.x0;
-    key.vy0 = quad.view.y0;
-    key.vx1 = quad.view.x1;
-    key.vy1 = quad.view.y1;
-    const Mat& m = p.toSource;
-    key.a = m.a, key.b = m.b, key.c = m.c, key.d = m.d, key.tx = m.tx, key.ty = m.ty;
-    key.bounds = p.bounds.intersect(whole);
-    if (area(key.bounds) < kResampleMinPixels) return nullptr;
-    const std::uint64_t frame = g_resampleFrame;
-    std::vector<Resample>& list = texture.resamples().entries;
-    Resample* entry = nullptr;
-    for (Resample& e : list) {
-        if (e.key == key) entry = &e;
-    }
-    if (!entry) {
-        if (list.size() >= kResamplesPerTexture) {
-            list.erase(std::min_element(
-                list.begin(), list.end(),
-                [](const Resample& a, const Resample& b) { return a.seen < b.seen; }));
-        }
-        list.push_back({key, {}, frame, frame});
-        return nullptr;
-    }
-    if (entry->seen + 1 < frame) entry->first = frame;  // away for a while: seen anew
-    entry->seen = frame;
-    if (entry->pixels.empty()) {
-        const std::size_t bytes = static_cast<std::size_t>(area(key.bounds)) * 4;
-        if (frame - entry->first < kResampleAfterFrames - 1 ||
-            resample::totalBytes() + bytes > kResampleBudget)
-            return nullptr;
-        // The same sampling as the general path: the same transform and the same pixel
-        // centres, written out instead of blended.
-        const Image& texels = texture.image();
-        const PixRect& v = quad.view;
-        PixmanImage view(
-            wrap(const_cast<std::uint32_t*>(texels.pixels()) +
-                     static_cast<std::size_t>(v.y0) * static_cast<std::size_t>(texels.width()) +
-                     static_cast<std::size_t>(v.x0),
-                 v.width(), v.height(), texels.width()));
-        pixman_transform_t t;
-        const pixman_f_transform_t ft = m.pixman();
-        if (!view.get() || !pixman_transform_from_pixman_f_transform(&t, &ft)) return nullptr;
-        pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
-        pixman_image_set_transform(view.get(), &t);
-        pixman_image_set_filter(view.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        const std::optional<Doubled> doubled = doubling(t);
-        Image copy(key.bounds.width(), key.bounds.height());
-        // Rows apart on the compositor's threads (a full-screen copy at a tablet's size is
-        // some 15 ms on one): each pixel is sampled from its own centre, so the rows do not
-        // depend on how they are split.
-        const int parts =
-            threads > 1 && area(key.bounds) >= kResampleSplitPixels
-                ? std::max(1, std::min({2 * threads, Renderer::kMaxThreads, copy.height()}))
-                : 1;
-        std::atomic<bool> failed = false;
-        const std::function<void(int)> part = [&](int i) {
-            const int y0 = copy.height() * i / parts;
-            const int y1 = copy.height() * (i + 1) / parts;
-            PixmanImage dst(wrap(copy.pixels() + static_cast<std::size_t>(y0) *
-                                                     static_cast<std::size_t>(copy.width()),
-                                 copy.width(), y1 - y0, copy.width()));
-            if (!dst.get()) {
-                failed = true;
-                return;
-            }
-            if (doubled) {
-                std::vector<std::uint64_t> sums;
-                doubling::sample(
-                    {texels.pixels() + static_cast<std::ptrdiff_t>(v.y0) * texels.width() + v.x0,
-                     v.width(), v.height(), texels.width()},
-                    key.bounds.x0 + doubled->shiftX, key.bounds.y0 + y0 + doubled->shiftY,
-                    {copy.pixels() + static_cast<std::ptrdiff_t>(y0) * copy.width(), copy.width(),
-                     y1 - y0, copy.width()},
-                    sums);
-                return;
-            }
-            pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,
-                                     key.bounds.y0 + y0, 0, 0, 0, 0, copy.width(), y1 - y0);
-        };
-        if (parts > 1) {
-            WorkerPool::instance().run(parts, threads - 1, part);
-        } else {
-            part(0);
-        }
-        if (failed) return nullptr;
-        entry->pixels = std::move(copy);
-    }
-    at = key.bounds;
-    return &entry->pixels;
-}
-
-std::atomic<bool> g_optimised{true};
-
 }  // namespace
 
-TextureResamples::TextureResamples(const Texture* texture) : owner(texture) {
-    resampleRegistry().push_back(this);
-}
+Renderer::Renderer()
+    : m_ownContext(std::make_unique<RenderContext>()),
+      m_context(m_ownContext.get()),
+      m_work(std::make_unique<Work>()) {}
 
-TextureResamples::~TextureResamples() {
-    auto& registry = resampleRegistry();
-    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
-}
+Renderer::Renderer(RenderContext& context)
+    : m_context(&context), m_work(std::make_unique<Work>()) {}
 
-namespace resample {
-
-std::uint64_t frame() { return g_resampleFrame; }
-
-void nextFrame(std::uint64_t frames) {
-    // A copy is kept for half a second of frames it is not drawn in (a screen that hides and
-    // shows a layer again), a candidate only until the frame after its first.
-    constexpr std::uint64_t kKeepFrames = 30;
-    g_resampleFrame += frames;
-    for (TextureResamples* r : resampleRegistry()) {
-        std::erase_if(r->entries, [](const Resample& e) {
-            const std::uint64_t keep = e.pixels.empty() ? 1 : kKeepFrames;
-            return e.seen + keep < g_resampleFrame;
-        });
-    }
-}
-
-std::size_t totalBytes() {
-    std::size_t total = 0;
-    for (const TextureResamples* r : resampleRegistry()) {
-        for (const Resample& e : r->entries) total += e.pixels.byteSize();
-    }
-    return total;
-}
-
-}  // namespace resample
-
-void Renderer::framesNotDrawn(std::uint64_t frames) { resample::nextFrame(frames); }
-
-Renderer::Renderer() : m_work(std::make_unique<Work>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::setDefaultThreads(int threads) { WorkerPool::setDefaultThreads(threads); }
-int Renderer::defaultThreads() { return WorkerPool::defaultThreads(); }
 void Renderer::setThreads(int threads) { m_threads = std::clamp(threads, 0, kMaxThreads); }
-void Renderer::setOptimised(bool on) { g_optimised = on; }
-bool Renderer::optimised() { return g_optimised; }
 
 void Renderer::setSkipUnchanged(bool on) {
     m_skipUnchanged = on;
@@ -581,14 +388,14 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
             m_changedRows = {0, 0};
             return;
         }
-        resample::nextFrame();
+        m_context->resamples().nextFrame();
     } else if (queue.empty()) {
         return;
     }
     awaitTextures(queue);
     const PixRect whole{0, 0, target.width(), target.height()};
     const int height = target.height();
-    const bool optimised = Renderer::optimised();
+    const bool optimised = m_context->optimised();
 
     work.drawList.build(queue, target.width(), target.height());
     std::vector<Draw>& draws = work.drawList.draws();
@@ -605,23 +412,17 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     }
     bool clearing = clear != nullptr;
     const bool asked = m_threads > 0;
-    const int threads = std::min(asked ? m_threads : defaultThreads(), height / 16);
+    const int threads = std::min(asked ? m_threads : m_context->defaultThreads(), height / 16);
     if (optimised) {
         if (RenderPlan::hideCovered(draws, whole)) clearing = false;
-        for (Draw& d : draws) {
-            const auto* q = std::get_if<QuadCommand>(d.command);
-            if (!d.hidden && q && d.quad && q->texture->image().pixels() != target.pixels() &&
-                !d.bounds.intersect(region).empty()) {
-                d.resampled = resampled(*q, *d.quad, whole, threads, d.resampledAt);
-            }
-        }
+        m_context->resamples().useCopies(draws, target, region, threads);
     }
 
     const int bandCount = work.plan.split(draws, region, clearing, threads, asked);
     const int* edges = work.plan.edges();
 
-    const std::function<void(int)> compose = [this, &target, &draws, edges, clear,
-                                              clearing](int band) {
+    const std::function<void(int)> compose = [this, &target, &draws, edges, clear, clearing,
+                                              optimised](int band) {
         const int y0 = edges[band], y1 = edges[band + 1];
         if (y1 <= y0) return;
         const PixRect rows{0, y0, target.width(), y1};
@@ -633,7 +434,8 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
         if (!dst.get()) return;
         for (const Draw& d : draws) {
             if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
-            Context ctx{target, dst.get(), d, d.clip.intersect(rows), m_work->bands[band]};
+            Context ctx{target,   dst.get(), d, d.clip.intersect(rows), m_work->bands[band],
+                        optimised};
             if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
                 if (d.quad) drawTextured(ctx, *quad);
             } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {

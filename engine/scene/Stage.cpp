@@ -4,6 +4,7 @@
 
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Layer.hpp"
@@ -18,7 +19,9 @@ Stage& Stage::instance() {
 }
 
 Stage::Stage()
-    : m_touches(std::make_unique<TouchDispatcher>()), m_renderer(std::make_unique<Renderer>()) {}
+    : m_touches(std::make_unique<TouchDispatcher>()),
+      m_renderContext(std::make_unique<RenderContext>()),
+      m_renderer(std::make_unique<Renderer>(*m_renderContext)) {}
 
 Stage::~Stage() = default;
 
@@ -225,7 +228,8 @@ void Stage::draw() {
     }
     // Frames run without being composed (a headless run composes only its grabs) age what the
     // compositor keeps as if they had been: two grabs seconds apart are not two frames running.
-    if (m_frames > m_framesAtDraw + 1) Renderer::framesNotDrawn(m_frames - m_framesAtDraw - 1);
+    if (m_frames > m_framesAtDraw + 1)
+        m_renderContext->framesNotDrawn(m_frames - m_framesAtDraw - 1);
     m_framesAtDraw = m_frames;
     // Cleared to opaque black, as a GL surface (the renderer leaves out what its drawing
     // covers anyway).
