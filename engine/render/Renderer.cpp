@@ -52,6 +52,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Assert.hpp"
 #include "engine/render/AlphaEraser.hpp"
 #include "engine/render/BatchRaster.hpp"
 #include "engine/render/Blend.hpp"
@@ -361,7 +362,11 @@ Renderer::Renderer(RenderContext& context)
 
 Renderer::~Renderer() = default;
 
-void Renderer::setThreads(int threads) { m_threads = std::clamp(threads, 0, kMaxThreads); }
+void Renderer::setThreads(int threads) {
+    ENG_ASSERT(threads >= 0 && threads <= kMaxThreads,
+               "a renderer's thread count from 0 (its context's default) to kMaxThreads");
+    m_threads = threads;
+}
 
 void Renderer::setSkipUnchanged(bool on) {
     m_skipUnchanged = on;

@@ -36,8 +36,8 @@ public:
 
     // Most threads a frame is split over (horizontal bands, one per thread).
     static constexpr int kMaxThreads = WorkerPool::kMaxThreads;
-    // This renderer's thread count (0: its context's default). On the default count only
-    // frames of a tablet's size are split (smaller ones cost more CPU in bands than they save
+    // This renderer's thread count, 0 (its context's default) to kMaxThreads. On the default count
+    // only frames of a tablet's size are split (smaller ones cost more CPU in bands than they save
     // in time); a renderer given its own count splits any frame of a few hundred thousand
     // pixels.
     void setThreads(int threads);

@@ -1,7 +1,9 @@
 #include "engine/scene/Stage.hpp"
 
+#include <cmath>
 #include <utility>
 
+#include "engine/base/Assert.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderContext.hpp"
@@ -11,6 +13,15 @@
 #include "engine/scene/Transition.hpp"
 
 namespace eng {
+
+namespace {
+
+void checkVisibleSize(Size s) {
+    ENG_ASSERT(s.width >= 1 && s.height >= 1 && std::isfinite(s.width) && std::isfinite(s.height),
+               "a visible size of at least one pixel a side");
+}
+
+}  // namespace
 
 Stage& Stage::instance() {
     // Never destroyed: nodes still alive at process exit reach for it from their destructors.
@@ -33,6 +44,7 @@ Image& frameSlot() {
 }  // namespace
 
 void Stage::reset(Size visibleSize) {
+    checkVisibleSize(visibleSize);
     RefPtr<Scene> running = std::move(m_running);
     m_next.reset();
     if (running) {
@@ -71,6 +83,16 @@ void Stage::reset(Size visibleSize) {
     m_app = nullptr;
     frameSlot() = Image();
     m_renderer->forgetPrevious();
+}
+
+void Stage::setVisibleSize(Size s) {
+    checkVisibleSize(s);
+    m_visibleSize = s;
+}
+
+void Stage::setFrameInterval(double seconds) {
+    ENG_ASSERT(seconds > 0 && std::isfinite(seconds), "a frame interval above zero (and finite)");
+    m_frameInterval = seconds;
 }
 
 void Stage::createView(std::string name) {

@@ -59,7 +59,8 @@ public:
     // The process's stage. Runtimes reset() it when they start.
     static Stage& instance();
 
-    // Back to a fresh state: no scene, no timers or actions, empty caches and queues.
+    // Back to a fresh state: no scene, no timers or actions, empty caches and queues, and
+    // `visibleSize` (at least a pixel a side).
     void reset(Size visibleSize);
 
     // --- view -----------------------------------------------------------------------------
@@ -68,10 +69,12 @@ public:
     [[nodiscard]] const std::string& viewName() const { return m_viewName; }
     [[nodiscard]] Size visibleSize() const { return m_visibleSize; }
     [[nodiscard]] Vec2 visibleOrigin() const { return {}; }
-    void setVisibleSize(Size s) { m_visibleSize = s; }
+    // At least a pixel a side.
+    void setVisibleSize(Size s);
     void setStatsDisplay(bool on) { m_stats = on; }
     [[nodiscard]] bool statsDisplay() const { return m_stats; }
-    void setFrameInterval(double seconds) { m_frameInterval = seconds; }
+    // The seconds between frames a window paces to: above zero.
+    void setFrameInterval(double seconds);
     [[nodiscard]] double frameInterval() const { return m_frameInterval; }
     // View (origin top-left, y down) to scene coordinates.
     [[nodiscard]] Vec2 viewToScene(Vec2 view) const {
