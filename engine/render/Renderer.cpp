@@ -350,6 +350,40 @@ void drawSolid(Context& ctx, const SolidCommand& s) {
     blendFromScratch(ctx, r, s.blend, nullptr, cover);
 }
 
+// A frame's draws, measured and planned, and what its bands share.
+struct Frame {
+    Image& target;
+    const std::vector<Draw>& draws;
+    const int* edges;            // band b covers rows [edges[b], edges[b + 1])
+    const std::uint32_t* clear;  // the word to fill the band with first; nullptr: none
+    bool optimised;
+};
+
+// Composes band `band` of `frame`, every draw clipped to its rows.
+void composeBand(const Frame& frame, int band, Buffers& buffers) {
+    Image& target = frame.target;
+    const int y0 = frame.edges[band], y1 = frame.edges[band + 1];
+    if (y1 <= y0) return;
+    const PixRect rows{0, y0, target.width(), y1};
+    if (frame.clear) {
+        pixman_fill(target.pixels(), target.width(), 32, 0, y0, target.width(), y1 - y0,
+                    *frame.clear);
+    }
+    PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
+    if (!dst.get()) return;
+    for (const Draw& d : frame.draws) {
+        if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
+        Context ctx{target, dst.get(), d, d.clip.intersect(rows), buffers, frame.optimised};
+        if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
+            if (d.quad) drawTextured(ctx, *quad);
+        } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
+            drawSolid(ctx, *solidCommand);
+        } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
+            drawBatchSpans(*batch, ctx.target, ctx.clip, ctx.draw.mask, ctx.work.batch);
+        }
+    }
+}
+
 }  // namespace
 
 Renderer::Renderer()
@@ -384,6 +418,7 @@ void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t cl
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
     if (target.empty()) return;
     Work& work = *m_work;
+    // The frame diff: a frame that changes nothing is left as it is.
     if (clear) {
         m_unchanged = false;
         m_changedRows = {0, target.height()};
@@ -399,12 +434,11 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     }
     awaitTextures(queue);
     const PixRect whole{0, 0, target.width(), target.height()};
-    const int height = target.height();
     const bool optimised = m_context->optimised();
 
+    // The draw list, then the plan: where each draw lands.
     work.drawList.build(queue, target.width(), target.height());
     std::vector<Draw>& draws = work.drawList.draws();
-
     RenderPlan::measure(draws, target, optimised);
     // With the previous frame still in the target, only the rows a changed draw covers (where
     // it was or where it is) can differ: the rest is left as it is.
@@ -415,40 +449,21 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
         region = {0, m_changedRows.first, target.width(), m_changedRows.second};
         if (region.empty()) return;
     }
-    bool clearing = clear != nullptr;
     const bool asked = m_threads > 0;
-    const int threads = std::min(asked ? m_threads : m_context->defaultThreads(), height / 16);
+    const int threads =
+        std::min(asked ? m_threads : m_context->defaultThreads(), target.height() / 16);
+    // What is hidden, and the copies to draw from.
+    bool clearing = clear != nullptr;
     if (optimised) {
         if (RenderPlan::hideCovered(draws, whole)) clearing = false;
         m_context->resamples().useCopies(draws, target, region, threads);
     }
-
     const int bandCount = work.plan.split(draws, region, clearing, threads, asked);
-    const int* edges = work.plan.edges();
 
-    const std::function<void(int)> compose = [this, &target, &draws, edges, clear, clearing,
-                                              optimised](int band) {
-        const int y0 = edges[band], y1 = edges[band + 1];
-        if (y1 <= y0) return;
-        const PixRect rows{0, y0, target.width(), y1};
-        if (clearing) {
-            pixman_fill(target.pixels(), target.width(), 32, 0, y0, target.width(), y1 - y0,
-                        *clear);
-        }
-        PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
-        if (!dst.get()) return;
-        for (const Draw& d : draws) {
-            if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
-            Context ctx{target,   dst.get(), d, d.clip.intersect(rows), m_work->bands[band],
-                        optimised};
-            if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
-                if (d.quad) drawTextured(ctx, *quad);
-            } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
-                drawSolid(ctx, *solidCommand);
-            } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
-                drawBatchSpans(*batch, ctx.target, ctx.clip, ctx.draw.mask, ctx.work.batch);
-            }
-        }
+    // The drawing, band by band.
+    const Frame frame{target, draws, work.plan.edges(), clearing ? clear : nullptr, optimised};
+    const std::function<void(int)> compose = [&](int band) {
+        composeBand(frame, band, work.bands[band]);
     };
     if (bandCount == 1) {
         compose(0);
