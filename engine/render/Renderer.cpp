@@ -69,8 +69,6 @@
 namespace eng {
 namespace {
 
-using geom::area;
-using geom::Mat;
 using geom::PixRect;
 using geom::Placement;
 
