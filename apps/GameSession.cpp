@@ -13,6 +13,7 @@
 #include "apps/StateDump.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/host/DesktopHost.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/runtime/FrameStats.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
@@ -163,7 +164,8 @@ void GameSession::start() {
         // its frame (a grab takes it away, which the stage tells the renderer). Untimed runs
         // compose their grabs alone, far apart: those are split into bands at any size.
         sc.compositor = game::StartupConfig::Compositor{
-            m_config.stats, m_config.stats ? 0 : eng::Renderer::defaultThreads()};
+            m_config.stats,
+            m_config.stats ? 0 : eng::Stage::instance().renderContext().defaultThreads()};
     } else {
         sc.compositor.reset();  // the window's own
     }

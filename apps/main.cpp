@@ -22,14 +22,22 @@
 #include "apps/StateDump.hpp"
 #include "apps/UserFolders.hpp"
 #include "engine/base/Log.hpp"
+#include "engine/base/WorkerPool.hpp"
 #include "engine/render/DecodeQueue.hpp"
-#include "engine/render/Renderer.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/CurlLibrary.hpp"
 #include "engine/services/HttpClient.hpp"
 
 namespace {
 namespace fs = std::filesystem;
+
+// The process's parallel work on `threads` threads, the calling one included: decoding and
+// encoding art (the worker pool's default) and composing frames (the stage's renderers').
+void useThreads(int threads) {
+    eng::WorkerPool::setDefaultThreads(threads);
+    eng::Stage::instance().renderContext().setDefaultThreads(threads);
+}
 
 bool displayAvailable() {
     const char* x = std::getenv("DISPLAY");
@@ -122,7 +130,7 @@ int main(int argc, char** argv) {
         rc.warmUp = o.warmUp;
         // Set before any run is forked: each starts with them. A random run draws nothing but
         // its snapshots and canvases, so art is decoded only where they need it, unless asked.
-        eng::Renderer::setDefaultThreads(rc.threads);
+        useThreads(rc.threads);
         eng::DecodeQueue::setDecodeOnDemand(!o.decodeAll);
         return app::runRandomPlay(rc, std::cout);
     }
@@ -190,7 +198,7 @@ int main(int argc, char** argv) {
         if (demoFeed && feedUrl.empty()) feedUrl = demoFeed->feedUrl();
     }
 
-    if (o.threads > 0) eng::Renderer::setDefaultThreads(o.threads);
+    if (o.threads > 0) useThreads(o.threads);
 
     app::SessionConfig config;
     config.window = window;

@@ -29,6 +29,7 @@
 
 #include "apps/DemoFeed.hpp"
 #include "bench/BareFloor.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
@@ -157,7 +158,7 @@ void screenDraw(benchmark::State& state, const ScreenMoment& moment) {
     }
     eng::Stage& stage = eng::Stage::instance();
     stage.renderer().setThreads(mode == 4 ? 4 : 1);
-    eng::Renderer::setOptimised(mode != 0);
+    stage.renderContext().setOptimised(mode != 0);
     // First use: decoded, cached and (drawn in three frames) resampled before the timing.
     stage.drawNow();
     stage.drawNow();
@@ -171,7 +172,7 @@ void screenDraw(benchmark::State& state, const ScreenMoment& moment) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     stage.renderer().setThreads(0);
-    eng::Renderer::setOptimised(true);
+    stage.renderContext().setOptimised(true);
     report(state, seconds);
     const char* how = mode == 0 ? "plain, one thread" : mode == 1 ? "one thread" : "four workers";
     state.SetLabel(std::string(moment.name) + ", game draw, " + how);

@@ -1,5 +1,7 @@
 #include "engine/base/WorkerPool.hpp"
 
+#include "engine/base/Assert.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -41,7 +43,9 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::setDefaultThreads(int threads) {
-    g_defaultThreads = std::clamp(threads, 1, kMaxThreads);
+    ENG_ASSERT(threads >= 1 && threads <= kMaxThreads,
+               "a default thread count from 1 to WorkerPool::kMaxThreads");
+    g_defaultThreads = threads;
 }
 
 int WorkerPool::defaultThreads() { return g_defaultThreads; }

@@ -33,8 +33,8 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // How many threads the process's parallel work uses by default, the calling thread
-    // included (1: everything on the calling thread). Clamped to [1, kMaxThreads]; one per
-    // core (at most kDefaultThreadsMax) until set.
+    // included (1: everything on the calling thread), up to kMaxThreads; one per core (at most
+    // kDefaultThreadsMax) until set.
     static void setDefaultThreads(int threads);
     [[nodiscard]] static int defaultThreads();
 

@@ -9,6 +9,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -34,6 +35,11 @@ struct PixRect {
         return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     }
 };
+
+// Pixels in `r`; 0 when it is empty.
+[[nodiscard]] inline std::int64_t area(const PixRect& r) {
+    return r.empty() ? 0 : static_cast<std::int64_t>(r.width()) * r.height();
+}
 
 // A 2D affine transform in double precision: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
 struct Mat {

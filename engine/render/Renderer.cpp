@@ -1,7 +1,13 @@
-// The pixman compositor. A queue is executed in three steps: the clip rectangle and colour mask
-// in force are attached to every drawing command in recorded order (so a scroll view's clip
-// still holds for a child with a higher global z), the drawing commands are stable-sorted by
-// global z, and each is composed onto the target.
+// The pixman compositor. A queue is executed by passes, in this order:
+//   the frame diff (FrameDiff.hpp), when the caller knows nothing else writes into the target:
+//     an unchanged frame is left as it is, a changed one is composed in its changed rows only;
+//   the draw list (DrawList.hpp): the drawing commands with the clip and colour mask in force
+//     where they were recorded, stable-sorted by global z;
+//   the plan (RenderPlan.hpp): where each draw lands, what a later opaque one hides, the bands;
+//   the resample cache (ResampleCache.hpp): copies of textures drawn at a still placement;
+//   the drawing, here: each band composes its draws, particle batches through BatchRaster and
+//     alpha-only reveal stamps through AlphaEraser.
+// The switches and the copies are the renderer's context's (RenderContext.hpp).
 //
 // Geometry: a quad maps texture pixels (y down) → quad space (y up) → scene → target pixels
 // (y down, row 0 at scene y = height); pixman wants the inverse, destination → source.
@@ -18,10 +24,11 @@
 // Drawing less: before composing, every command is placed once. A quad or solid that a later
 // opaque one covers whole is left out, and so is the clear under a frame its own drawing
 // covers; a single-coloured image is drawn as a fill of its colour; a texture drawn at the
-// same placement frame after frame is composed from a copy resampled once (Resample.hpp); one
-// drawn at exactly twice its size (screen-fit art on a tablet) is sampled by a path of its own
-// with pixman's bits (Doubling.hpp), for those copies and for frames that make none.
-// Renderer::setOptimised(false) turns all of that off: the plain path the tests compare with.
+// same placement frame after frame is composed from a copy resampled once; one drawn at
+// exactly twice its size (screen-fit art on a tablet) is sampled by a path of its own with
+// pixman's bits (Doubling.hpp), for those copies and for frames that make none.
+// RenderContext::setOptimised(false) turns all of that off: the plain path the tests compare
+// with.
 //
 // Large frames are composed in horizontal bands, one per thread, by a pool of workers kept
 // for the process (pixman is single-threaded); the bands hold about the same number of pixels
@@ -32,13 +39,12 @@
 // coverage), which is exact because every plan is linear in the source. Otherwise the
 // transformed, tinted source is composed into a scratch buffer first and blended from there,
 // by the plan or by the exact per-pixel formula. Alpha-only reveal stamps (the spa's brush)
-// skip both: they sample the brush's alpha alone (eraseAlpha).
+// skip both: they sample the brush's alpha alone (AlphaEraser.hpp).
 #include "engine/render/Renderer.hpp"
 
 #include <pixman.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -46,73 +52,25 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Assert.hpp"
+#include "engine/render/AlphaEraser.hpp"
 #include "engine/render/BatchRaster.hpp"
 #include "engine/render/Blend.hpp"
 #include "engine/render/Doubling.hpp"
+#include "engine/render/DrawList.hpp"
+#include "engine/render/FrameDiff.hpp"
 #include "engine/render/Pixel.hpp"
+#include "engine/render/PixmanImage.hpp"
 #include "engine/render/RenderGeometry.hpp"
-#include "engine/render/Resample.hpp"
+#include "engine/render/RenderPlan.hpp"
+#include "engine/render/ResampleCache.hpp"
 #include "engine/render/Texture.hpp"
 
 namespace eng {
 namespace {
 
-using geom::Mat;
 using geom::PixRect;
 using geom::Placement;
-
-class PixmanImage {
-public:
-    explicit PixmanImage(pixman_image_t* image = nullptr) : m_image(image) {}
-    ~PixmanImage() {
-        if (m_image) pixman_image_unref(m_image);
-    }
-    PixmanImage(PixmanImage&& o) noexcept : m_image(std::exchange(o.m_image, nullptr)) {}
-    PixmanImage& operator=(PixmanImage&& o) noexcept {
-        std::swap(m_image, o.m_image);
-        return *this;
-    }
-    [[nodiscard]] pixman_image_t* get() const { return m_image; }
-
-private:
-    pixman_image_t* m_image;
-};
-
-pixman_image_t* solid(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    const pixman_color_t c{
-        static_cast<std::uint16_t>(r * 257u), static_cast<std::uint16_t>(g * 257u),
-        static_cast<std::uint16_t>(b * 257u), static_cast<std::uint16_t>(a * 257u)};
-    return pixman_image_create_solid_fill(&c);
-}
-
-pixman_image_t* wrap(std::uint32_t* pixels, int width, int height, int stridePixels) {
-    return pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, pixels,
-                                             stridePixels * 4);
-}
-
-// A textured quad's texel rect and placement, measured once per frame.
-struct QuadPlace {
-    PixRect view;  // the source rect widened to whole texels, inside the texture
-    Placement placed;
-};
-
-// A drawing command with the clip and colour mask that were in force where it was recorded,
-// and what the frame's preparation found out about it.
-struct Draw {
-    const RenderCommand* command = nullptr;
-    std::size_t entry = 0;  // its index in the queue
-    float globalZ = 0.f;
-    PixRect clip;
-    ColorMaskCommand mask;
-    PixRect bounds;       // the pixels it may change, within the clip; empty: none
-    PixRect cover;        // pixels it sets regardless of what lies under them
-    bool hidden = false;  // a later draw covers all of it
-    std::optional<QuadPlace> quad;
-    const Image* resampled = nullptr;  // its texture view resampled over `resampledAt`
-    PixRect resampledAt;
-};
-
-bool fullMask(const ColorMaskCommand& m) { return m.r && m.g && m.b && m.a; }
 
 // One composite of a plan from `src` through `mask` (either may be offset) onto `dst`.
 void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mask,
@@ -126,7 +84,7 @@ void composite(const blend::Plan& plan, pixman_image_t* src, pixman_image_t* mas
 struct Buffers {
     std::vector<std::uint32_t> scratch;   // the tinted source of one quad
     std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
-    std::vector<std::uint8_t> alpha;      // a brush's alpha with a padded border (reveal stamps)
+    AlphaEraser eraser;                   // reveal stamps
     std::vector<std::uint32_t> doubled;   // a slice of a texture sampled at twice its size
     std::vector<std::uint64_t> doublingSums;
     BatchScratch batch;
@@ -135,20 +93,10 @@ struct Buffers {
 }  // namespace
 
 struct Renderer::Work {
-    std::vector<Draw> draws;
-    std::vector<PixRect> clips;
-    std::vector<std::int64_t> rowWeights;
+    DrawList drawList;
+    RenderPlan plan;
     Buffers bands[Renderer::kMaxThreads];
-    // The previous frame, to tell an unchanged one.
-    RenderQueue previous;
-    std::vector<std::uint64_t> previousContent;
-    std::vector<PixRect> previousBounds;  // per entry of `previous`
-    std::vector<PixRect> bounds;          // per entry of this frame
-    std::vector<std::size_t> changed;     // entries that differ from the previous frame
-    const std::uint32_t* previousTarget = nullptr;
-    int previousWidth = 0, previousHeight = 0;
-    std::uint32_t previousClear = 0;
-    bool hasPrevious = false;
+    FrameDiff diff;
 };
 
 namespace {
@@ -159,6 +107,7 @@ struct Context {
     const Draw& draw;
     PixRect clip;  // the draw's clip within the band being composed
     Buffers& work;
+    bool optimised;
 };
 
 // Coverage of a rotated quad's outline over `r`, as an a8 image; its bytes stay in work.
@@ -233,170 +182,10 @@ void blendFromScratch(Context& ctx, const PixRect& r, BlendFunc func, const blen
     }
 }
 
-// The reveal stamp: (ZERO, 1 − SRC_ALPHA) written to the alpha channel alone only ever scales
-// the destination's alpha by (1 − brush alpha × opacity × coverage), so it needs nothing of
-// the brush but its alpha at each pixel. pixman has no 8-bit view of the alpha inside an ARGB
-// image, and its general path fetched, filtered and tinted all four channels into a scratch
-// buffer first, several times the cost of this loop. Sampling follows pixman's: pixel centres
-// through toSource; bilinear from the four texels around (u − ½, v − ½) with 7-bit weights, or
-// the nearest texel; the edges of the view padded.
-bool isAlphaErase(BlendFunc f, const ColorMaskCommand& m) {
-    return f.src == gl::ZERO && f.dst == gl::ONE_MINUS_SRC_ALPHA && m.a && !m.r && !m.g && !m.b;
-}
-
-void eraseAlpha(Context& ctx, const Image& texels, const PixRect& view, const Placement& p,
-                const PixRect& r, std::uint8_t opacity) {
-    const int vw = view.width(), vh = view.height();
-    // The view's alpha as bytes with a border of one repeated texel all round: a sample that
-    // pokes out past an edge reads the edge, as pixman's padding does, without a test per read.
-    const int pw = vw + 2, ph = vh + 2;
-    auto& plane = ctx.work.alpha;
-    plane.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
-    for (int y = 0; y < ph; ++y) {
-        const std::uint32_t* row =
-            texels.pixels() +
-            static_cast<std::ptrdiff_t>(view.y0 + std::clamp(y - 1, 0, vh - 1)) * texels.width() +
-            view.x0;
-        std::uint8_t* out = plane.data() + static_cast<std::ptrdiff_t>(y) * pw;
-        out[0] = static_cast<std::uint8_t>(row[0] >> 24);
-        for (int x = 0; x < vw; ++x) out[x + 1] = static_cast<std::uint8_t>(row[x] >> 24);
-        out[pw - 1] = static_cast<std::uint8_t>(row[vw - 1] >> 24);
-    }
-    const std::uint8_t* alpha = plane.data() + pw + 1;  // texel (0, 0)
-
-    const bool bilinear = !p.nearest;
-    const geom::Mat& t = p.toSource;
-    constexpr double kOne = 65536.0;  // 16.16 fixed point, as pixman steps
-    const auto du = static_cast<std::int32_t>(std::lround(t.a * kOne));
-    const auto dv = static_cast<std::int32_t>(std::lround(t.b * kOne));
-    const double half = bilinear ? 0.5 : 0.0;
-    // A turned quad: per row only the columns its outline reaches, with the edge coverage of
-    // the compositor's other paths (geom::Outline), measured in the same loop.
-    const std::optional<geom::Outline> outline =
-        p.axisAligned ? std::nullopt : std::optional<geom::Outline>(std::in_place, p, r.x0, r.y0);
-    geom::Outline::Row span;
-    const int width = r.width();
-    for (int y = r.y0; y < r.y1; ++y) {
-        int begin = 0, end = width, fullBegin = 0, fullEnd = width;
-        if (outline) {
-            if (!outline->row(y - r.y0, width, span)) continue;
-            begin = span.begin;
-            end = span.end;
-            fullBegin = span.fullBegin;
-            fullEnd = span.fullEnd;
-        }
-        std::uint32_t* dst =
-            ctx.target.pixels() + static_cast<std::ptrdiff_t>(y) * ctx.target.width() + r.x0;
-        const double cx = r.x0 + begin + 0.5, cy = y + 0.5;
-        auto fu = static_cast<std::int32_t>(std::lround((t.x(cx, cy) - half) * kOne));
-        auto fv = static_cast<std::int32_t>(std::lround((t.y(cx, cy) - half) * kOne));
-        const auto sample = [&](std::int32_t u, std::int32_t v) -> std::uint32_t {
-            if (bilinear) {
-                // Clamping to the border keeps every read inside the plane; a clamped sample
-                // reads two copies of the edge, which is what padding gives there too.
-                const int x0 = std::clamp(u >> 16, -1, vw - 1);
-                const int y0 = std::clamp(v >> 16, -1, vh - 1);
-                const auto wx = static_cast<std::uint32_t>(u >> 9) & 0x7fu;
-                const auto wy = static_cast<std::uint32_t>(v >> 9) & 0x7fu;
-                const std::uint8_t* q = alpha + static_cast<std::ptrdiff_t>(y0) * pw + x0;
-                const std::uint32_t top = q[0] * (128u - wx) + q[1] * wx;
-                const std::uint32_t bottom = q[pw] * (128u - wx) + q[pw + 1] * wx;
-                return (top * (128u - wy) + bottom * wy + (1u << 13)) >> 14;
-            }
-            // pixman's nearest: the texel under the centre, taken from just below it.
-            const int x0 = std::clamp((u - 1) >> 16, -1, vw);
-            const int y0 = std::clamp((v - 1) >> 16, -1, vh);
-            return alpha[static_cast<std::ptrdiff_t>(y0) * pw + x0];
-        };
-        const auto erase = [](std::uint32_t& d, std::uint32_t s) {
-            d = (d & 0x00ffffffu) | (px::mul255(px::alpha(d), 255u - s) << 24);
-        };
-        const int innerBegin = std::clamp(fullBegin, begin, end);
-        const int innerEnd = std::clamp(fullEnd, innerBegin, end);
-        for (int i = begin; i < end; ++i, fu += du, fv += dv) {
-            if (i == innerBegin && opacity == 255) {
-                // Fully covered and opaque: the brush's alpha and nothing else, the hot part.
-                for (; i < innerEnd; ++i, fu += du, fv += dv) {
-                    const std::uint32_t a = sample(fu, fv);
-                    if (a != 0) erase(dst[i], a);
-                }
-                if (i == end) break;
-            }
-            std::uint32_t c = 255u;
-            if (i < fullBegin || i >= fullEnd) {
-                c = static_cast<std::uint32_t>(outline->cover(span, i) * 255.0 + 0.5);
-                if (c == 0) continue;
-            }
-            std::uint32_t a = sample(fu, fv);
-            if (a == 0) continue;
-            if (opacity != 255) a = px::mul255(a, opacity);
-            if (c != 255) a = px::mul255(a, c);
-            erase(dst[i], a);
-        }
-    }
-}
-
-// The texel rect and placement of a textured quad; nullopt when it draws nothing anywhere.
-std::optional<QuadPlace> placeQuad(const QuadCommand& q, int targetHeight) {
-    if (!q.texture || q.texture->image().empty()) return std::nullopt;
-    const Image& texels = q.texture->image();
-    const Rect& source = q.source;
-    const Size size = q.size;
-    if (source.size.width <= 0 || source.size.height <= 0 || size.width <= 0 || size.height <= 0) {
-        return std::nullopt;
-    }
-    // The texel rect pixman sees: the source rect widened to whole pixels, inside the texture.
-    const int vx0 = std::clamp(static_cast<int>(std::floor(source.minX())), 0, texels.width());
-    const int vy0 = std::clamp(static_cast<int>(std::floor(source.minY())), 0, texels.height());
-    const int vx1 = std::clamp(static_cast<int>(std::ceil(source.maxX())), 0, texels.width());
-    const int vy1 = std::clamp(static_cast<int>(std::ceil(source.maxY())), 0, texels.height());
-    if (vx1 <= vx0 || vy1 <= vy0) return std::nullopt;
-    const double ox = source.minX() - vx0, oy = source.minY() - vy0;
-    const double sw = source.size.width, sh = source.size.height;
-
-    // View pixels → quad space: x scaled (mirrored for flipX), y turned up.
-    const double kx = size.width / sw, ky = size.height / sh;
-    Mat toQuad;
-    toQuad.a = q.flipX ? -kx : kx;
-    toQuad.tx = q.flipX ? size.width + ox * kx : -ox * kx;
-    toQuad.d = -ky;
-    toQuad.ty = size.height + oy * ky;
-    const auto placed = geom::place(
-        geom::sceneToTarget(targetHeight) * Mat::from(q.transform) * toQuad, ox, oy, sw, sh);
-    if (!placed) return std::nullopt;
-    return QuadPlace{{vx0, vy0, vx1, vy1}, *placed};
-}
-
-std::optional<Placement> placeSolid(const SolidCommand& s, int targetHeight) {
-    if (s.size.width <= 0 || s.size.height <= 0) return std::nullopt;
-    // Quad units → target pixels; the "source area" is the quad itself, y turned down.
-    Mat toQuad;
-    toQuad.d = -1;
-    toQuad.ty = s.size.height;
-    return geom::place(geom::sceneToTarget(targetHeight) * Mat::from(s.transform) * toQuad, 0, 0,
-                       s.size.width, s.size.height);
-}
-
 // A premultiplied word times an 8-bit factor, channel by channel, rounded as pixman's IN.
 std::uint32_t scaled(std::uint32_t c, std::uint32_t k) {
     return px::pack(px::mul255(px::alpha(c), k), px::mul255(px::red(c), k),
                     px::mul255(px::green(c), k), px::mul255(px::blue(c), k));
-}
-
-// A texture drawn at exactly twice its size, on the half-texel grid (Doubling.hpp): pixman's
-// transform halving both ways and moving by whole half-texels. The same samples as pixman's
-// bilinear path, at a fraction of its cost.
-struct Doubled {
-    int shiftX, shiftY;  // half-texels
-};
-
-std::optional<Doubled> doubling(const pixman_transform_t& t) {
-    constexpr pixman_fixed_t kHalf = pixman_fixed_1 / 2;
-    const auto& m = t.matrix;
-    if (m[0][0] != kHalf || m[1][1] != kHalf || m[0][1] != 0 || m[1][0] != 0 || m[2][0] != 0 ||
-        m[2][1] != 0 || m[2][2] != pixman_fixed_1 || m[0][2] % kHalf != 0 || m[1][2] % kHalf != 0)
-        return std::nullopt;
-    return Doubled{m[0][2] / kHalf, m[1][2] / kHalf};
 }
 
 // Pixels of a doubled texture sampled at a time: a slice that stays in the cache while it is
@@ -418,7 +207,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
     if (r.empty()) return;
 
     if (isAlphaErase(q.blend, ctx.draw.mask)) {
-        eraseAlpha(ctx, texels, quad.view, placed, r, color.a);
+        ctx.work.eraser.erase(ctx.target, texels, quad.view, placed, r, color.a);
         return;
     }
 
@@ -431,7 +220,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
 
     // Every sample of a single-coloured image is that colour (pixman's bilinear weights sum
     // to one exactly): a fill, with the opacity in the colour where no coverage carries it.
-    if (direct && Renderer::optimised() && texture.isSingleColour()) {
+    if (direct && ctx.optimised && texture.isSingleColour()) {
         std::uint32_t c = texture.colour();
         if (placed.axisAligned && !opaque) c = scaled(c, color.a);
         if (c == 0) return;
@@ -467,7 +256,7 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
             pixman_transform_t t;
             const pixman_f_transform_t ft = placed.toSource.pixman();
             if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
-            if (!placed.nearest && Renderer::optimised()) doubled = doubling(t);
+            if (!placed.nearest && ctx.optimised) doubled = asDoubling(t);
             pixman_image_set_transform(view.get(), &t);
             pixman_image_set_filter(view.get(),
                                     placed.nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
@@ -559,390 +348,64 @@ void drawSolid(Context& ctx, const SolidCommand& s) {
     blendFromScratch(ctx, r, s.blend, nullptr, cover);
 }
 
-// The pixels a particle batch may touch: each item's centre and its reach as the span loop
-// measures them before drawing it (BatchRaster.cpp).
-PixRect batchBounds(const BatchCommand& batch, int targetHeight) {
-    if (!batch.texture || batch.texture->image().empty() || batch.items.empty()) return {};
-    const Affine& t = batch.transform;
-    const double reachPerSize =
-        0.70711 * std::sqrt(static_cast<double>(t.a) * t.a + static_cast<double>(t.b) * t.b +
-                            static_cast<double>(t.c) * t.c + static_cast<double>(t.d) * t.d);
-    double x0 = geom::kFar, y0 = geom::kFar, x1 = -geom::kFar, y1 = -geom::kFar;
-    for (const BatchCommand::Item& item : batch.items) {
-        if (!(item.size > 0.f) || !std::isfinite(item.size)) continue;
-        const Vec2 centre = t.apply(item.center);
-        const double cx = centre.x, cy = targetHeight - static_cast<double>(centre.y);
-        if (!std::isfinite(cx) || !std::isfinite(cy)) continue;
-        const double reach = item.size * reachPerSize + 2;
-        x0 = std::min(x0, cx - reach);
-        y0 = std::min(y0, cy - reach);
-        x1 = std::max(x1, cx + reach);
-        y1 = std::max(y1, cy + reach);
+// A frame's draws, measured and planned, and what its bands share.
+struct Frame {
+    Image& target;
+    const std::vector<Draw>& draws;
+    const int* edges;            // band b covers rows [edges[b], edges[b + 1])
+    const std::uint32_t* clear;  // the word to fill the band with first; nullptr: none
+    bool optimised;
+};
+
+// Composes band `band` of `frame`, every draw clipped to its rows.
+void composeBand(const Frame& frame, int band, Buffers& buffers) {
+    Image& target = frame.target;
+    const int y0 = frame.edges[band], y1 = frame.edges[band + 1];
+    if (y1 <= y0) return;
+    const PixRect rows{0, y0, target.width(), y1};
+    if (frame.clear) {
+        pixman_fill(target.pixels(), target.width(), 32, 0, y0, target.width(), y1 - y0,
+                    *frame.clear);
     }
-    if (x1 < x0) return {};
-    const auto clampFar = [](double v) { return std::clamp(v, -geom::kFar, geom::kFar); };
-    return {static_cast<int>(std::floor(clampFar(x0))), static_cast<int>(std::floor(clampFar(y0))),
-            static_cast<int>(std::ceil(clampFar(x1))), static_cast<int>(std::ceil(clampFar(y1)))};
-}
-
-bool contains(const PixRect& outer, const PixRect& inner) {
-    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 &&
-           inner.y1 <= outer.y1;
-}
-
-std::int64_t area(const PixRect& r) {
-    return r.empty() ? 0 : static_cast<std::int64_t>(r.width()) * r.height();
-}
-
-// Where each draw lands, and (optimised) what it hides: a quad of an opaque texture or an
-// opaque solid, axis-aligned, drawn at full opacity with a blend that ignores the destination
-// under an opaque source, sets its box whatever lies under it.
-void measureDraws(std::vector<Draw>& draws, const Image& target, bool optimised) {
-    const int height = target.height();
-    for (Draw& d : draws) {
-        if (const auto* q = std::get_if<QuadCommand>(d.command)) {
-            d.quad = placeQuad(*q, height);
-            if (!d.quad) continue;
-            d.bounds = d.quad->placed.bounds.intersect(d.clip);
-            const bool overwrites =
-                q->blend == kBlendPremultiplied || q->blend == kBlendStraightAlpha;
-            if (optimised && overwrites && q->texture->isOpaque() && q->color.a == 255 &&
-                fullMask(d.mask) && d.quad->placed.axisAligned &&
-                q->texture->image().pixels() != target.pixels()) {
-                d.cover = d.bounds;
-            }
-        } else if (const auto* s = std::get_if<SolidCommand>(d.command)) {
-            const auto placed = placeSolid(*s, height);
-            if (!placed) continue;
-            d.bounds = placed->bounds.intersect(d.clip);
-            const bool overwrites =
-                s->blend == kBlendPremultiplied || s->blend == kBlendStraightAlpha;
-            if (optimised && overwrites && s->color.a == 255 && fullMask(d.mask) &&
-                placed->axisAligned) {
-                d.cover = d.bounds;
-            }
-        } else if (const auto* b = std::get_if<BatchCommand>(d.command)) {
-            d.bounds = batchBounds(*b, height).intersect(d.clip);
+    PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
+    if (!dst.get()) return;
+    for (const Draw& d : frame.draws) {
+        if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
+        Context ctx{target, dst.get(), d, d.clip.intersect(rows), buffers, frame.optimised};
+        if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
+            if (d.quad) drawTextured(ctx, *quad);
+        } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
+            drawSolid(ctx, *solidCommand);
+        } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
+            drawBatchSpans(*batch, ctx.target, ctx.clip, ctx.draw.mask, ctx.work.batch);
         }
-    }
-}
-
-// Marks the draws a later one covers whole; true when the frame's own drawing sets every
-// pixel of the target (so a clear under it would be wasted).
-bool hideCovered(std::vector<Draw>& draws, const PixRect& whole) {
-    constexpr std::size_t kCovers = 8;  // the largest few are the ones that hide things
-    PixRect covers[kCovers];
-    std::size_t count = 0;
-    for (auto it = draws.rbegin(); it != draws.rend(); ++it) {
-        Draw& d = *it;
-        if (d.bounds.empty()) {
-            d.hidden = true;
-            continue;
-        }
-        if (std::any_of(covers, covers + count,
-                        [&](const PixRect& c) { return contains(c, d.bounds); })) {
-            d.hidden = true;
-            continue;
-        }
-        if (d.cover.empty()) continue;
-        if (count < kCovers) {
-            covers[count++] = d.cover;
-        } else {
-            PixRect* smallest = std::min_element(
-                covers, covers + count,
-                [](const PixRect& a, const PixRect& b) { return area(a) < area(b); });
-            if (area(*smallest) < area(d.cover)) *smallest = d.cover;
-        }
-    }
-    return std::any_of(covers, covers + count,
-                       [&](const PixRect& c) { return contains(c, whole); });
-}
-
-// Resampling once what is drawn at the same placement frame after frame (Resample.hpp).
-constexpr std::int64_t kResampleMinPixels = std::int64_t{64} * 64;
-constexpr std::size_t kResampleBudget = 48u << 20;  // bytes for every copy in the process
-constexpr std::size_t kResamplesPerTexture = 4;
-// Frames running a placement is drawn in before it is kept: a copy costs a frame's resample
-// and its own memory, and pays only when it is drawn from twice or more. On the third frame
-// the placement is also plainly still (two grabs in a row, or a grab and a snapshot taken the
-// frame after, make no copy that nothing will draw again).
-constexpr std::uint64_t kResampleAfterFrames = 3;
-
-std::vector<TextureResamples*>& resampleRegistry() {
-    static std::vector<TextureResamples*> registry;
-    return registry;
-}
-std::uint64_t g_resampleFrame = 1;
-
-// Threads a copy of this many pixels or more is resampled on, when the frame has them.
-constexpr std::int64_t kResampleSplitPixels = std::int64_t{192} * 1024;
-
-const Image* resampled(const QuadCommand& q, const QuadPlace& quad, const PixRect& whole,
-                       int threads, PixRect& at) {
-    const Placement& p = quad.placed;
-    const Texture& texture = *q.texture;
-    if (texture.isChanging() || texture.isSingleColour() || p.integerTranslation || p.nearest ||
-        isAlphaErase(q.blend, {})) {
-        return nullptr;
-    }
-    ResampleKey key;
-    key.vx0 = quad.view.x0;
-    key.vy0 = quad.view.y0;
-    key.vx1 = quad.view.x1;
-    key.vy1 = quad.view.y1;
-    const Mat& m = p.toSource;
-    key.a = m.a, key.b = m.b, key.c = m.c, key.d = m.d, key.tx = m.tx, key.ty = m.ty;
-    key.bounds = p.bounds.intersect(whole);
-    if (area(key.bounds) < kResampleMinPixels) return nullptr;
-    const std::uint64_t frame = g_resampleFrame;
-    std::vector<Resample>& list = texture.resamples().entries;
-    Resample* entry = nullptr;
-    for (Resample& e : list) {
-        if (e.key == key) entry = &e;
-    }
-    if (!entry) {
-        if (list.size() >= kResamplesPerTexture) {
-            list.erase(std::min_element(
-                list.begin(), list.end(),
-                [](const Resample& a, const Resample& b) { return a.seen < b.seen; }));
-        }
-        list.push_back({key, {}, frame, frame});
-        return nullptr;
-    }
-    if (entry->seen + 1 < frame) entry->first = frame;  // away for a while: seen anew
-    entry->seen = frame;
-    if (entry->pixels.empty()) {
-        const std::size_t bytes = static_cast<std::size_t>(area(key.bounds)) * 4;
-        if (frame - entry->first < kResampleAfterFrames - 1 ||
-            resample::totalBytes() + bytes > kResampleBudget)
-            return nullptr;
-        // The same sampling as the general path: the same transform and the same pixel
-        // centres, written out instead of blended.
-        const Image& texels = texture.image();
-        const PixRect& v = quad.view;
-        PixmanImage view(
-            wrap(const_cast<std::uint32_t*>(texels.pixels()) +
-                     static_cast<std::size_t>(v.y0) * static_cast<std::size_t>(texels.width()) +
-                     static_cast<std::size_t>(v.x0),
-                 v.width(), v.height(), texels.width()));
-        pixman_transform_t t;
-        const pixman_f_transform_t ft = m.pixman();
-        if (!view.get() || !pixman_transform_from_pixman_f_transform(&t, &ft)) return nullptr;
-        pixman_image_set_repeat(view.get(), PIXMAN_REPEAT_PAD);
-        pixman_image_set_transform(view.get(), &t);
-        pixman_image_set_filter(view.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        const std::optional<Doubled> doubled = doubling(t);
-        Image copy(key.bounds.width(), key.bounds.height());
-        // Rows apart on the compositor's threads (a full-screen copy at a tablet's size is
-        // some 15 ms on one): each pixel is sampled from its own centre, so the rows do not
-        // depend on how they are split.
-        const int parts =
-            threads > 1 && area(key.bounds) >= kResampleSplitPixels
-                ? std::max(1, std::min({2 * threads, Renderer::kMaxThreads, copy.height()}))
-                : 1;
-        std::atomic<bool> failed = false;
-        const std::function<void(int)> part = [&](int i) {
-            const int y0 = copy.height() * i / parts;
-            const int y1 = copy.height() * (i + 1) / parts;
-            PixmanImage dst(wrap(copy.pixels() + static_cast<std::size_t>(y0) *
-                                                     static_cast<std::size_t>(copy.width()),
-                                 copy.width(), y1 - y0, copy.width()));
-            if (!dst.get()) {
-                failed = true;
-                return;
-            }
-            if (doubled) {
-                std::vector<std::uint64_t> sums;
-                doubling::sample(
-                    {texels.pixels() + static_cast<std::ptrdiff_t>(v.y0) * texels.width() + v.x0,
-                     v.width(), v.height(), texels.width()},
-                    key.bounds.x0 + doubled->shiftX, key.bounds.y0 + y0 + doubled->shiftY,
-                    {copy.pixels() + static_cast<std::ptrdiff_t>(y0) * copy.width(), copy.width(),
-                     y1 - y0, copy.width()},
-                    sums);
-                return;
-            }
-            pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,
-                                     key.bounds.y0 + y0, 0, 0, 0, 0, copy.width(), y1 - y0);
-        };
-        if (parts > 1) {
-            WorkerPool::instance().run(parts, threads - 1, part);
-        } else {
-            part(0);
-        }
-        if (failed) return nullptr;
-        entry->pixels = std::move(copy);
-    }
-    at = key.bounds;
-    return &entry->pixels;
-}
-
-// Bands of rows with about the same number of pixels to draw each.
-void bandEdges(const std::vector<Draw>& draws, const PixRect& region, bool clearing, int bands,
-               std::vector<std::int64_t>& rows, int* edges) {
-    const int height = region.height();
-    rows.assign(static_cast<std::size_t>(height) + 1, 0);
-    std::int64_t total = 0;
-    const auto add = [&](const PixRect& r) {
-        if (r.empty()) return;
-        rows[static_cast<std::size_t>(r.y0 - region.y0)] += r.width();
-        rows[static_cast<std::size_t>(r.y1 - region.y0)] -= r.width();
-        total += area(r);
-    };
-    if (clearing) add(region);
-    for (const Draw& d : draws) {
-        if (!d.hidden) add(d.bounds.intersect(region));
-    }
-    edges[0] = region.y0;
-    int band = 1;
-    std::int64_t running = 0, width = 0;
-    for (int y = 0; y < height && band < bands; ++y) {
-        width += rows[static_cast<std::size_t>(y)];
-        running += width;
-        while (band < bands && running * bands >= total * band) edges[band++] = region.y0 + y + 1;
-    }
-    while (band < bands) edges[band++] = region.y1;
-    edges[bands] = region.y1;
-}
-
-// Frames smaller than this many pixels of drawing are composed on the calling thread by a
-// renderer on the default thread count. At the design size (768 x 1024, some 1.5 megapixels
-// drawn a frame) bands saved a tenth of a millisecond a frame for half as much CPU again: the
-// window on the title took 3.7 s of CPU in 30 s split over eight threads, 2.6 s on one. A
-// tablet's frames (3 megapixels and more) split.
-constexpr std::int64_t kSplitPixels = std::int64_t{2048} * 1024;
-// A renderer given a thread count of its own splits any frame worth waking the workers for.
-constexpr std::int64_t kSplitPixelsAsked = std::int64_t{192} * 1024;
-
-// In the list of changed entries: the whole frame changed.
-constexpr std::size_t kWholeFrame = ~std::size_t{0};
-std::atomic<bool> g_optimised{true};
-
-bool sameAffine(const Affine& a, const Affine& b) {
-    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
-}
-
-bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
-    if (x.index() != y.index()) return false;
-    if (const auto* a = std::get_if<QuadCommand>(&x)) {
-        const auto& b = std::get<QuadCommand>(y);
-        return a->texture == b.texture && a->source == b.source && a->size == b.size &&
-               sameAffine(a->transform, b.transform) && a->color == b.color &&
-               a->blend == b.blend && a->flipX == b.flipX;
-    }
-    if (const auto* a = std::get_if<SolidCommand>(&x)) {
-        const auto& b = std::get<SolidCommand>(y);
-        return a->size == b.size && sameAffine(a->transform, b.transform) && a->color == b.color &&
-               a->blend == b.blend;
-    }
-    if (const auto* a = std::get_if<BatchCommand>(&x)) {
-        const auto& b = std::get<BatchCommand>(y);
-        if (a->texture != b.texture || !sameAffine(a->transform, b.transform) ||
-            a->blend != b.blend || a->items.size() != b.items.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a->items.size(); ++i) {
-            const auto &p = a->items[i], &q = b.items[i];
-            if (p.center != q.center || p.size != q.size || p.rotation != q.rotation ||
-                p.color != q.color) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (const auto* a = std::get_if<PushClipCommand>(&x)) {
-        return a->rect == std::get<PushClipCommand>(y).rect;
-    }
-    if (const auto* a = std::get_if<ColorMaskCommand>(&x)) {
-        const auto& b = std::get<ColorMaskCommand>(y);
-        return a->r == b.r && a->g == b.g && a->b == b.b && a->a == b.a;
-    }
-    return true;  // pop clip
-}
-
-// Every texture the queue draws with its pixels present, before the frame reads any and so
-// before the bands are dispatched: band workers never wait for a decode nor start one. Those
-// no decoder has started on are decoded here first, then those being decoded are waited for.
-void awaitTextures(const RenderQueue& queue) {
-    const auto textureOf = [](const RenderQueue::Entry& e) -> const Texture* {
-        if (const auto* q = std::get_if<QuadCommand>(&e.command)) return q->texture;
-        if (const auto* b = std::get_if<BatchCommand>(&e.command)) return b->texture;
-        return nullptr;
-    };
-    for (const RenderQueue::Entry& e : queue.entries()) {
-        if (const Texture* t = textureOf(e); t && t->isDecoding()) t->decodeIfUnstarted();
-    }
-    for (const RenderQueue::Entry& e : queue.entries()) {
-        if (const Texture* t = textureOf(e); t && t->isDecoding()) t->awaitPixels();
-    }
-}
-
-// The content of the texture each entry of a queue draws (0: none), in order.
-void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
-    out.clear();
-    for (const RenderQueue::Entry& e : queue.entries()) {
-        const Texture* t = nullptr;
-        if (const auto* q = std::get_if<QuadCommand>(&e.command)) t = q->texture;
-        if (const auto* b = std::get_if<BatchCommand>(&e.command)) t = b->texture;
-        out.push_back(t ? t->contentId() : 0);
     }
 }
 
 }  // namespace
 
-TextureResamples::TextureResamples(const Texture* texture) : owner(texture) {
-    resampleRegistry().push_back(this);
-}
+Renderer::Renderer()
+    : m_ownContext(std::make_unique<RenderContext>()),
+      m_context(m_ownContext.get()),
+      m_work(std::make_unique<Work>()) {}
 
-TextureResamples::~TextureResamples() {
-    auto& registry = resampleRegistry();
-    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
-}
+Renderer::Renderer(RenderContext& context)
+    : m_context(&context), m_work(std::make_unique<Work>()) {}
 
-namespace resample {
-
-std::uint64_t frame() { return g_resampleFrame; }
-
-void nextFrame(std::uint64_t frames) {
-    // A copy is kept for half a second of frames it is not drawn in (a screen that hides and
-    // shows a layer again), a candidate only until the frame after its first.
-    constexpr std::uint64_t kKeepFrames = 30;
-    g_resampleFrame += frames;
-    for (TextureResamples* r : resampleRegistry()) {
-        std::erase_if(r->entries, [](const Resample& e) {
-            const std::uint64_t keep = e.pixels.empty() ? 1 : kKeepFrames;
-            return e.seen + keep < g_resampleFrame;
-        });
-    }
-}
-
-std::size_t totalBytes() {
-    std::size_t total = 0;
-    for (const TextureResamples* r : resampleRegistry()) {
-        for (const Resample& e : r->entries) total += e.pixels.byteSize();
-    }
-    return total;
-}
-
-}  // namespace resample
-
-void Renderer::framesNotDrawn(std::uint64_t frames) { resample::nextFrame(frames); }
-
-Renderer::Renderer() : m_work(std::make_unique<Work>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::setDefaultThreads(int threads) { WorkerPool::setDefaultThreads(threads); }
-int Renderer::defaultThreads() { return WorkerPool::defaultThreads(); }
-void Renderer::setThreads(int threads) { m_threads = std::clamp(threads, 0, kMaxThreads); }
-void Renderer::setOptimised(bool on) { g_optimised = on; }
-bool Renderer::optimised() { return g_optimised; }
+void Renderer::setThreads(int threads) {
+    ENG_ASSERT(threads >= 0 && threads <= kMaxThreads,
+               "a renderer's thread count from 0 (its context's default) to kMaxThreads");
+    m_threads = threads;
+}
 
 void Renderer::setSkipUnchanged(bool on) {
     m_skipUnchanged = on;
     forgetPrevious();
 }
 
-void Renderer::forgetPrevious() { m_work->hasPrevious = false; }
+void Renderer::forgetPrevious() { m_work->diff.forget(); }
 
 void Renderer::execute(const RenderQueue& queue, Image& target) { run(queue, target, nullptr); }
 
@@ -950,174 +413,55 @@ void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t cl
     run(queue, target, &clear);
 }
 
-void Renderer::changedRows(Work& work, const PixRect& whole, std::size_t entries) {
-    // Pixels outside every changed draw, before and after, come from the same draws as in
-    // the previous frame: the same values.
-    work.bounds.assign(entries, PixRect{});
-    for (const Draw& d : work.draws) work.bounds[d.entry] = d.bounds.intersect(whole);
-    const bool all = !work.changed.empty() && work.changed.front() == kWholeFrame;
-    if (!all) {
-        int y0 = whole.y1, y1 = 0;
-        for (std::size_t i : work.changed) {
-            for (const PixRect& r : {work.bounds[i], work.previousBounds[i]}) {
-                if (r.empty()) continue;
-                y0 = std::min(y0, r.y0);
-                y1 = std::max(y1, r.y1);
-            }
-        }
-        m_changedRows = y1 > y0 ? std::pair{y0, y1} : std::pair{0, 0};
-    }
-    work.previousBounds = work.bounds;
-}
-
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
     if (target.empty()) return;
     Work& work = *m_work;
+    // The frame diff: a frame that changes nothing is left as it is.
     if (clear) {
         m_unchanged = false;
         m_changedRows = {0, target.height()};
-        if (m_skipUnchanged) {
-            std::vector<std::uint64_t> content;
-            contentIds(queue, content);
-            const auto& before = work.previous.entries();
-            const auto& now = queue.entries();
-            // Entry by entry: what differs, or the whole frame when the layout does.
-            bool everything = !work.hasPrevious || work.previousTarget != target.pixels() ||
-                              work.previousWidth != target.width() ||
-                              work.previousHeight != target.height() ||
-                              work.previousClear != *clear || before.size() != now.size();
-            work.changed.clear();
-            for (std::size_t i = 0; !everything && i < now.size(); ++i) {
-                if (before[i].globalZ == now[i].globalZ &&
-                    sameCommand(before[i].command, now[i].command) &&
-                    content[i] == work.previousContent[i]) {
-                    continue;
-                }
-                // A clip or colour mask reaches every draw after it.
-                const RenderCommand& c = now[i].command;
-                everything = std::holds_alternative<PushClipCommand>(c) ||
-                             std::holds_alternative<PopClipCommand>(c) ||
-                             std::holds_alternative<ColorMaskCommand>(c);
-                work.changed.push_back(i);
-            }
-            if (everything) work.changed.clear();
-            m_unchanged = !everything && work.changed.empty();
-            if (m_unchanged) {
-                m_changedRows = {0, 0};
-                return;
-            }
-            if (everything) work.changed.push_back(kWholeFrame);
-            work.previous = queue;
-            work.previousContent = std::move(content);
-            work.previousTarget = target.pixels();
-            work.previousWidth = target.width();
-            work.previousHeight = target.height();
-            work.previousClear = *clear;
-            work.hasPrevious = true;
+        if (m_skipUnchanged &&
+            work.diff.compare(queue, target, *clear) == FrameDiff::Verdict::Unchanged) {
+            m_unchanged = true;
+            m_changedRows = {0, 0};
+            return;
         }
-        resample::nextFrame();
+        m_context->resamples().nextFrame();
     } else if (queue.empty()) {
         return;
     }
     awaitTextures(queue);
     const PixRect whole{0, 0, target.width(), target.height()};
-    const int height = target.height();
-    const bool optimised = Renderer::optimised();
+    const bool optimised = m_context->optimised();
 
-    std::vector<Draw>& draws = work.draws;
-    std::vector<PixRect>& clips = work.clips;
-    draws.clear();
-    clips.clear();
-    PixRect clip = whole;
-    ColorMaskCommand mask;
-    for (const RenderQueue::Entry& entry : queue.entries()) {
-        const RenderCommand& command = entry.command;
-        if (const auto* push = std::get_if<PushClipCommand>(&command)) {
-            clips.push_back(clip);
-            const Rect& r = push->rect;
-            // Clip edges follow the same pixel-centre rule as quads.
-            clip = clip.intersect(
-                geom::centreCover(r.minX(), height - r.maxY(), r.maxX(), height - r.minY()));
-        } else if (std::holds_alternative<PopClipCommand>(command)) {
-            if (!clips.empty()) {
-                clip = clips.back();
-                clips.pop_back();
-            }
-        } else if (const auto* m = std::get_if<ColorMaskCommand>(&command)) {
-            mask = *m;
-        } else {
-            Draw d;
-            d.command = &command;
-            d.entry = static_cast<std::size_t>(&entry - queue.entries().data());
-            d.globalZ = entry.globalZ;
-            d.clip = clip;
-            d.mask = mask;
-            draws.push_back(d);
-        }
-    }
-    std::stable_sort(draws.begin(), draws.end(),
-                     [](const Draw& a, const Draw& b) { return a.globalZ < b.globalZ; });
-
-    measureDraws(draws, target, optimised);
+    // The draw list, then the plan: where each draw lands.
+    work.drawList.build(queue, target.width(), target.height());
+    std::vector<Draw>& draws = work.drawList.draws();
+    RenderPlan::measure(draws, target, optimised);
     // With the previous frame still in the target, only the rows a changed draw covers (where
     // it was or where it is) can differ: the rest is left as it is.
     PixRect region = whole;
     if (clear && m_skipUnchanged) {
-        changedRows(work, whole, queue.entries().size());
-        if (work.changed.front() != kWholeFrame) {
-            region = {0, m_changedRows.first, target.width(), m_changedRows.second};
-            if (region.empty()) return;
-        }
+        m_changedRows =
+            work.diff.changedRows(draws, target.width(), target.height(), queue.entries().size());
+        region = {0, m_changedRows.first, target.width(), m_changedRows.second};
+        if (region.empty()) return;
     }
-    bool clearing = clear != nullptr;
     const bool asked = m_threads > 0;
-    const int threads = std::min(asked ? m_threads : defaultThreads(), height / 16);
+    const int threads =
+        std::min(asked ? m_threads : m_context->defaultThreads(), target.height() / 16);
+    // What is hidden, and the copies to draw from.
+    bool clearing = clear != nullptr;
     if (optimised) {
-        if (hideCovered(draws, whole)) clearing = false;
-        for (Draw& d : draws) {
-            const auto* q = std::get_if<QuadCommand>(d.command);
-            if (!d.hidden && q && d.quad && q->texture->image().pixels() != target.pixels() &&
-                !d.bounds.intersect(region).empty()) {
-                d.resampled = resampled(*q, *d.quad, whole, threads, d.resampledAt);
-            }
-        }
+        if (RenderPlan::hideCovered(draws, whole)) clearing = false;
+        m_context->resamples().useCopies(draws, target, region, threads);
     }
+    const int bandCount = work.plan.split(draws, region, clearing, threads, asked);
 
-    // The band layout follows the pixels to draw. Each band draws every command clipped to
-    // itself, which gives the pixels the whole frame would.
-    std::int64_t pixels = clearing ? area(region) : 0;
-    for (const Draw& d : draws) {
-        if (!d.hidden) pixels += area(d.bounds.intersect(region));
-    }
-    // Two bands a thread, so that the last to finish has less left to draw alone.
-    const int bandCount = threads > 1 && pixels >= (asked ? kSplitPixelsAsked : kSplitPixels)
-                              ? std::min(2 * threads, kMaxThreads)
-                              : 1;
-    int edges[kMaxThreads + 1] = {region.y0, region.y1};
-    if (bandCount > 1) bandEdges(draws, region, clearing, bandCount, work.rowWeights, edges);
-
-    const std::function<void(int)> compose = [this, &target, &draws, &edges, clear,
-                                              clearing](int band) {
-        const int y0 = edges[band], y1 = edges[band + 1];
-        if (y1 <= y0) return;
-        const PixRect area{0, y0, target.width(), y1};
-        if (clearing) {
-            pixman_fill(target.pixels(), target.width(), 32, 0, y0, target.width(), y1 - y0,
-                        *clear);
-        }
-        PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
-        if (!dst.get()) return;
-        for (const Draw& d : draws) {
-            if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
-            Context ctx{target, dst.get(), d, d.clip.intersect(area), m_work->bands[band]};
-            if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
-                if (d.quad) drawTextured(ctx, *quad);
-            } else if (const auto* solidCommand = std::get_if<SolidCommand>(d.command)) {
-                drawSolid(ctx, *solidCommand);
-            } else if (const auto* batch = std::get_if<BatchCommand>(d.command)) {
-                drawBatchSpans(*batch, ctx.target, ctx.clip, ctx.draw.mask, ctx.work.batch);
-            }
-        }
+    // The drawing, band by band.
+    const Frame frame{target, draws, work.plan.edges(), clearing ? clear : nullptr, optimised};
+    const std::function<void(int)> compose = [&](int band) {
+        composeBand(frame, band, work.bands[band]);
     };
     if (bandCount == 1) {
         compose(0);

@@ -9,16 +9,18 @@
 
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 
 namespace eng {
-namespace geom {
-struct PixRect;
-}
 
 class Renderer {
 public:
+    // A renderer with a context of its own: its own resampled copies, optimised, on the worker
+    // pool's default thread count (tests and tools that compose on their own).
     Renderer();
+    // A renderer that composes with `context`'s switches and copies; the context outlives it.
+    explicit Renderer(RenderContext& context);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -29,29 +31,18 @@ public:
     // The same onto `target` filled with the premultiplied word `clear` first (a frame).
     void execute(const RenderQueue& queue, Image& target, std::uint32_t clear);
 
+    // The switches and copies it composes with.
+    [[nodiscard]] RenderContext& context() const { return *m_context; }
+
     // Most threads a frame is split over (horizontal bands, one per thread).
     static constexpr int kMaxThreads = WorkerPool::kMaxThreads;
-    // Threads for large frames, the calling one included, for renderers that were not given
-    // their own count: 1 composes everything on the calling thread. Default: one per core, at
-    // most WorkerPool::kDefaultThreadsMax.
-    static void setDefaultThreads(int threads);
-    [[nodiscard]] static int defaultThreads();
-    // This renderer's thread count (0: the default). On the default count only frames of
-    // a tablet's size are split (smaller ones cost more CPU in bands than they save in time);
-    // a renderer given its own count splits any frame of a few hundred thousand pixels.
+    // This renderer's thread count, 0 (its context's default) to kMaxThreads. On the default count
+    // only frames of a tablet's size are split (smaller ones cost more CPU in bands than they save
+    // in time); a renderer given its own count splits any frame of a few hundred thousand
+    // pixels.
     void setThreads(int threads);
     // Off: one thread; on: the default count.
     void setParallel(bool on) { setThreads(on ? 0 : 1); }
-
-    // The plain path draws every command as recorded: no hidden quad left out, no texture
-    // kept resampled, no single-coloured image drawn as a fill. The optimised path (default)
-    // gives the same pixels, within one level per channel where it resamples once instead of
-    // every frame. For every renderer in the process.
-    static void setOptimised(bool on);
-    [[nodiscard]] static bool optimised();
-    // Frames of the game that were not composed (a headless run draws only its grabs): kept
-    // resampled copies age as if they had been.
-    static void framesNotDrawn(std::uint64_t frames);
 
     // A frame whose commands equal those of the previous frame this renderer composed onto
     // the same target (textures with the same content) is left as it is, and of one that
@@ -73,8 +64,9 @@ public:
 
 private:
     void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear);
-    void changedRows(Work& work, const geom::PixRect& whole, std::size_t entries);
 
+    std::unique_ptr<RenderContext> m_ownContext;  // for a renderer made on its own
+    RenderContext* m_context;
     std::unique_ptr<Work> m_work;
     int m_threads = 0;
     bool m_skipUnchanged = false;

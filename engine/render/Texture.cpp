@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/render/DecodeQueue.hpp"
-#include "engine/render/Resample.hpp"
+#include "engine/render/ResampleCache.hpp"
 
 namespace eng {
 namespace {
@@ -125,21 +125,27 @@ Image& Texture::mutableImage() {
     m_changing = true;
     m_opaque = m_singleColour = false;
     m_contentId = nextContentId();
-    m_resamples.reset();
+    m_resamples.clear();
     return m_image;
 }
 
 std::size_t Texture::resampledBytes() const {
-    if (!m_resamples) return 0;
     std::size_t total = 0;
-    for (const Resample& r : m_resamples->entries) total += r.pixels.byteSize();
+    for (const auto& kept : m_resamples) {
+        for (const Resample& r : kept->entries) total += r.pixels.byteSize();
+    }
     return total;
 }
 
-TextureResamples& Texture::resamples() const {
+TextureResamples& Texture::resamples(ResampleCache& cache) const {
     awaitPixels();
-    if (!m_resamples) m_resamples = std::make_unique<TextureResamples>(this);
-    return *m_resamples;
+    for (const auto& kept : m_resamples) {
+        if (kept->cache == &cache) return *kept;
+    }
+    // Lists left behind by caches that are gone.
+    std::erase_if(m_resamples, [](const auto& kept) { return kept->cache == nullptr; });
+    m_resamples.push_back(std::make_unique<TextureResamples>(this, &cache));
+    return *m_resamples.back();
 }
 
 Texture::~Texture() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Math.hpp"
 #include "engine/base/Ref.hpp"
@@ -22,8 +23,9 @@ typedef union pixman_image pixman_image_t;  // NOLINT: pixman's own declaration
 
 namespace eng {
 
-struct TextureResamples;
 class DecodeJob;
+class ResampleCache;
+struct TextureResamples;
 
 class Texture : public Ref {
 public:
@@ -64,7 +66,7 @@ public:
                    ? static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4u
                    : m_image.byteSize();
     }
-    // Bytes of the copies kept resampled at a fixed scale (see Renderer.cpp).
+    // Bytes of the copies kept resampled at a fixed scale (ResampleCache.hpp).
     [[nodiscard]] std::size_t resampledBytes() const;
     // A pixman view of the pixels (created on first use, owned by the texture).
     [[nodiscard]] pixman_image_t* pixman() const;
@@ -100,8 +102,8 @@ public:
     // for one that has; they arrive at the next access.
     void decodeIfUnstarted() const;
 
-    // The resampled copies, for the renderer alone (main thread).
-    [[nodiscard]] TextureResamples& resamples() const;
+    // The copies `cache` keeps resampled, for the resample cache alone (main thread).
+    [[nodiscard]] TextureResamples& resamples(ResampleCache& cache) const;
 
     // What the compositor may skip or simplify for an image's pixels.
     struct Measure {
@@ -128,7 +130,7 @@ private:
     mutable std::shared_ptr<DecodeJob> m_decoding;
     std::string m_path;
     mutable pixman_image_t* m_pixman = nullptr;
-    mutable std::unique_ptr<TextureResamples> m_resamples;
+    mutable std::vector<std::unique_ptr<TextureResamples>> m_resamples;  // one per cache
     std::uint64_t m_contentId = 0;
     int m_width = 0;  // while decoding
     int m_height = 0;

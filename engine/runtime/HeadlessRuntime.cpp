@@ -2,12 +2,16 @@
 
 #include <cmath>
 
+#include "engine/base/Assert.hpp"
+
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
 
 namespace eng {
 
 HeadlessRuntime::HeadlessRuntime(HeadlessConfig config) : m_config(config) {
+    ENG_ASSERT(m_config.dt > 0 && std::isfinite(m_config.dt),
+               "a headless run's time step is above zero (and finite)");
     Stage::instance().reset(m_config.visibleSize);
     Stage::instance().setDrawingEnabled(m_config.drawFrames);
 }

@@ -23,7 +23,8 @@ struct HeadlessConfig {
 
 class HeadlessRuntime {
 public:
-    // Resets the Stage to a fresh state with the configured size.
+    // Resets the Stage to a fresh state with the configured size (at least a pixel a side)
+    // and time step (above zero).
     explicit HeadlessRuntime(HeadlessConfig config = {});
     ~HeadlessRuntime();
     HeadlessRuntime(const HeadlessRuntime&) = delete;

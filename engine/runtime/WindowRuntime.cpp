@@ -400,6 +400,7 @@ void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
 }
 
 std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
+    checkConfig(config);
     // A missing SDL2 has been logged; the caller takes it as video that cannot start.
     const SdlLibrary* library = SdlLibrary::get();
     if (!library) return nullptr;

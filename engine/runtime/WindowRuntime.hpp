@@ -14,11 +14,13 @@
 // Stage.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/base/Assert.hpp"
 #include "engine/base/Math.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/runtime/FrameStats.hpp"
@@ -112,7 +114,22 @@ public:
 private:
     struct Impl;
     explicit WindowRuntime(std::unique_ptr<Impl> impl);
+    // What no window can run with, with or without SDL in the build: a programmer's error.
+    static void checkConfig(const WindowConfig& config);
     std::unique_ptr<Impl> m_impl;
 };
+
+inline void WindowRuntime::checkConfig(const WindowConfig& config) {
+    const Size size = config.visibleSize;
+    ENG_ASSERT(size.width >= 1 && size.height >= 1 && std::isfinite(size.width) &&
+                   std::isfinite(size.height),
+               "a window's visible size of at least one pixel a side");
+    ENG_ASSERT(config.maxDt > 0 && std::isfinite(config.maxDt),
+               "a window's longest frame step above zero (and finite)");
+    ENG_ASSERT(config.fixedDt >= 0 && std::isfinite(config.fixedDt),
+               "a window's fixed frame step of zero (none) or above (and finite)");
+    ENG_ASSERT(config.bannerHeight >= 0 && std::isfinite(config.bannerHeight),
+               "a window's banner height of zero (the default) or above (and finite)");
+}
 
 }  // namespace eng

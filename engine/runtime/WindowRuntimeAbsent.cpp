@@ -10,7 +10,8 @@ struct WindowRuntime::Impl {
     FrameStats stats;
 };
 
-std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& /*config*/) {
+std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
+    checkConfig(config);
     logLine("window", "this build has no window (built without SDL)");
     return nullptr;
 }

@@ -30,7 +30,10 @@ bool writeImage(const Image& image, const std::string& path, RenderTarget::Forma
 
 }  // namespace
 
-RenderTarget::RenderTarget() { setAnchorPoint({0.5f, 0.5f}); }
+// Composed with the stage's switches and copies, as the frames are.
+RenderTarget::RenderTarget() : m_renderer(Stage::instance().renderContext()) {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 RenderTarget* RenderTarget::create(int width, int height) {
     return createAutoreleased<RenderTarget>(width, height);

@@ -1,15 +1,27 @@
 #include "engine/scene/Stage.hpp"
 
+#include <cmath>
 #include <utility>
 
+#include "engine/base/Assert.hpp"
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Transition.hpp"
 
 namespace eng {
+
+namespace {
+
+void checkVisibleSize(Size s) {
+    ENG_ASSERT(s.width >= 1 && s.height >= 1 && std::isfinite(s.width) && std::isfinite(s.height),
+               "a visible size of at least one pixel a side");
+}
+
+}  // namespace
 
 Stage& Stage::instance() {
     // Never destroyed: nodes still alive at process exit reach for it from their destructors.
@@ -18,7 +30,9 @@ Stage& Stage::instance() {
 }
 
 Stage::Stage()
-    : m_touches(std::make_unique<TouchDispatcher>()), m_renderer(std::make_unique<Renderer>()) {}
+    : m_touches(std::make_unique<TouchDispatcher>()),
+      m_renderContext(std::make_unique<RenderContext>()),
+      m_renderer(std::make_unique<Renderer>(*m_renderContext)) {}
 
 Stage::~Stage() = default;
 
@@ -30,6 +44,7 @@ Image& frameSlot() {
 }  // namespace
 
 void Stage::reset(Size visibleSize) {
+    checkVisibleSize(visibleSize);
     RefPtr<Scene> running = std::move(m_running);
     m_next.reset();
     if (running) {
@@ -68,6 +83,16 @@ void Stage::reset(Size visibleSize) {
     m_app = nullptr;
     frameSlot() = Image();
     m_renderer->forgetPrevious();
+}
+
+void Stage::setVisibleSize(Size s) {
+    checkVisibleSize(s);
+    m_visibleSize = s;
+}
+
+void Stage::setFrameInterval(double seconds) {
+    ENG_ASSERT(seconds > 0 && std::isfinite(seconds), "a frame interval above zero (and finite)");
+    m_frameInterval = seconds;
 }
 
 void Stage::createView(std::string name) {
@@ -225,7 +250,8 @@ void Stage::draw() {
     }
     // Frames run without being composed (a headless run composes only its grabs) age what the
     // compositor keeps as if they had been: two grabs seconds apart are not two frames running.
-    if (m_frames > m_framesAtDraw + 1) Renderer::framesNotDrawn(m_frames - m_framesAtDraw - 1);
+    if (m_frames > m_framesAtDraw + 1)
+        m_renderContext->framesNotDrawn(m_frames - m_framesAtDraw - 1);
     m_framesAtDraw = m_frames;
     // Cleared to opaque black, as a GL surface (the renderer leaves out what its drawing
     // covers anyway).

@@ -1,6 +1,7 @@
 // The stage runs the frame loop: it owns the running scene, scene changes (with a fade through
-// black), the scheduler, the action manager, the texture cache, the touch and key dispatch,
-// the main-thread function queue and the service objects the runtime installed.
+// black), the scheduler, the action manager, the texture cache, the render context (the
+// renderers' switches and resampled copies), the touch and key dispatch, the main-thread
+// function queue and the service objects the runtime installed.
 //
 // One frame, in order: deliver queued input; update actions then timers with dt; run functions
 // queued for the main thread; switch to a requested scene; say which PNG art asked for a few
@@ -35,6 +36,7 @@ class HostBridge;
 class HttpClient;
 class KeyValueStore;
 class Platform;
+class RenderContext;
 class Renderer;
 class RenderQueue;
 class Scene;
@@ -57,7 +59,8 @@ public:
     // The process's stage. Runtimes reset() it when they start.
     static Stage& instance();
 
-    // Back to a fresh state: no scene, no timers or actions, empty caches and queues.
+    // Back to a fresh state: no scene, no timers or actions, empty caches and queues, and
+    // `visibleSize` (at least a pixel a side).
     void reset(Size visibleSize);
 
     // --- view -----------------------------------------------------------------------------
@@ -66,10 +69,12 @@ public:
     [[nodiscard]] const std::string& viewName() const { return m_viewName; }
     [[nodiscard]] Size visibleSize() const { return m_visibleSize; }
     [[nodiscard]] Vec2 visibleOrigin() const { return {}; }
-    void setVisibleSize(Size s) { m_visibleSize = s; }
+    // At least a pixel a side.
+    void setVisibleSize(Size s);
     void setStatsDisplay(bool on) { m_stats = on; }
     [[nodiscard]] bool statsDisplay() const { return m_stats; }
-    void setFrameInterval(double seconds) { m_frameInterval = seconds; }
+    // The seconds between frames a window paces to: above zero.
+    void setFrameInterval(double seconds);
     [[nodiscard]] double frameInterval() const { return m_frameInterval; }
     // View (origin top-left, y down) to scene coordinates.
     [[nodiscard]] Vec2 viewToScene(Vec2 view) const {
@@ -134,6 +139,9 @@ public:
     [[nodiscard]] ActionManager& actionManager() { return m_actions; }
     [[nodiscard]] TextureCache& textureCache() { return m_textures; }
     [[nodiscard]] Renderer& renderer() { return *m_renderer; }
+    // The switches and resampled copies of the renderers drawing for this stage (its own and
+    // its render targets'): kept across reset().
+    [[nodiscard]] RenderContext& renderContext() { return *m_renderContext; }
     // The last composed frame of the running scene (premultiplied, visible size).
     [[nodiscard]] const Image& frameImage() const;
     // Hands the last composed frame over and puts `spare` in its place, to be drawn over
@@ -197,6 +205,7 @@ private:
     ActionManager m_actions;
     TextureCache m_textures;
     std::unique_ptr<TouchDispatcher> m_touches;
+    std::unique_ptr<RenderContext> m_renderContext;
     std::unique_ptr<Renderer> m_renderer;
 
     std::mutex m_queueMutex;

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
@@ -20,9 +21,10 @@ namespace {
 // The compositor's switches, set here and nowhere else when a run starts: the process-wide
 // path as a new process has it, and the run's own split of a frame.
 void setUpCompositor(const std::optional<StartupConfig::Compositor>& compositor) {
-    eng::Renderer::setOptimised(true);
+    eng::Stage& stage = eng::Stage::instance();
+    stage.renderContext().setOptimised(true);
     if (!compositor) return;
-    eng::Renderer& renderer = eng::Stage::instance().renderer();
+    eng::Renderer& renderer = stage.renderer();
     renderer.setSkipUnchanged(compositor->skipUnchanged);
     renderer.setThreads(compositor->threads);
 }

@@ -1,10 +1,11 @@
 // What the compositor learns of a texture when its pixels arrive (opaque, one colour), and
 // the frames it leaves as they are when asked to (the same commands onto the same target,
-// with the same texture content), the rows a changed one may differ in, and the pixels of a
-// frame composed only in those rows.
+// with the same texture content), the rows a changed one may differ in, the pixels of a
+// frame composed only in those rows, and how long a copy kept resampled lives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,78 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
     soft->release();
     solid->release();
     eng::AutoreleasePool::current().drain();
+}
+
+// A copy kept resampled goes with its texture, with a change of the texture's pixels and with
+// the context that made it; renderers with contexts of their own keep copies apart.
+TEST(ResampledCopies, GoWithTheirTextureTheirPixelsOrTheirContext) {
+    enum class Then { TextureGoes, PixelsChange, RendererGoes, SecondRenderer };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"the texture goes", Then::TextureGoes},
+        {"its pixels change", Then::PixelsChange},
+        {"the renderer goes, another comes", Then::RendererGoes},
+        {"a second renderer draws it too", Then::SecondRenderer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Texture* texture = eng::Texture::create(gradient(128, 128, true));
+        texture->retain();
+        eng::RenderQueue queue;
+        eng::QuadCommand quad;
+        quad.texture = texture;
+        quad.source = {0, 0, 128, 128};
+        quad.size = {128, 128};
+        // A still, fractional scale: kept resampled once drawn in three frames running.
+        quad.transform =
+            eng::Affine::translation(20.3f, 30.6f) * eng::Affine::scaling(1.37f, 1.37f);
+        queue.push(0, quad);
+        eng::Image target(256, 256);
+        const auto drawThrice = [&](eng::Renderer& r) {
+            for (int i = 0; i < 3; ++i) r.execute(queue, target, 0xff000000u);
+        };
+        auto renderer = std::make_unique<eng::Renderer>();
+        drawThrice(*renderer);
+        const std::size_t copy = renderer->context().resampledBytes();
+        ASSERT_GT(copy, 0u);
+        EXPECT_EQ(texture->resampledBytes(), copy);
+        switch (c.then) {
+            case Then::TextureGoes:
+                texture->release();
+                texture = nullptr;
+                eng::AutoreleasePool::current().drain();
+                EXPECT_EQ(renderer->context().resampledBytes(), 0u);
+                // A frame ages the copies the context still lists.
+                renderer->execute(eng::RenderQueue{}, target, 0xff000000u);
+                break;
+            case Then::PixelsChange:
+                (void)texture->mutableImage();
+                EXPECT_EQ(texture->resampledBytes(), 0u);
+                EXPECT_EQ(renderer->context().resampledBytes(), 0u);
+                break;
+            case Then::RendererGoes:
+                renderer.reset();
+                EXPECT_EQ(texture->resampledBytes(), 0u);
+                renderer = std::make_unique<eng::Renderer>();
+                drawThrice(*renderer);
+                EXPECT_EQ(renderer->context().resampledBytes(), copy);
+                EXPECT_EQ(texture->resampledBytes(), copy);
+                break;
+            case Then::SecondRenderer: {
+                eng::Renderer second;
+                drawThrice(second);
+                EXPECT_EQ(second.context().resampledBytes(), copy);
+                EXPECT_EQ(renderer->context().resampledBytes(), copy);
+                EXPECT_EQ(texture->resampledBytes(), 2 * copy);
+                break;
+            }
+        }
+        if (texture) texture->release();
+        eng::AutoreleasePool::current().drain();
+    }
 }
 
 }  // namespace

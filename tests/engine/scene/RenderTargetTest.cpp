@@ -1,6 +1,7 @@
-// Render targets: world coordinates 1:1 onto the canvas, clear / begin / flush / end, the
-// reveal stamp (alpha-only mask, blend (zero, one − src α)) and how a stamped canvas shows on
-// screen, saves queued to the end of the frame, and the frame grab.
+// Render targets: world coordinates 1:1 onto the canvas, composing with the stage's render
+// context, clear / begin / flush / end, the reveal stamp (alpha-only mask, blend (zero,
+// one − src α)) and how a stamped canvas shows on screen, saves queued to the end of the
+// frame, and the frame grab.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "engine/base/Log.hpp"
 #include "engine/render/Pixel.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Layer.hpp"
@@ -125,6 +127,40 @@ TEST(RenderTarget, RejectsImpossibleSizes) {
         EXPECT_EQ(RenderTarget::create(w, h), nullptr);
         eng::setLogSink(previous);
         EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
+// A canvas composes with the stage's render context, as the frames do: its switches reach
+// it, and what it keeps resampled is the stage's to age and count. Art at a fixed fractional
+// scale drawn into a canvas in four frames running is kept resampled only on the optimised
+// path.
+TEST(RenderTarget, ComposesWithTheStagesSwitchesAndCopies) {
+    for (const bool optimised : {true, false}) {
+        SCOPED_TRACE(optimised ? "optimised" : "plain");
+        eng::HeadlessConfig config;
+        config.drawFrames = true;  // the stage's frames count the frames the copies age by
+        eng::HeadlessRuntime rt(config);
+        eng::Stage& stage = rt.stage();
+        stage.renderContext().setOptimised(optimised);
+        Image art = solidImage(128, 128, px::pack(255, 40, 80, 120));
+        art.setPixel(3, 3, px::pack(255, 255, 255, 255));  // not one colour: drawn as art
+        Sprite* sprite = Sprite::createWithTexture(eng::Texture::create(art));
+        sprite->setScale(1.37f);
+        sprite->setPosition({120.3f, 130.6f});
+        sprite->retain();
+        RenderTarget* canvas = RenderTarget::create(256, 256);
+        ASSERT_NE(canvas, nullptr);
+        canvas->retain();
+        for (int i = 0; i < 4; ++i) {
+            canvas->begin();
+            canvas->drawNode(sprite);
+            canvas->end();
+            rt.runFrames(1);
+        }
+        EXPECT_EQ(stage.renderContext().resampledBytes() > 0, optimised);
+        stage.renderContext().setOptimised(true);
+        canvas->release();
+        sprite->release();
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/Image.hpp"
-#include "engine/render/Resample.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/Layer.hpp"
@@ -226,7 +226,7 @@ TEST(Stage, FramesNotComposedAgeTheResampledArt) {
             rt.runFrames(1 + c.framesBetween);
             if (!c.drawFrames) stage.drawNow();
         }
-        EXPECT_EQ(eng::resample::totalBytes() > 0, c.kept);
+        EXPECT_EQ(stage.renderContext().resampledBytes() > 0, c.kept);
         stage.reset(rt.visibleSize());
     }
 }

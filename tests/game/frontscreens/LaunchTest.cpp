@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
@@ -32,19 +33,19 @@ TEST(Launch, ASecondRunInTheProcessStartsAsANewProcess) {
         // cut short, a callback.
         RingIndex = game::overlay::kClosed;
         AlertIndexEx = game::overlay::kExitAlert;
-        eng::Renderer::setOptimised(false);
+        eng::Stage::instance().renderContext().setOptimised(false);
     }
     eng::NativeCallbacks::setHandler(game::kInternetMessageCallback, [] {});
     GameHarness second;
     EXPECT_EQ(RingIndex, 0);
     EXPECT_EQ(AlertIndexEx, game::overlay::kNone);
-    EXPECT_TRUE(eng::Renderer::optimised());
+    EXPECT_TRUE(eng::Stage::instance().renderContext().optimised());
     EXPECT_FALSE(eng::NativeCallbacks::invoke(game::kInternetMessageCallback));
     EXPECT_FALSE(game::ScreenManager::row(game::ScreenId::Spa).factory);
     second.launch();
     second.wait(0.6);
     EXPECT_EQ(second.screen(), "Splash");
-    eng::Renderer::setOptimised(true);
+    eng::Stage::instance().renderContext().setOptimised(true);
 }
 
 TEST(Launch, NothingOffThisMachineIsAskedFor) {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "apps/DemoFeed.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Renderer.hpp"
-#include "engine/render/Resample.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/scene/Stage.hpp"
 #include "support/GameHarness.hpp"
@@ -45,7 +45,7 @@ struct Drawn {
 };
 
 Drawn drawn(eng::Stage& stage, bool optimised, int threads) {
-    eng::Renderer::setOptimised(optimised);
+    stage.renderContext().setOptimised(optimised);
     stage.renderer().setThreads(threads);
     Drawn out;
     stage.drawNow();
@@ -53,7 +53,7 @@ Drawn drawn(eng::Stage& stage, bool optimised, int threads) {
     stage.drawNow();
     stage.drawNow();
     out.third = stage.frameImage();
-    eng::Renderer::setOptimised(true);
+    stage.renderContext().setOptimised(true);
     stage.renderer().setThreads(0);
     return out;
 }
@@ -78,7 +78,7 @@ TEST(DrawingLess, EveryScreenLooksAsThePlainPathDrawsIt) {
         eng::Stage& stage = eng::Stage::instance();
         const eng::Image plain = drawn(stage, false, 1).third;
         const Drawn oneThread = drawn(stage, true, 1);
-        const std::size_t resampled = eng::resample::totalBytes();
+        const std::size_t resampled = stage.renderContext().resampledBytes();
         resampledMost = std::max(resampledMost, resampled);
         const Drawn fourWorkers = drawn(stage, true, 4);
         ASSERT_EQ(plain.width(), oneThread.third.width());

@@ -1,0 +1,126 @@
+#include "engine/render/FrameDiff.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "engine/render/Texture.hpp"
+
+namespace eng {
+namespace {
+
+bool sameAffine(const Affine& a, const Affine& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+bool sameCommand(const RenderCommand& x, const RenderCommand& y) {
+    if (x.index() != y.index()) return false;
+    if (const auto* a = std::get_if<QuadCommand>(&x)) {
+        const auto& b = std::get<QuadCommand>(y);
+        return a->texture == b.texture && a->source == b.source && a->size == b.size &&
+               sameAffine(a->transform, b.transform) && a->color == b.color &&
+               a->blend == b.blend && a->flipX == b.flipX;
+    }
+    if (const auto* a = std::get_if<SolidCommand>(&x)) {
+        const auto& b = std::get<SolidCommand>(y);
+        return a->size == b.size && sameAffine(a->transform, b.transform) && a->color == b.color &&
+               a->blend == b.blend;
+    }
+    if (const auto* a = std::get_if<BatchCommand>(&x)) {
+        const auto& b = std::get<BatchCommand>(y);
+        if (a->texture != b.texture || !sameAffine(a->transform, b.transform) ||
+            a->blend != b.blend || a->items.size() != b.items.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a->items.size(); ++i) {
+            const auto &p = a->items[i], &q = b.items[i];
+            if (p.center != q.center || p.size != q.size || p.rotation != q.rotation ||
+                p.color != q.color) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const auto* a = std::get_if<PushClipCommand>(&x)) {
+        return a->rect == std::get<PushClipCommand>(y).rect;
+    }
+    if (const auto* a = std::get_if<ColorMaskCommand>(&x)) {
+        const auto& b = std::get<ColorMaskCommand>(y);
+        return a->r == b.r && a->g == b.g && a->b == b.b && a->a == b.a;
+    }
+    return true;  // pop clip
+}
+
+// The content of the texture each entry of a queue draws (0: none), in order.
+void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
+    out.clear();
+    for (const RenderQueue::Entry& e : queue.entries()) {
+        const Texture* t = nullptr;
+        if (const auto* q = std::get_if<QuadCommand>(&e.command)) t = q->texture;
+        if (const auto* b = std::get_if<BatchCommand>(&e.command)) t = b->texture;
+        out.push_back(t ? t->contentId() : 0);
+    }
+}
+
+}  // namespace
+
+FrameDiff::Verdict FrameDiff::compare(const RenderQueue& queue, const Image& target,
+                                      std::uint32_t clear) {
+    std::vector<std::uint64_t> content;
+    contentIds(queue, content);
+    const auto& before = m_previous.entries();
+    const auto& now = queue.entries();
+    // Entry by entry: what differs, or the whole frame when the layout does.
+    bool everything = !m_hasPrevious || m_previousTarget != target.pixels() ||
+                      m_previousWidth != target.width() || m_previousHeight != target.height() ||
+                      m_previousClear != clear || before.size() != now.size();
+    m_changed.clear();
+    for (std::size_t i = 0; !everything && i < now.size(); ++i) {
+        if (before[i].globalZ == now[i].globalZ && sameCommand(before[i].command, now[i].command) &&
+            content[i] == m_previousContent[i]) {
+            continue;
+        }
+        // A clip or colour mask reaches every draw after it.
+        const RenderCommand& c = now[i].command;
+        everything = std::holds_alternative<PushClipCommand>(c) ||
+                     std::holds_alternative<PopClipCommand>(c) ||
+                     std::holds_alternative<ColorMaskCommand>(c);
+        m_changed.push_back(i);
+    }
+    if (everything) m_changed.clear();
+    if (!everything && m_changed.empty()) return Verdict::Unchanged;
+    m_whole = everything;
+    m_previous = queue;
+    m_previousContent = std::move(content);
+    m_previousTarget = target.pixels();
+    m_previousWidth = target.width();
+    m_previousHeight = target.height();
+    m_previousClear = clear;
+    m_hasPrevious = true;
+    return everything ? Verdict::Whole : Verdict::Changed;
+}
+
+std::pair<int, int> FrameDiff::changedRows(const std::vector<Draw>& draws, int width, int height,
+                                           std::size_t entries) {
+    // Pixels outside every changed draw, before and after, come from the same draws as in
+    // the previous frame: the same values.
+    const geom::PixRect whole{0, 0, width, height};
+    m_bounds.assign(entries, geom::PixRect{});
+    for (const Draw& d : draws) m_bounds[d.entry] = d.bounds.intersect(whole);
+    std::pair<int, int> rows{0, height};
+    if (!m_whole) {
+        int y0 = height, y1 = 0;
+        for (std::size_t i : m_changed) {
+            for (const geom::PixRect& r : {m_bounds[i], m_previousBounds[i]}) {
+                if (r.empty()) continue;
+                y0 = std::min(y0, r.y0);
+                y1 = std::max(y1, r.y1);
+            }
+        }
+        rows = y1 > y0 ? std::pair{y0, y1} : std::pair{0, 0};
+    }
+    // Swapped rather than copied: this frame's bounds are the next one's previous.
+    std::swap(m_previousBounds, m_bounds);
+    return rows;
+}
+
+}  // namespace eng
