@@ -6,8 +6,9 @@ itself (the page's manual mode: each frame 1/60 s, as the headless runner steps)
 the canvas must hold the same pixels as the native runner's shot of the same line. Then the page
 reloads and must find the sound switch, the unlocked skirts and the photo kept in the browser's
 storage; the save and share downloads must have come; no console error may have been reported.
-Last, two pages given bad input must play on with one console line each: a banner feed that is
-not JSON, and an asset package whose copy of one button image is damaged.
+Last, pages given bad input must play on with one console line each: a banner feed that is not
+JSON, an asset package whose copy of one button image is damaged, a size that is not WxH (the
+page keeps the default).
 
     page_test.py --makeover BUILD/makeover --page BUILD-WEB/page --feed-dir assets/demo-feed
                  --script tests/web/makeover.scn --work DIR
@@ -379,7 +380,9 @@ def main():
         # Bad input: each page plays on (play, then the activity select) with one console line.
         cases = (("a feed that is not JSON", "/", f"manual&seed={seed}&feed=/test/not-json-feed.json",
                   "not JSON"),
-                 ("a damaged image", "/broken/", f"manual&seed={seed}&offline&feed=", BROKEN_IMAGE))
+                 ("a damaged image", "/broken/", f"manual&seed={seed}&offline&feed=", BROKEN_IMAGE),
+                 ("a size that is not WxH", "/", f"manual&seed={seed}&offline&feed=&size=768x",
+                  'size "768x"'))
         for what, path, q, word in cases:
             try:
                 browser.console.clear()
