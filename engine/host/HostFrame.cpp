@@ -9,6 +9,7 @@
 
 #include "engine/base/Log.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/render/PixelRows.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
 
@@ -30,24 +31,6 @@ const char* bufferProblem(const MakeoverPixelBuffer* target, int w, int h) {
         static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
         return "a stride too large to address";
     return nullptr;
-}
-
-// One row of 0xAARRGGBB words as bytes R G B A: four words at a time in a vector register (SSE2,
-// NEON), which the compiler does not do by itself for a loop whose source and target may
-// overlap. A frame is handed over at every change, 60 times a second.
-void swapRedAndBlue(const std::uint32_t* src, unsigned char* dst, int w) {
-    using Words = std::uint32_t __attribute__((vector_size(16)));
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        Words v;
-        std::memcpy(&v, src + x, sizeof v);
-        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-        std::memcpy(dst + static_cast<std::size_t>(x) * 4u, &v, sizeof v);
-    }
-    for (; x < w; ++x) {
-        const std::uint32_t word = HostFrame::rgbaWord(src[x]);
-        std::memcpy(dst + static_cast<std::size_t>(x) * 4u, &word, sizeof word);
-    }
 }
 
 }  // namespace
@@ -89,7 +72,7 @@ std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
         if (asTheyAre) {
             std::memcpy(rowStart, src, static_cast<std::size_t>(w) * 4u);
         } else {
-            swapRedAndBlue(src, rowStart, w);
+            rows::best::swapRedBlue(src, rowStart, static_cast<std::size_t>(w));
         }
     }
     return MAKEOVER_OK;

@@ -4,9 +4,10 @@
 // padded; each output row depends on its own position only, so the rows a changed band of the
 // frame reaches can be redone alone and give what a whole shrink would. Separable: each output
 // row mixes two source rows once (rounded to 8 bits), then every output pixel two of those.
-// SSE2 where the build has it, AVX2 where the processor has it too (each the same bytes as the
-// portable loop, which the tests hold them to).
-// Depends on the standard library only.
+// SSE2 where the build has it, AVX2 where the processor has it too, as VectorChoice chooses
+// (the portable loop on the portable lanes); each gives the portable loop's bytes, which the
+// tests hold them to.
+// Depends on the standard library and VectorChoice.
 #pragma once
 
 #include <cstddef>
