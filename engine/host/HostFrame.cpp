@@ -1,15 +1,13 @@
 #include "engine/host/HostFrame.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "engine/base/Log.hpp"
-#include "engine/render/Image.hpp"
-#include "engine/render/PixelRows.hpp"
+#include "engine/render/FrameSink.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
 
@@ -32,6 +30,26 @@ const char* bufferProblem(const MakeoverPixelBuffer* target, int w, int h) {
         return "a stride too large to address";
     return nullptr;
 }
+
+// The host's buffer as the surface of one frame: fresh memory at every call, so the stage hands
+// it the whole frame.
+class HostBuffer final : public FrameSurface {
+public:
+    explicit HostBuffer(const MakeoverPixelBuffer& buffer) : m_buffer(buffer) {}
+    [[nodiscard]] int width() const override { return m_buffer.width; }
+    [[nodiscard]] int height() const override { return m_buffer.height; }
+    [[nodiscard]] std::optional<PixelBuffer> lock(RowBand rows) override {
+        const auto rowBytes = static_cast<std::ptrdiff_t>(m_buffer.stride) * 4;
+        return PixelBuffer{static_cast<std::uint8_t*>(m_buffer.pixels) + rows.first * rowBytes,
+                           m_buffer.width, rows.second - rows.first, m_buffer.stride,
+                           m_buffer.format == MAKEOVER_FORMAT_BGRA_8888 ? PixelBuffer::Order::Bgra
+                                                                        : PixelBuffer::Order::Rgba};
+    }
+    void unlock() override {}
+
+private:
+    const MakeoverPixelBuffer& m_buffer;
+};
 
 }  // namespace
 
@@ -56,24 +74,12 @@ std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
         logf(kTag, "frame buffer refused: %s (the game is %dx%d)", problem, w, h);
         return MAKEOVER_BAD_ARGUMENT;
     }
-    stage.drawNow();
-    const Image& frame = stage.frameImage();
-    if (frame.width() != w || frame.height() != h) {
+    HostBuffer buffer(*target);
+    CopySink sink(buffer);
+    stage.drawNow(sink);
+    if (sink.takeWritten() != RowBand{0, h}) {
         logf(kTag, "no frame of %dx%d to compose", w, h);
         return MAKEOVER_BAD_ARGUMENT;
-    }
-    const std::uint32_t* src = frame.pixels();
-    auto* rowStart = static_cast<unsigned char*>(target->pixels);
-    const auto rowBytes = static_cast<std::size_t>(target->stride) * 4u;
-    // Our 0xAARRGGBB words are bytes B, G, R, A on a little-endian machine (as every target is).
-    static_assert(std::endian::native == std::endian::little);
-    const bool asTheyAre = target->format == MAKEOVER_FORMAT_BGRA_8888;
-    for (int y = 0; y < h; ++y, rowStart += rowBytes, src += w) {
-        if (asTheyAre) {
-            std::memcpy(rowStart, src, static_cast<std::size_t>(w) * 4u);
-        } else {
-            rows::best::swapRedBlue(src, rowStart, static_cast<std::size_t>(w));
-        }
     }
     return MAKEOVER_OK;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Assert.hpp"
 #include "engine/render/VectorChoice.hpp"
 
 #if defined(__SSE2__)
@@ -255,18 +256,35 @@ bool FrameShrink::has(Loop loop) {
     return false;
 }
 
-void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
-                       std::ptrdiff_t dstStride, int y0, int y1) {
+FrameShrink::Loop FrameShrink::best() {
     // There is no NEON form: arm64 takes the portable loop.
-    static const Loop best = vector::takesAvx2()                    ? Loop::Avx2
+    static const Loop loop = vector::takesAvx2()                    ? Loop::Avx2
                              : vector::kBest == vector::Lanes::Sse2 ? Loop::Sse2
                                                                     : Loop::Portable;
-    rows(best, src, srcStride, dst, dstStride, y0, y1);
+    return loop;
 }
 
-void FrameShrink::rows([[maybe_unused]] Loop loop, const std::uint32_t* src,
-                       std::ptrdiff_t srcStride, std::uint32_t* dst, std::ptrdiff_t dstStride,
-                       int y0, int y1) {
+void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
+                       std::ptrdiff_t dstStride, int y0, int y1) {
+    rows(best(), src, srcStride, dst, dstStride, y0, y1);
+}
+
+void FrameShrink::rows(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride,
+                       std::uint32_t* dst, std::ptrdiff_t dstStride, int y0, int y1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, m_height);
+    if (y0 < y1) shrink(loop, src, srcStride, dst + y0 * dstStride, dstStride, y0, y1);
+}
+
+void FrameShrink::band(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* band,
+                       std::ptrdiff_t bandStride, int y0, int y1) {
+    ENG_ASSERT(0 <= y0 && y0 <= y1 && y1 <= m_height, "a band within the output");
+    shrink(best(), src, srcStride, band, bandStride, y0, y1);
+}
+
+void FrameShrink::shrink([[maybe_unused]] Loop loop, const std::uint32_t* src,
+                         std::ptrdiff_t srcStride, std::uint32_t* band, std::ptrdiff_t bandStride,
+                         int y0, int y1) {
     auto vertical = verticalPortable;
     auto horizontal = horizontalPortable;
 #if defined(__SSE2__)
@@ -276,14 +294,14 @@ void FrameShrink::rows([[maybe_unused]] Loop loop, const std::uint32_t* src,
     if (loop == Loop::Avx2) vertical = verticalAvx2, horizontal = horizontalAvx2;
 #endif
     std::uint64_t* sums = m_sums.data();
-    for (int y = std::max(y0, 0); y < std::min(y1, m_height); ++y) {
+    for (int y = y0; y < y1; ++y, band += bandStride) {
         const Tap& r = m_rows[static_cast<std::size_t>(y)];
         const std::uint32_t* top = src + r.at * srcStride;
         const std::uint32_t* bottom = src + std::min(r.at + 1, m_srcHeight - 1) * srcStride;
         vertical(top, bottom, m_srcWidth, r.weight, sums);
         // The padding past the last pixel repeats it (the vector loops read a few sums on).
         std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
-        horizontal(sums, m_columns.data(), m_weights.data(), m_width, dst + y * dstStride);
+        horizontal(sums, m_columns.data(), m_weights.data(), m_width, band);
     }
 }
 
