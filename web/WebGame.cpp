@@ -1,12 +1,14 @@
 // The game as a web page runs it: the native side of the page's module. The page (host.js)
 // drives it through the frame table of engine/host/HostFrame.h, as a phone's host does: start
 // with the asset package's folder and the data folder (kept in the browser's storage by the
-// page), step, compose into an RGBA buffer it puts on its canvas, touches, back, pause and
-// resume. The page is the host, as the activity is on a phone: the game's host calls (ads, the
-// store page, save and share, the connectivity question, and its sound through HostAudio) are
-// static methods of the page's JavaScript (WebHost), which plays the sound on Web Audio and
-// draws the stand-ins. HTTP goes through the page's fetch (WebHttpClient) to its own origin
-// only. One thread: the page's.
+// page), step, touches, back, pause and resume. Its frames take the window's route instead of
+// the table's compose (which fills fresh memory whole each time): the stage hands each frame
+// to a copy sink whose surface is the canvas's pixels, kept here as RGBA bytes between frames,
+// so that only the rows that changed are written and the page puts only those on its canvas. The
+// page is the host, as the activity is on a phone: the game's host calls (ads, the store page, save
+// and share, the connectivity question, and its sound through HostAudio) are static methods of the
+// page's JavaScript (WebHost), which plays the sound on Web Audio and draws the stand-ins. HTTP
+// goes through the page's fetch (WebHttpClient) to its own origin only. One thread: the page's.
 //
 // Besides the table, a few entries of its own (makeover_web_*): the page's origin and feed
 // address, the native callbacks by name (a watched rewarded video), and two questions a test
@@ -15,18 +17,21 @@
 // Depends on the engine, the game's start-up and emscripten's JS glue.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.hpp"
 #include "engine/base/WorkerPool.hpp"
 #include "engine/host/HostAudio.hpp"
 #include "engine/host/HostFrame.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/FrameSink.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Layer.hpp"
@@ -48,10 +53,35 @@ namespace fs = std::filesystem;
 constexpr std::string_view kTag = "web";
 constexpr std::int32_t kMaxSide = 8192;
 
+// The canvas's pixels: R G B A bytes, row after row, kept from frame to frame.
+class CanvasSurface final : public eng::FrameSurface {
+public:
+    CanvasSurface(int width, int height)
+        : m_width(width),
+          m_height(height),
+          m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u) {}
+    [[nodiscard]] int width() const override { return m_width; }
+    [[nodiscard]] int height() const override { return m_height; }
+    [[nodiscard]] std::optional<eng::PixelBuffer> lock(eng::RowBand rows) override {
+        const auto rowBytes = static_cast<std::size_t>(m_width) * 4u;
+        return eng::PixelBuffer{m_pixels.data() + static_cast<std::size_t>(rows.first) * rowBytes,
+                                m_width, rows.second - rows.first, m_width,
+                                eng::PixelBuffer::Order::Rgba};
+    }
+    void unlock() override {}
+    [[nodiscard]] const std::uint8_t* pixels() const { return m_pixels.data(); }
+
+private:
+    int m_width, m_height;
+    std::vector<std::uint8_t> m_pixels;
+};
+
 struct Running {
     std::unique_ptr<game::GameStartup> startup;
     std::unique_ptr<eng::WebHost> host;
     std::unique_ptr<eng::HostAudio> audio;
+    std::unique_ptr<CanvasSurface> canvas;
+    std::unique_ptr<eng::CopySink> sink;
 };
 
 std::unique_ptr<Running>& running() {
@@ -120,6 +150,7 @@ std::string configProblem(const MakeoverGameConfig* c) {
 void stop() {
     std::unique_ptr<Running>& r = running();
     if (!r) return;
+    eng::Stage::instance().setFrameSink(nullptr);
     // The application and the scenes, then the services they might call.
     r->startup->stop();
     r->startup.reset();
@@ -171,6 +202,9 @@ std::int32_t start(const MakeoverGameConfig* config) {
     installed.host = r->host.get();
     installed.audio = r->audio.get();
     stage.setServices(installed);
+    r->canvas = std::make_unique<CanvasSurface>(config->width, config->height);
+    r->sink = std::make_unique<eng::CopySink>(*r->canvas);
+    stage.setFrameSink(r->sink.get());
 
     game::GameStartup& startup = *r->startup;
     running() = std::move(r);
@@ -215,6 +249,23 @@ EMSCRIPTEN_KEEPALIVE const MakeoverFrameApi* makeover_web_frame_api() {
         MAKEOVER_FRAME_API_VERSION, &start, &step, &compose, &touch, &back, &pause, &resume, &stop,
     };
     return &table;
+}
+
+// Draws the running scene onto the canvas's pixels (makeover_web_canvas_pixels) and says which
+// rows changed: rows[0] to rows[1], none when they are equal. 0 when no game runs.
+EMSCRIPTEN_KEEPALIVE int makeover_web_draw(int* rows) {
+    if (!running() || !rows) return 0;
+    eng::Stage::instance().drawNow();
+    const eng::RowBand written = running()->sink->takeWritten();
+    rows[0] = written.first;
+    rows[1] = std::max(written.first, written.second);
+    return 1;
+}
+
+// The canvas's pixels, R G B A bytes of the game's frame size, row after row; null when no
+// game runs. They stay where they are until the game stops.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* makeover_web_canvas_pixels() {
+    return running() ? running()->canvas->pixels() : nullptr;
 }
 
 // The page's origin and the feed's address on it; before start.

@@ -1,8 +1,8 @@
 // The page's host: what a phone's activity does for the game, done by the browser. It starts the
 // game's module (game.js) with the asset package in /assets and the data folder /data kept in
 // the browser's storage (IndexedDB, emscripten's IDBFS), and drives it through the frame table
-// of engine/host/HostFrame.h: each animation frame steps the game and composes it into an RGBA
-// buffer that goes onto the canvas. Mouse and touch reach the game as touches (pointer events),
+// of engine/host/HostFrame.h: each animation frame steps the game, and the stage's frame sink
+// writes the rows that changed into the canvas's pixels, which go onto the canvas. Mouse and touch reach the game as touches (pointer events),
 // Escape and Backspace as the back key; sound is Web Audio from the game's own files, from the
 // first touch or key on (browsers let a page sound only after one); the game's fetch reaches the
 // page's own origin only; the host's banner, videos, store page, save and share are the page's
@@ -17,7 +17,6 @@
 // Numbers of HostFrame.h.
 const MAKEOVER_OK = 0;
 const MAKEOVER_ENDED = 3;
-const MAKEOVER_FORMAT_RGBA_8888 = 1;
 const TOUCH = {began: 0, moved: 1, ended: 2, cancelled: 3};
 const STEP = 1 / 60;
 const MAX_SIDE = 8192;
@@ -583,8 +582,7 @@ function makeoverHostStart(createModule) {
 
   // --- the frame ----------------------------------------------------------------------------
   let ended = false;
-  let framePtr = 0;
-  let bufferPtr = 0;
+  let rowsPtr = 0;  // two ints: the rows the last draw changed
   function frame(seconds) {
     const t0 = performance.now();
     if (held.size) {
@@ -606,13 +604,20 @@ function makeoverHostStart(createModule) {
     if (performance.now() - lastSync > 1000) persist();
   }
 
-  // The game as it is now onto the canvas.
+  // The game as it is now onto the canvas: the stage's frame sink writes the rows that changed
+  // into the canvas's pixels in the module, and only those rows are put on the canvas.
   function show() {
     const t0 = performance.now();
-    if (game.compose(bufferPtr) !== MAKEOVER_OK) return;
+    if (!Module._makeover_web_draw(rowsPtr)) return;
     const t1 = performance.now();
-    image.data.set(Module.HEAPU8.subarray(framePtr, framePtr + w * h * 4));
-    ctx2d.putImageData(image, 0, 0);
+    const first = Module.HEAP32[rowsPtr >> 2];
+    const last = Module.HEAP32[(rowsPtr >> 2) + 1];
+    if (last > first) {
+      const pixels = Module._makeover_web_canvas_pixels();
+      image.data.set(Module.HEAPU8.subarray(pixels + first * w * 4, pixels + last * w * 4),
+                     first * w * 4);
+      ctx2d.putImageData(image, 0, 0, 0, first, w, last - first);
+    }
     record(stats.composes, t1 - t0);
     record(stats.canvas, performance.now() - t1);
     if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
@@ -653,13 +658,7 @@ function makeoverHostStart(createModule) {
       showMessage(`The game could not start (${result}).`);
       return;
     }
-    framePtr = M._malloc(w * h * 4);
-    bufferPtr = M._malloc(20);
-    M.HEAPU32[bufferPtr >> 2] = framePtr;
-    M.HEAP32[(bufferPtr >> 2) + 1] = w;
-    M.HEAP32[(bufferPtr >> 2) + 2] = h;
-    M.HEAP32[(bufferPtr >> 2) + 3] = w;
-    M.HEAP32[(bufferPtr >> 2) + 4] = MAKEOVER_FORMAT_RGBA_8888;
+    rowsPtr = M._malloc(8);
     game = table;
     if (held.size) game.pause();
     if (settings.manual) {
