@@ -29,7 +29,7 @@ bool isSet(const std::weak_ptr<const void>& w) {
     return w.owner_before(empty) || empty.owner_before(w);
 }
 
-// The host part of an http(s) address: what lies between "//" and the next '/', '?' or '#',
+// The host of an http(s) address: what lies between "//" and the next '/', '?' or '#',
 // or nullopt for another scheme or an authority with user information.
 std::optional<std::string> hostOf(std::string_view url) {
     std::string lower(url.substr(0, std::min<std::size_t>(url.size(), 8)));

@@ -121,19 +121,19 @@ class Page:
             raise Failure(f"no node '{name}' on the page")
         return (p["x"], p["y"])
 
-    def resolve(self, spec):
+    def resolve(self, point):
         """A point of a line as the runner resolves it: `@X,Y` design points, `node NAME+DX,DY`."""
-        m = re.fullmatch(r"@(-?[0-9.]+),(-?[0-9.]+)", spec)
+        m = re.fullmatch(r"@(-?[0-9.]+),(-?[0-9.]+)", point)
         if m:
             sx, sy = self.w / 768, self.h / 1024
             x, y = f32(float(m.group(1)) * sx), f32(float(m.group(2)) * sy)
             return (x, f32(f32(self.h) - y))
-        m = re.fullmatch(r"node ([A-Za-z_0-9]+)(?:([+-][0-9.]+),([+-]?[0-9.]+))?", spec)
+        m = re.fullmatch(r"node ([A-Za-z_0-9]+)(?:([+-][0-9.]+),([+-]?[0-9.]+))?", point)
         if m:
             dx = float(m.group(2)) if m.group(2) else 0.0
             dy = float(m.group(3)) if m.group(3) else 0.0
             return self.node(m.group(1), dx, dy)
-        raise Failure(f"a point the test does not know: {spec}")
+        raise Failure(f"a point the test does not know: {point}")
 
     def key(self, name):
         return self.b.evaluate(f"makeover.key({json.dumps(name)})")
