@@ -8,7 +8,8 @@ reloads and must find the sound switch, the unlocked skirts and the photo kept i
 storage; the save and share downloads must have come; no console error may have been reported.
 Last, pages given bad input must play on with one console line each: a banner feed that is not
 JSON, an asset package whose copy of one button image is damaged, a size that is not WxH (the
-page keeps the default).
+page keeps the default), a feed address on another origin, a feed whose poster is on another
+host (the game's fetch reaches the page's own origin only).
 
     page_test.py --makeover BUILD/makeover --page BUILD-WEB/page --feed-dir assets/demo-feed
                  --script tests/web/makeover.scn --work DIR
@@ -316,7 +317,13 @@ def main():
         package = bytearray(f.read())
     middle = (start + end) // 2
     package[middle:middle + 64] = bytes(b ^ 0x5A for b in package[middle:middle + 64])
-    extra = {"/test/not-json-feed.json": ("application/json", NOT_JSON)}
+    # A feed whose poster addresses begin with this page's origin but name another host.
+    with open(os.path.join(args.feed_dir, "feed.json"), "rb") as f:
+        feed_body = f.read()
+    origin = {}
+    extra = {"/test/not-json-feed.json": ("application/json", NOT_JSON),
+             "/test/elsewhere-feed.json": ("application/json", lambda: feed_body.replace(
+                 serve.DEMO_ORIGIN, origin["page"].encode() + b".example.org"))}
     for name, kind in (("index.html", "text/html"), ("host.js", "text/javascript"),
                        ("game.js", "text/javascript"), ("game.wasm", "application/wasm")):
         with open(os.path.join(args.page, name), "rb") as f:
@@ -327,6 +334,7 @@ def main():
     server = serve.serve(args.page, args.feed_dir, 0, extra)
     host, port = server.server_address[:2]
     base = f"http://{host}:{port}"
+    origin["page"] = base
     failures = []
     with cdp.Browser(width=size[0], height=size[1] + 200, downloads=downloads) as browser:
         page = Page(browser, base, size)
@@ -382,7 +390,11 @@ def main():
                   "not JSON"),
                  ("a damaged image", "/broken/", f"manual&seed={seed}&offline&feed=", BROKEN_IMAGE),
                  ("a size that is not WxH", "/", f"manual&seed={seed}&offline&feed=&size=768x",
-                  'size "768x"'))
+                  'size "768x"'),
+                 ("a feed on another origin", "/", f"manual&seed={seed}&feed=http://127.0.0.2:1/f",
+                  "not on this page's origin"),
+                 ("a poster on another origin", "/", f"manual&seed={seed}&feed=/test/elsewhere-feed.json",
+                  "own origin only"))
         for what, path, q, word in cases:
             try:
                 browser.console.clear()
