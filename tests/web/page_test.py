@@ -14,7 +14,8 @@ host (the game's fetch reaches the page's own origin only).
     page_test.py --makeover BUILD/makeover --page BUILD-WEB/page --feed-dir assets/demo-feed
                  --script tests/web/makeover.scn --work DIR
 
-Exit status 0 when everything held, 1 when something did not, 77 (skipped) without a built page.
+Exit status 0 when everything held, 1 when something did not, 77 (skipped) without a built page
+or with one older than the runner.
 """
 
 import argparse
@@ -279,6 +280,14 @@ def main():
 
     if not os.path.isfile(os.path.join(args.page, "game.wasm")):
         print(f"skipped: no page built in {args.page} (cmake --preset web && cmake --build "
+              f"--preset web)")
+        return 77
+    # A page built before this runner may hold older code than the runner it is compared with:
+    # skipped, unless the caller has just built the web preset (scripts/test says so with
+    # MAKEOVER_WEB_PAGE_CURRENT=1).
+    if (os.environ.get("MAKEOVER_WEB_PAGE_CURRENT") != "1" and
+            os.path.getmtime(os.path.join(args.page, "game.wasm")) < os.path.getmtime(args.makeover)):
+        print(f"skipped: the page in {args.page} is older than {args.makeover} (cmake --build "
               f"--preset web)")
         return 77
     if not cdp.find_chromium():
