@@ -1,7 +1,9 @@
-// The bare-pixman floor the screen benchmarks measure against: one transformed, bilinear
-// composite per quad, through an opacity mask, clipped to its box; no scene graph, no
-// anti-aliased edges, over the draw commands the running scene records. Shared by
-// bench_screens and bench_spa.
+// The bare-pixman floor the screen benchmarks measure against: one composite per quad, through
+// an opacity mask, clipped to its box; no scene graph, no anti-aliased edges, over the draw
+// commands the running scene records. A quad moved by whole pixels alone is a plain blit, as
+// the game draws it (a transform on it, even the identity's, sends pixman down its slower
+// transformed paths and would flatter the ratios); any other is transformed and bilinear. A
+// solid is a fill of its box where it stays axis-aligned. Shared by bench_screens and bench_spa.
 #pragma once
 
 #include <pixman.h>
@@ -24,14 +26,32 @@ struct Composite {
     pixman_image_t* mask = nullptr;
     pixman_op_t op = PIXMAN_OP_OVER;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int srcX = 0, srcY = 0;  // the source pixel landing on (x0, y0)
 };
+
+// Composes `c` onto `dst`.
+inline void compose(const Composite& c, pixman_image_t* dst) {
+    pixman_image_composite32(c.op, c.src, c.mask, dst, c.srcX, c.srcY, 0, 0, c.x0, c.y0,
+                             c.x1 - c.x0, c.y1 - c.y0);
+}
+
+// The whole-pixel offset `forward` moves by, when it moves and does nothing else.
+inline bool wholePixelMove(const pixman_f_transform_t& forward, int& dx, int& dy) {
+    const auto& m = forward.m;
+    if (m[0][0] != 1 || m[1][1] != 1 || m[0][1] != 0 || m[1][0] != 0) return false;
+    if (m[0][2] != std::floor(m[0][2]) || m[1][2] != std::floor(m[1][2])) return false;
+    if (std::abs(m[0][2]) > 1e6 || std::abs(m[1][2]) > 1e6) return false;
+    dx = static_cast<int>(m[0][2]);
+    dy = static_cast<int>(m[1][2]);
+    return true;
+}
 
 // `forward` maps source pixels (y down) to target pixels (y down); the box is clipped to the
 // width × height frame. `src` is a view of its own for this composite (it carries the
-// transform); nullptr for a solid of w × h.
+// transform), or a solid fill of w × h (`solid`).
 inline bool placeComposite(Composite& c, pixman_image_t* src, double w, double h,
                            const pixman_f_transform_t& forward, std::uint8_t opacity,
-                           pixman_op_t op, int width, int height) {
+                           pixman_op_t op, int width, int height, bool solid = false) {
     double xs[4], ys[4];
     const double cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
     for (int i = 0; i < 4; ++i) {
@@ -45,18 +65,31 @@ inline bool placeComposite(Composite& c, pixman_image_t* src, double w, double h
     c.x1 = std::min(width, static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))));
     c.y1 = std::min(height, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))));
     if (c.x1 <= c.x0 || c.y1 <= c.y0) return false;
-    pixman_f_transform_t inverse;
-    if (!pixman_f_transform_invert(&inverse, &forward)) return false;
-    pixman_transform_t t;
-    if (!pixman_transform_from_pixman_f_transform(&t, &inverse)) return false;
     c.src = src;
-    pixman_image_set_transform(c.src, &t);
-    pixman_image_set_filter(c.src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    c.op = op;
     if (opacity < 255) {
         const pixman_color_t m{0, 0, 0, static_cast<std::uint16_t>(opacity * 257)};
         c.mask = pixman_image_create_solid_fill(&m);
     }
-    c.op = op;
+    int dx = 0, dy = 0;
+    const bool axisAligned = forward.m[0][1] == 0 && forward.m[1][0] == 0;
+    if ((solid && axisAligned) || (!solid && wholePixelMove(forward, dx, dy))) {
+        c.srcX = c.x0 - dx;
+        c.srcY = c.y0 - dy;
+        return true;
+    }
+    c.srcX = c.x0;
+    c.srcY = c.y0;
+    pixman_f_transform_t inverse;
+    if (!pixman_f_transform_invert(&inverse, &forward)) return false;
+    pixman_transform_t t;
+    if (!pixman_transform_from_pixman_f_transform(&t, &inverse)) {
+        if (c.mask) pixman_image_unref(c.mask);
+        c.mask = nullptr;
+        return false;
+    }
+    pixman_image_set_transform(c.src, &t);
+    pixman_image_set_filter(c.src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     return true;
 }
 
@@ -81,9 +114,9 @@ inline std::vector<Composite> floorComposites(int width, int height) {
     };
     std::vector<Composite> list;
     const auto add = [&](pixman_image_t* src, double w, double h, const pixman_f_transform_t& f,
-                         std::uint8_t opacity, pixman_op_t op) {
+                         std::uint8_t opacity, pixman_op_t op, bool solid = false) {
         Composite c;
-        if (placeComposite(c, src, w, h, f, opacity, op, width, height)) {
+        if (placeComposite(c, src, w, h, f, opacity, op, width, height, solid)) {
             list.push_back(c);
         } else {
             pixman_image_unref(src);
@@ -117,7 +150,7 @@ inline std::vector<Composite> floorComposites(int width, int height) {
             const pixman_f_transform_t scene = toTarget(s->transform);
             pixman_f_transform_multiply(&forward, &scene, &quad);
             add(pixman_image_create_solid_fill(&colour), s->size.width, s->size.height, forward,
-                255, PIXMAN_OP_OVER);
+                255, PIXMAN_OP_OVER, true);
         } else if (const auto* b = std::get_if<eng::BatchCommand>(&entry.command)) {
             if (!b->texture || b->texture->image().empty()) continue;
             const pixman_op_t op = b->blend.dst == eng::gl::ONE ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;

@@ -2,8 +2,9 @@
 // the game's draw (clear, visit and compose, Stage::drawNow) with the plain compositor (no
 // optimisation, one thread), with the optimised one on one thread and on four band workers,
 // against the floor: the same frame's draw commands composed by a bare pixman loop on one
-// thread (one transformed bilinear composite per quad or particle through an opacity mask,
-// clipped to its box; solids as solid fills; a std::fill clear). Each frame is timed on its
+// thread (one composite per quad or particle through an opacity mask, clipped to its box: a
+// blit for a whole-pixel move, else transformed and bilinear; solids as solid fills; a
+// std::fill clear). Each frame is timed on its
 // own, so p50 and p99 are counters of the run (milliseconds); the floor is measured in the
 // same process.
 //
@@ -34,6 +35,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
+#include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
 #include "game/app/GameStartup.hpp"
 #include "tests/support/ScreenMoments.hpp"
@@ -129,10 +131,7 @@ void screenFloor(benchmark::State& state, const ScreenMoment& moment) {
             frame.pixels(),
             frame.pixels() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
             0xff000000u);
-        for (const Composite& c : list) {
-            pixman_image_composite32(c.op, c.src, c.mask, dst, c.x0, c.y0, 0, 0, c.x0, c.y0,
-                                     c.x1 - c.x0, c.y1 - c.y0);
-        }
+        for (const Composite& c : list) bench_floor::compose(c, dst);
         benchmark::DoNotOptimize(frame.pixels());
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -178,6 +177,105 @@ void screenDraw(benchmark::State& state, const ScreenMoment& moment) {
     state.SetLabel(std::string(moment.name) + ", game draw, " + how);
 }
 
+// A tool rubbed over the face, one move event a frame, as the player does it: the soap in the
+// spa, a blusher colour in makeup. Each frame is the game's draw (Stage::drawNow, optimised)
+// timed against the floor of the same frame's commands, measured on it in turn, so that
+// of_floor (p50 over p50) compares the same frames.
+struct Rubbing {
+    const char* name;
+    const char* moment;
+    std::vector<const char*> taps;  // before the tool is picked up, each with half a second
+    const char* tool;
+};
+
+const Rubbing kRubbings[] = {
+    {"soap", "spa", {}, "soapApplier"},
+    {"colour", "makeup", {"categoryButtons3", "blusherItems2"}, "blusherBrush"},
+};
+
+// Arguments: width, height, threads.
+void screenRub(benchmark::State& state, const Rubbing& rubbing) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const ScreenMoment* moment = nullptr;
+    for (const ScreenMoment& m : test::screenMoments()) {
+        if (std::string(m.name) == rubbing.moment) moment = &m;
+    }
+    World world(width, height, *moment);
+    if (!world.problem.empty()) {
+        state.SkipWithError(world.problem.c_str());
+        return;
+    }
+    eng::Stage& stage = eng::Stage::instance();
+    eng::HeadlessRuntime& rt = *world.rt;
+    const auto centreOf = [&](const char* name, eng::Vec2& at) {
+        const eng::Node* node = eng::findNode(stage.currentScene(), name);
+        if (!node) return false;
+        const eng::Rect box = node->worldBoundingBox();
+        at = {box.midX(), box.midY()};
+        return true;
+    };
+    eng::Vec2 tool, face;
+    for (const char* tap : rubbing.taps) {
+        if (!centreOf(tap, tool)) {
+            state.SkipWithError((std::string("no node ") + tap).c_str());
+            return;
+        }
+        rt.tap(rt.viewPoint(tool));
+        rt.runSeconds(0.5);
+    }
+    if (!centreOf(rubbing.tool, tool) || !centreOf("model", face)) {
+        state.SkipWithError("no tool or face");
+        return;
+    }
+    rt.touchDown(rt.viewPoint(tool));
+    rt.runFrames(1);
+    rt.drag(rt.viewPoint(tool), rt.viewPoint(face), 10);
+    stage.renderer().setThreads(static_cast<int>(state.range(2)));
+    stage.drawNow();
+    stage.drawNow();
+    eng::Image frame(width, height);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, frame.pixels(), width * 4);
+    std::vector<double> seconds, floor;
+    int i = 0;
+    const float reach = static_cast<float>(width) / 8;
+    for (auto _ : state) {
+        // Around the face's middle, a small circle a second.
+        const double t = 0.1 * i++;
+        rt.touchMove(rt.viewPoint({face.x + reach * static_cast<float>(std::sin(t)),
+                                   face.y + reach * static_cast<float>(std::cos(t * 0.7))}));
+        rt.runFrames(1);
+        auto start = std::chrono::steady_clock::now();
+        stage.drawNow();
+        benchmark::DoNotOptimize(stage.frameImage().pixels());
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const std::vector<Composite> list = floorComposites(width, height);
+        start = std::chrono::steady_clock::now();
+        std::fill(
+            frame.pixels(),
+            frame.pixels() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+            0xff000000u);
+        for (const Composite& c : list) bench_floor::compose(c, dst);
+        benchmark::DoNotOptimize(frame.pixels());
+        floor.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        for (const Composite& c : list) {
+            pixman_image_unref(c.src);
+            if (c.mask) pixman_image_unref(c.mask);
+        }
+        state.ResumeTiming();
+    }
+    pixman_image_unref(dst);
+    rt.touchUp(rt.viewPoint(face));
+    stage.renderer().setThreads(0);
+    report(state, seconds);
+    state.counters["floor_p50_ms"] = percentileOf(floor, 50) * 1e3;
+    state.counters["of_floor"] = percentileOf(seconds, 50) / percentileOf(floor, 50);
+    state.SetLabel(std::string("rubbing the ") + rubbing.name + ", game draw against its floor");
+}
+
 // Named by moment (BM_ScreenDraw/poster/1536/2048/4), so that a filter can pick one out; the
 // floors first, as the run reads best.
 const bool kRegistered = [] {
@@ -197,6 +295,15 @@ const bool kRegistered = [] {
             }
             b->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
         }
+    }
+    for (const Rubbing& rubbing : kRubbings) {
+        const std::string name = std::string("BM_ScreenRub/") + rubbing.name;
+        benchmark::internal::Benchmark* b =
+            benchmark::RegisterBenchmark(name.c_str(), screenRub, rubbing);
+        for (const auto& [w, h] : sizes) {
+            for (int threads : {1, 4}) b->Args({w, h, threads});
+        }
+        b->Iterations(kFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

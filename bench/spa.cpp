@@ -4,9 +4,10 @@
 //   125 stamps, the most one drag event burst gives a frame;
 // - a spa frame with the canvas shown over the face and a sparkle running, drawn by the game
 //   (visit and compose, one thread and in parallel bands), against the floor: the very draw
-//   commands of that frame composed by a bare pixman loop (per quad or particle one
-//   transformed, filtered composite through an opacity mask, clipped to its box; OVER, or ADD
-//   for additive particles; no scene graph, no antialiased edges, no blend rules beyond those).
+//   commands of that frame composed by a bare pixman loop (per quad or particle one composite
+//   through an opacity mask, clipped to its box: a blit when it moves by whole pixels alone,
+//   else transformed and filtered; OVER, or ADD for additive particles; no scene graph, no
+//   antialiased edges, no blend rules beyond those).
 // Run the release build: build/release/bench/bench_spa.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -170,10 +171,7 @@ void BM_SpaFrameBarePixman(benchmark::State& state) {
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, frame.pixels(), kWidth * 4);
     for (auto _ : state) {
         frame.fill(0xff000000u);
-        for (const Composite& c : list) {
-            pixman_image_composite32(c.op, c.src, c.mask, dst, c.x0, c.y0, 0, 0, c.x0, c.y0,
-                                     c.x1 - c.x0, c.y1 - c.y0);
-        }
+        for (const Composite& c : list) bench_floor::compose(c, dst);
         benchmark::DoNotOptimize(frame.pixels());
     }
     for (const Composite& c : list) {

@@ -4,7 +4,7 @@
 // page), step, touches, back, pause and resume. Its frames take the window's route instead of
 // the table's compose (which fills fresh memory whole each time): the stage hands each frame
 // to a copy sink whose surface is the canvas's pixels, kept here as RGBA bytes between frames,
-// so that only the rows that changed are written and the page puts only those on its canvas. The
+// so that only the boxes that changed are written and the page puts only those on its canvas. The
 // page is the host, as the activity is on a phone: the game's host calls (ads, the store page, save
 // and share, the connectivity question, and its sound through HostAudio) are static methods of the
 // page's JavaScript (WebHost), which plays the sound on Web Audio and draws the stand-ins. HTTP
@@ -17,7 +17,6 @@
 // Depends on the engine, the game's start-up and emscripten's JS glue.
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +30,7 @@
 #include "engine/host/HostAudio.hpp"
 #include "engine/host/HostFrame.hpp"
 #include "engine/host/NativeCallbacks.hpp"
+#include "engine/render/FrameRegion.hpp"
 #include "engine/render/FrameSink.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Application.hpp"
@@ -62,10 +62,11 @@ public:
           m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u) {}
     [[nodiscard]] int width() const override { return m_width; }
     [[nodiscard]] int height() const override { return m_height; }
-    [[nodiscard]] std::optional<eng::PixelBuffer> lock(eng::RowBand rows) override {
-        const auto rowBytes = static_cast<std::size_t>(m_width) * 4u;
-        return eng::PixelBuffer{m_pixels.data() + static_cast<std::size_t>(rows.first) * rowBytes,
-                                m_width, rows.second - rows.first, m_width,
+    [[nodiscard]] std::optional<eng::PixelBuffer> lock(const eng::PixelBox& box) override {
+        const auto at = (static_cast<std::size_t>(box.y0) * static_cast<std::size_t>(m_width) +
+                         static_cast<std::size_t>(box.x0)) *
+                        4u;
+        return eng::PixelBuffer{m_pixels.data() + at, box.width(), box.height(), m_width,
                                 eng::PixelBuffer::Order::Rgba};
     }
     void unlock() override {}
@@ -252,15 +253,26 @@ EMSCRIPTEN_KEEPALIVE const MakeoverFrameApi* makeover_web_frame_api() {
 }
 
 // Draws the running scene onto the canvas's pixels (makeover_web_canvas_pixels) and says which
-// rows changed: rows[0] to rows[1], none when they are equal. 0 when no game runs.
-EMSCRIPTEN_KEEPALIVE int makeover_web_draw(int* rows) {
-    if (!running() || !rows) return 0;
+// of them changed: as many boxes as it returns, each x0, y0, x1, y1 (pixels [x0, x1) × [y0, y1))
+// in `boxes`, which holds kMaxBoxes of them; 0 when nothing changed, or no game runs.
+EMSCRIPTEN_KEEPALIVE int makeover_web_draw(int* boxes) {
+    if (!running() || !boxes) return 0;
     eng::Stage::instance().drawNow();
-    const eng::RowBand written = running()->sink->takeWritten();
-    rows[0] = written.first;
-    rows[1] = std::max(written.first, written.second);
-    return 1;
+    const eng::FrameRegion written = running()->sink->takeWritten();
+    int n = 0;
+    for (const eng::PixelBox& b : written.boxes()) {
+        if (n == eng::FrameRegion::kMaxBoxes) break;
+        boxes[4 * n] = b.x0;
+        boxes[4 * n + 1] = b.y0;
+        boxes[4 * n + 2] = b.x1;
+        boxes[4 * n + 3] = b.y1;
+        ++n;
+    }
+    return n;
 }
+
+// How many boxes makeover_web_draw may hand back at most.
+EMSCRIPTEN_KEEPALIVE int makeover_web_max_boxes() { return eng::FrameRegion::kMaxBoxes; }
 
 // The canvas's pixels, R G B A bytes of the game's frame size, row after row; null when no
 // game runs. They stay where they are until the game stops.

@@ -2,7 +2,7 @@
 // game's module (game.js) with the asset package in /assets and the data folder /data kept in
 // the browser's storage (IndexedDB, emscripten's IDBFS), and drives it through the frame table
 // of engine/host/HostFrame.h: each animation frame steps the game, and the stage's frame sink
-// writes the rows that changed into the canvas's pixels, which go onto the canvas. Mouse and touch reach the game as touches (pointer events),
+// writes the boxes that changed into the canvas's pixels, which go onto the canvas. Mouse and touch reach the game as touches (pointer events),
 // Escape and Backspace as the back key; sound is Web Audio from the game's own files, from the
 // first touch or key on (browsers let a page sound only after one); the game's fetch reaches the
 // page's own origin only; the host's banner, videos, store page, save and share are the page's
@@ -582,7 +582,7 @@ function makeoverHostStart(createModule) {
 
   // --- the frame ----------------------------------------------------------------------------
   let ended = false;
-  let rowsPtr = 0;  // two ints: the rows the last draw changed
+  let boxesPtr = 0;  // the boxes the last draw changed, four ints each
   function frame(seconds) {
     const t0 = performance.now();
     if (held.size) {
@@ -604,19 +604,20 @@ function makeoverHostStart(createModule) {
     if (performance.now() - lastSync > 1000) persist();
   }
 
-  // The game as it is now onto the canvas: the stage's frame sink writes the rows that changed
-  // into the canvas's pixels in the module, and only those rows are put on the canvas.
+  // The game as it is now onto the canvas: the stage's frame sink writes the boxes that changed
+  // into the canvas's pixels in the module, and only those boxes are put on the canvas.
   function show() {
     const t0 = performance.now();
-    if (!Module._makeover_web_draw(rowsPtr)) return;
+    const n = Module._makeover_web_draw(boxesPtr);
     const t1 = performance.now();
-    const first = Module.HEAP32[rowsPtr >> 2];
-    const last = Module.HEAP32[(rowsPtr >> 2) + 1];
-    if (last > first) {
-      const pixels = Module._makeover_web_canvas_pixels();
-      image.data.set(Module.HEAPU8.subarray(pixels + first * w * 4, pixels + last * w * 4),
-                     first * w * 4);
-      ctx2d.putImageData(image, 0, 0, 0, first, w, last - first);
+    const pixels = Module._makeover_web_canvas_pixels();
+    for (let i = 0; i < n; ++i) {
+      const [x0, y0, x1, y1] = Module.HEAP32.subarray((boxesPtr >> 2) + 4 * i, (boxesPtr >> 2) + 4 * i + 4);
+      for (let y = y0; y < y1; ++y) {
+        const row = (y * w + x0) * 4;
+        image.data.set(Module.HEAPU8.subarray(pixels + row, pixels + row + (x1 - x0) * 4), row);
+      }
+      ctx2d.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     }
     record(stats.composes, t1 - t0);
     record(stats.canvas, performance.now() - t1);
@@ -658,7 +659,7 @@ function makeoverHostStart(createModule) {
       showMessage(`The game could not start (${result}).`);
       return;
     }
-    rowsPtr = M._malloc(8);
+    boxesPtr = M._malloc(16 * M._makeover_web_max_boxes());
     game = table;
     if (held.size) game.pause();
     if (settings.manual) {

@@ -38,10 +38,11 @@ public:
     explicit HostBuffer(const MakeoverPixelBuffer& buffer) : m_buffer(buffer) {}
     [[nodiscard]] int width() const override { return m_buffer.width; }
     [[nodiscard]] int height() const override { return m_buffer.height; }
-    [[nodiscard]] std::optional<PixelBuffer> lock(RowBand rows) override {
+    [[nodiscard]] std::optional<PixelBuffer> lock(const PixelBox& box) override {
         const auto rowBytes = static_cast<std::ptrdiff_t>(m_buffer.stride) * 4;
-        return PixelBuffer{static_cast<std::uint8_t*>(m_buffer.pixels) + rows.first * rowBytes,
-                           m_buffer.width, rows.second - rows.first, m_buffer.stride,
+        return PixelBuffer{static_cast<std::uint8_t*>(m_buffer.pixels) + box.y0 * rowBytes +
+                               static_cast<std::ptrdiff_t>(box.x0) * 4,
+                           box.width(), box.height(), m_buffer.stride,
                            m_buffer.format == MAKEOVER_FORMAT_BGRA_8888 ? PixelBuffer::Order::Bgra
                                                                         : PixelBuffer::Order::Rgba};
     }
@@ -77,7 +78,8 @@ std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
     HostBuffer buffer(*target);
     CopySink sink(buffer);
     stage.drawNow(sink);
-    if (sink.takeWritten() != RowBand{0, h}) {
+    const FrameRegion written = sink.takeWritten();
+    if (written.boxes().size() != 1 || written.bounds() != PixelBox{0, 0, w, h}) {
         logf(kTag, "no frame of %dx%d to compose", w, h);
         return MAKEOVER_BAD_ARGUMENT;
     }

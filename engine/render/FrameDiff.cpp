@@ -99,28 +99,26 @@ FrameDiff::Verdict FrameDiff::compare(const RenderQueue& queue, const Image& tar
     return everything ? Verdict::Whole : Verdict::Changed;
 }
 
-std::pair<int, int> FrameDiff::changedRows(const std::vector<Draw>& draws, int width, int height,
-                                           std::size_t entries) {
+FrameRegion FrameDiff::changedRegion(const std::vector<Draw>& draws, int width, int height,
+                                     std::size_t entries) {
     // Pixels outside every changed draw, before and after, come from the same draws as in
     // the previous frame: the same values.
     const geom::PixRect whole{0, 0, width, height};
     m_bounds.assign(entries, geom::PixRect{});
     for (const Draw& d : draws) m_bounds[d.entry] = d.bounds.intersect(whole);
-    std::pair<int, int> rows{0, height};
-    if (!m_whole) {
-        int y0 = height, y1 = 0;
+    FrameRegion region;
+    if (m_whole) {
+        region = FrameRegion::whole(width, height);
+    } else {
         for (std::size_t i : m_changed) {
             for (const geom::PixRect& r : {m_bounds[i], m_previousBounds[i]}) {
-                if (r.empty()) continue;
-                y0 = std::min(y0, r.y0);
-                y1 = std::max(y1, r.y1);
+                region.add(PixelBox{r.x0, r.y0, r.x1, r.y1});
             }
         }
-        rows = y1 > y0 ? std::pair{y0, y1} : std::pair{0, 0};
     }
     // Swapped rather than copied: this frame's bounds are the next one's previous.
     std::swap(m_previousBounds, m_bounds);
-    return rows;
+    return region;
 }
 
 }  // namespace eng

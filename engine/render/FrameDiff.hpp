@@ -1,7 +1,8 @@
 // The frame diff, a pass of the compositor for a target that nothing else writes into: a frame
 // whose commands equal those of the previous one composed onto the same target (textures with
-// the same content, the same clear) is left as it is, and of one that differs only the rows
-// its changed commands cover, where they were or where they are, are composed again. A changed
+// the same content, the same clear) is left as it is, and of one that differs only the boxes
+// its changed commands cover, where they were or where they are, are composed again (a few
+// rectangles, FrameRegion.hpp). A changed
 // clip or colour mask reaches every draw after it, and a changed number of commands moves
 // them all: those change the whole frame. Internal to engine/render (a pass of Renderer.cpp).
 // Depends on the render queue and the draw list.
@@ -9,10 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "engine/render/DrawList.hpp"
+#include "engine/render/FrameRegion.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderGeometry.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -27,10 +28,10 @@ public:
     // unless unchanged, it becomes the previous frame.
     [[nodiscard]] Verdict compare(const RenderQueue& queue, const Image& target,
                                   std::uint32_t clear);
-    // The rows [first, second) of the frame compared last (row 0 on top) that may differ from
-    // the one before, once its draws are measured: all of them when the whole frame changed.
-    [[nodiscard]] std::pair<int, int> changedRows(const std::vector<Draw>& draws, int width,
-                                                  int height, std::size_t entries);
+    // The pixels of the frame compared last that may differ from the one before, once its
+    // draws are measured: all of them when the whole frame changed.
+    [[nodiscard]] FrameRegion changedRegion(const std::vector<Draw>& draws, int width, int height,
+                                            std::size_t entries);
     // The next frame is compared with nothing: the target's pixels were replaced.
     void forget() { m_hasPrevious = false; }
 

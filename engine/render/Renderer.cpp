@@ -1,6 +1,7 @@
 // The pixman compositor. A queue is executed by passes, in this order:
 //   the frame diff (FrameDiff.hpp), when the caller knows nothing else writes into the target:
-//     an unchanged frame is left as it is, a changed one is composed in its changed rows only;
+//     an unchanged frame is left as it is, a changed one is composed in its changed boxes only
+//     (a few rectangles, each drawn as a frame of its own clipped to it);
 //   the draw list (DrawList.hpp): the drawing commands with the clip and colour mask in force
 //     where they were recorded, stable-sorted by global z;
 //   the plan (RenderPlan.hpp): where each draw lands, what a later opaque one hides, the bands;
@@ -353,24 +354,28 @@ struct Frame {
     Image& target;
     const std::vector<Draw>& draws;
     const int* edges;            // band b covers rows [edges[b], edges[b + 1])
+    int x0, x1;                  // of the columns composed
     const std::uint32_t* clear;  // the word to fill the band with first; nullptr: none
     bool optimised;
 };
 
-// Composes band `band` of `frame`, every draw clipped to its rows.
+// Composes band `band` of `frame`, every draw clipped to its rows and the frame's columns.
 void composeBand(const Frame& frame, int band, Buffers& buffers) {
     Image& target = frame.target;
     const int y0 = frame.edges[band], y1 = frame.edges[band + 1];
-    if (y1 <= y0) return;
-    const PixRect rows{0, y0, target.width(), y1};
+    if (y1 <= y0 || frame.x1 <= frame.x0) return;
+    const PixRect rows{frame.x0, y0, frame.x1, y1};
     if (frame.clear) {
-        pixman_fill(target.pixels(), target.width(), 32, 0, y0, target.width(), y1 - y0,
+        pixman_fill(target.pixels(), target.width(), 32, frame.x0, y0, frame.x1 - frame.x0, y1 - y0,
                     *frame.clear);
     }
     PixmanImage dst(wrap(target.pixels(), target.width(), target.height(), target.width()));
     if (!dst.get()) return;
     for (const Draw& d : frame.draws) {
-        if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1) continue;
+        if (d.hidden || d.bounds.y1 <= y0 || d.bounds.y0 >= y1 || d.bounds.x1 <= frame.x0 ||
+            d.bounds.x0 >= frame.x1) {
+            continue;
+        }
         Context ctx{target, dst.get(), d, d.clip.intersect(rows), buffers, frame.optimised};
         if (const auto* quad = std::get_if<QuadCommand>(d.command)) {
             if (d.quad) drawTextured(ctx, *quad);
@@ -419,11 +424,11 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     // The frame diff: a frame that changes nothing is left as it is.
     if (clear) {
         m_unchanged = false;
-        m_changedRows = {0, target.height()};
+        m_changed = FrameRegion::whole(target.width(), target.height());
         if (m_skipUnchanged &&
             work.diff.compare(queue, target, *clear) == FrameDiff::Verdict::Unchanged) {
             m_unchanged = true;
-            m_changedRows = {0, 0};
+            m_changed.clear();
             return;
         }
         m_context->resamples().nextFrame();
@@ -438,15 +443,16 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     work.drawList.build(queue, target.width(), target.height());
     std::vector<Draw>& draws = work.drawList.draws();
     RenderPlan::measure(draws, target, optimised);
-    // With the previous frame still in the target, only the rows a changed draw covers (where
+    // With the previous frame still in the target, only the boxes a changed draw covers (where
     // it was or where it is) can differ: the rest is left as it is.
-    PixRect region = whole;
     if (clear && m_skipUnchanged) {
-        m_changedRows =
-            work.diff.changedRows(draws, target.width(), target.height(), queue.entries().size());
-        region = {0, m_changedRows.first, target.width(), m_changedRows.second};
-        if (region.empty()) return;
+        m_changed =
+            work.diff.changedRegion(draws, target.width(), target.height(), queue.entries().size());
+        if (m_changed.empty()) return;
     }
+    const FrameRegion region =
+        clear ? m_changed : FrameRegion::whole(target.width(), target.height());
+    const PixelBox around = region.bounds();
     const bool asked = m_threads > 0;
     const int threads =
         std::min(asked ? m_threads : m_context->defaultThreads(), target.height() / 16);
@@ -454,19 +460,25 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     bool clearing = clear != nullptr;
     if (optimised) {
         if (RenderPlan::hideCovered(draws, whole)) clearing = false;
-        m_context->resamples().useCopies(draws, target, region, threads);
+        m_context->resamples().useCopies(draws, target,
+                                         {around.x0, around.y0, around.x1, around.y1}, threads);
     }
-    const int bandCount = work.plan.split(draws, region, clearing, threads, asked);
 
-    // The drawing, band by band.
-    const Frame frame{target, draws, work.plan.edges(), clearing ? clear : nullptr, optimised};
-    const std::function<void(int)> compose = [&](int band) {
-        composeBand(frame, band, work.bands[band]);
-    };
-    if (bandCount == 1) {
-        compose(0);
-    } else {
-        WorkerPool::instance().run(bandCount, threads - 1, compose);
+    // The drawing, box by box and band by band: each box is a frame of its own, clipped to it.
+    for (const PixelBox& box : region.boxes()) {
+        const PixRect part{box.x0, box.y0, box.x1, box.y1};
+        const int bandCount = work.plan.split(draws, part, clearing, threads, asked);
+        const Frame frame{target,   draws,  work.plan.edges(),
+                          box.x0,   box.x1, clearing ? clear : nullptr,
+                          optimised};
+        const std::function<void(int)> compose = [&](int band) {
+            composeBand(frame, band, work.bands[band]);
+        };
+        if (bandCount == 1) {
+            compose(0);
+        } else {
+            WorkerPool::instance().run(bandCount, threads - 1, compose);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/base/WorkerPool.hpp"
+#include "engine/render/FrameRegion.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -48,7 +49,7 @@ public:
 
     // A frame whose commands equal those of the previous frame this renderer composed onto
     // the same target (textures with the same content) is left as it is, and of one that
-    // differs only the rows its changed commands cover, before or after, are composed again.
+    // differs only the boxes its changed commands cover, before or after, are composed again.
     // Off by default: only a caller that knows nothing else writes into the target may turn
     // it on.
     void setSkipUnchanged(bool on);
@@ -57,9 +58,11 @@ public:
     void forgetPrevious();
     // Whether the last execute with a clear left the target as it was.
     [[nodiscard]] bool lastFrameUnchanged() const { return m_unchanged; }
-    // The rows [first, second) of the target (row 0 on top) that the last execute with a
-    // clear may have changed: all of them unless unchanged frames are skipped.
-    [[nodiscard]] std::pair<int, int> lastFrameChangedRows() const { return m_changedRows; }
+    // The pixels of the target that the last execute with a clear may have changed: all of
+    // them unless unchanged frames are skipped, none when it was left as it was.
+    [[nodiscard]] const FrameRegion& lastFrameChanged() const { return m_changed; }
+    // The rows [first, second) those span (row 0 on top).
+    [[nodiscard]] std::pair<int, int> lastFrameChangedRows() const { return m_changed.rows(); }
 
     // Buffers reused from one execute to the next (defined in Renderer.cpp).
     struct Work;
@@ -73,7 +76,7 @@ private:
     int m_threads = 0;
     bool m_skipUnchanged = false;
     bool m_unchanged = false;
-    std::pair<int, int> m_changedRows{0, 0};
+    FrameRegion m_changed;
 };
 
 }  // namespace eng

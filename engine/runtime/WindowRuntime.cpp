@@ -1,6 +1,6 @@
 // The SDL2 window runtime. The stage draws each frame in its loop, as for a phone's host, and
-// hands the frame with its changed rows to the window's frame sink: the rows are copied into
-// the locked rows of a streaming texture (CopySink), which is scaled onto the window, or, on the
+// hands the frame with its changed boxes to the window's frame sink: the boxes are copied into
+// the locked boxes of a streaming texture (CopySink), which is scaled onto the window, or, on the
 // software renderer with a window smaller than the game, shrunk into a texture of the window's
 // size (ShrinkSink), so that presenting it is a copy: SDL's own stretch of the whole frame,
 // every frame, cost more than drawing it. The stage times its draw for the statistics.
@@ -96,15 +96,15 @@ SDL_Texture* textureOf(const SdlLibrary& sdl, SDL_Renderer* renderer, const Imag
 }
 
 // A streaming texture as the surface of the window's frames: SDL hands out the memory of the
-// locked rows and, on a GL renderer, uploads only those.
+// locked box and, on a GL renderer, uploads only that.
 class TextureSurface final : public FrameSurface {
 public:
     TextureSurface(const SdlLibrary& sdl, SDL_Texture* texture, int width, int height)
         : m_sdl(sdl), m_texture(texture), m_width(width), m_height(height) {}
     [[nodiscard]] int width() const override { return m_width; }
     [[nodiscard]] int height() const override { return m_height; }
-    [[nodiscard]] std::optional<PixelBuffer> lock(RowBand rows) override {
-        const SDL_Rect rect{0, rows.first, m_width, rows.second - rows.first};
+    [[nodiscard]] std::optional<PixelBuffer> lock(const PixelBox& box) override {
+        const SDL_Rect rect{box.x0, box.y0, box.width(), box.height()};
         void* pixels = nullptr;
         int pitch = 0;
         if (m_sdl.LockTexture(m_texture, &rect, &pixels, &pitch) != 0) {
@@ -114,7 +114,7 @@ public:
             return std::nullopt;
         }
         m_saidLock = false;
-        return PixelBuffer{pixels, m_width, rect.h, pitch / 4, PixelBuffer::Order::Bgra};
+        return PixelBuffer{pixels, rect.w, rect.h, pitch / 4, PixelBuffer::Order::Bgra};
     }
     void unlock() override { m_sdl.UnlockTexture(m_texture); }
 
@@ -210,7 +210,7 @@ struct WindowRuntime::Impl {
     FrameStats stats;
     std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
     // What the window shows now, to present again only when something changed: whole when
-    // dirty, else only the game's changed rows, unless the overlay drew over the game.
+    // dirty, else only the game's changed boxes, unless the overlay drew over the game.
     bool dirty = true;
     bool overlayOverGame = false;
 
@@ -244,9 +244,9 @@ struct WindowRuntime::Impl {
                view.y < static_cast<float>(gameH);
     }
     void cancelTouches();
-    // Presents the window; the shown texture holds a new frame whose rows `rows` changed, or
-    // none.
-    void render(bool newFrame, RowBand rows);
+    // Presents the window; the shown texture holds a new frame whose boxes `changed` changed,
+    // or none.
+    void render(const FrameRegion& changed);
 };
 
 void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
@@ -368,20 +368,19 @@ void WindowRuntime::Impl::cancelTouches() {
     fingers.clear();
 }
 
-void WindowRuntime::Impl::render(bool newFrame, RowBand rows) {
+void WindowRuntime::Impl::render(const FrameRegion& changed) {
     // What the window shows of the game: the frame itself, or the frame shrunk.
     SDL_Texture* const game = gameTexture;
     const bool shrink = gameTexture == shrunk;
-    SDL_Rect changed{0, 0, 0, 0};
-    if (newFrame) {
-        const int y0 = std::clamp(rows.first, 0, shownH);
-        const int y1 = std::clamp(rows.second, y0, shownH);
-        changed = {0, y0, shownW, y1 - y0};
-    }
     // Only the game's frame changed, under nothing: on the software renderer the window's
-    // image still shows the rest, so only the changed rows are copied.
+    // image still shows the rest, so only the changed boxes are copied.
     if (software && (scale == 1.f || shrink) && !dirty && !overlayOverGame) {
-        if (changed.h > 0) sdl.RenderCopy(renderer, game, &changed, &changed);
+        for (PixelBox box : changed.boxes()) {
+            box = box.intersect({0, 0, shownW, shownH});
+            if (box.empty()) continue;
+            const SDL_Rect rect{box.x0, box.y0, box.width(), box.height()};
+            sdl.RenderCopy(renderer, game, &rect, &rect);
+        }
         sdl.RenderPresent(renderer);
         return;
     }
@@ -557,17 +556,17 @@ bool WindowRuntime::runFrame() {
     stage.frame(gameDt);
     const double total = timer.lap();
     const bool ran = stage.frameCount() != before;
-    // The rows of the shown texture the sink wrote since the last present: this frame's changed
-    // rows, and those of a frame grab drawn between frames.
-    const RowBand rows = im.sink->takeWritten();
-    const bool newFrame = rows.first < rows.second;
+    // The boxes of the shown texture the sink wrote since the last present: this frame's changed
+    // boxes, and those of a frame grab drawn between frames.
+    const FrameRegion written = im.sink->takeWritten();
+    const bool newFrame = !written.empty();
     if (ran && im.config.collectStats) {
         const double draw = stage.lastDrawSeconds();
         im.stats.add({total - draw, draw, total},
                      im.config.statsGroup ? im.config.statsGroup() : std::string(),
                      stage.textureCache().bytes());
     }
-    if (newFrame || im.dirty) im.render(newFrame, rows);
+    if (newFrame || im.dirty) im.render(written);
 
     // Pace to the frame interval when the renderer does not wait for the display; a fixed step
     // never runs ahead of the wall clock on a display faster than it.

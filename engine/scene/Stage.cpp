@@ -272,13 +272,10 @@ void Stage::draw(FrameSink* once) {
     RenderQueue queue;
     if (m_running) m_running->visit(queue, Affine::identity(), 255);
     m_renderer->execute(queue, frame, 0xff000000u);
-    const RowBand whole{0, frame.height()};
+    const FrameRegion whole = FrameRegion::whole(frame.width(), frame.height());
     if (m_sink) {
-        RowBand changed = whole;
-        if (m_sinkHasFrame) {
-            changed =
-                m_renderer->lastFrameUnchanged() ? RowBand{} : m_renderer->lastFrameChangedRows();
-        }
+        FrameRegion changed = whole;
+        if (m_sinkHasFrame) changed = m_renderer->lastFrameChanged();
         m_sinkHasFrame = true;
         m_sink->takeFrame(frame, changed);
     }

@@ -4,6 +4,7 @@
 // frame composed only in those rows, and how long a copy kept resampled lives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -126,6 +127,47 @@ TEST(RendererReuse, LeavesOnlyAFrameWhoseCommandsAndTexturesAreTheSame) {
     eng::AutoreleasePool::current().drain();
 }
 
+// The boxes of a changed region: apart where composing them apart is cheaper, merged where the
+// box around them costs no more, never more than the bound.
+TEST(FrameRegion, KeepsBoxesApartWhereCheaperAndBoundsTheirCount) {
+    using eng::PixelBox;
+    struct Case {
+        const char* name;
+        std::vector<PixelBox> added;
+        std::size_t boxes;
+        std::int64_t area;  // of the boxes, summed
+    };
+    std::vector<PixelBox> scattered;
+    for (int i = 0; i < 12; ++i)
+        scattered.push_back({i * 300, i * 300, i * 300 + 10, i * 300 + 10});
+    const Case cases[] = {
+        {"a tool at the top, a sparkle at the bottom",
+         {{100, 0, 200, 100}, {1000, 1900, 1100, 2000}},
+         2,
+         20000},
+        {"overlapping", {{0, 0, 200, 200}, {100, 100, 300, 300}}, 1, 90000},
+        {"neighbours, cheaper as one", {{0, 0, 100, 100}, {100, 0, 200, 100}}, 1, 20000},
+        {"one inside another", {{0, 0, 400, 400}, {10, 10, 20, 20}}, 1, 160000},
+        {"empty ones", {{5, 5, 5, 50}, {0, 0, 0, 0}}, 0, 0},
+        {"more than the bound", scattered, eng::FrameRegion::kMaxBoxes, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::FrameRegion region;
+        for (const PixelBox& b : c.added) region.add(b);
+        EXPECT_EQ(region.boxes().size(), c.boxes);
+        if (c.area >= 0) {
+            EXPECT_EQ(region.area(), c.area);
+        }
+        for (const PixelBox& b : c.added) {
+            const auto holds = [&](const PixelBox& r) { return r.intersect(b) == b; };
+            EXPECT_TRUE(b.empty() ||
+                        std::any_of(region.boxes().begin(), region.boxes().end(), holds))
+                << "every added pixel stays in";
+        }
+    }
+}
+
 // A gradient with soft alpha, so that a wrong row shows in every channel.
 eng::Image gradient(int w, int h, bool opaque) {
     eng::Image image(w, h);
@@ -183,6 +225,9 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
         {"a fade starts", {back, a, b}, 80},
         {"the fade deepens", {back, a, b}, 200},
         {"the fade ends", {back, a, b}},
+        {"one at the bottom and one at the top move at once",
+         {back, with(a, 8, 6), with(b, 90, 150)}},
+        {"and again, apart", {back, with(a, 12, 4), with(b, 84, 152)}},
     };
     const auto queueOf = [](const Frame& f) {
         eng::RenderQueue q;

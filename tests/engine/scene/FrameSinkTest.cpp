@@ -1,6 +1,6 @@
 // The one way of a frame: the stage draws it once per step and hands it to a sink, which writes
 // it into a host's buffer (R G B A or B G R A, rows longer than the frame), the window's
-// texture (only the changed rows) or the window's shrunk copy (only the rows they reach). After
+// texture (only the changed boxes) or the window's shrunk copy (only the rows they reach). After
 // every step, whatever changed, the sink's memory holds the bytes of the whole frame composed
 // afresh; rows a surface would not take once are written with the next frame.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWidth = 61, kHeight = 47;          // rows of a width that is no multiple of four
+constexpr int kWidth = 301, kHeight = 257;        // rows of a width that is no multiple of four
 constexpr int kShrunkW = 45, kShrunkH = 30;       // the window on a smaller screen
 constexpr std::uint32_t kSentinel = 0x5a5a5a5au;  // past each row of the memory
 constexpr int kPadding = 3;
@@ -49,22 +49,22 @@ public:
           pixels(static_cast<std::size_t>((width + kPadding) * height), kSentinel) {}
     [[nodiscard]] int width() const override { return m_width; }
     [[nodiscard]] int height() const override { return m_height; }
-    [[nodiscard]] std::optional<eng::PixelBuffer> lock(eng::RowBand rows) override {
-        EXPECT_TRUE(0 <= rows.first && rows.first < rows.second && rows.second <= m_height);
+    [[nodiscard]] std::optional<eng::PixelBuffer> lock(const eng::PixelBox& box) override {
+        EXPECT_TRUE(0 <= box.x0 && box.x0 < box.x1 && box.x1 <= m_width && 0 <= box.y0 &&
+                    box.y0 < box.y1 && box.y1 <= m_height);
         if (refuseNext) {
             refuseNext = false;
             return std::nullopt;
         }
-        locked.push_back(rows);
-        return eng::PixelBuffer{pixels.data() + rows.first * (m_width + kPadding), m_width,
-                                rows.second - rows.first, m_width + kPadding,
-                                eng::PixelBuffer::Order::Bgra};
+        locked.push_back(box);
+        return eng::PixelBuffer{pixels.data() + box.y0 * (m_width + kPadding) + box.x0, box.width(),
+                                box.height(), m_width + kPadding, eng::PixelBuffer::Order::Bgra};
     }
     void unlock() override {}
 
     int m_width, m_height;
     std::vector<std::uint32_t> pixels;
-    std::vector<eng::RowBand> locked;
+    std::vector<eng::PixelBox> locked;
     bool refuseNext = false;
 };
 
@@ -155,6 +155,11 @@ TEST(FrameSink, EachSinkHoldsTheWholeFrameAfterEveryStepDrawnOnce) {
         eng::ColorLayer* square = eng::ColorLayer::create({250, 240, 20, 200});
         square->setContentSize({9, 7});
         scene->addChild(square);
+        // A speck at the far corner, which moves with the square once.
+        eng::ColorLayer* speck = eng::ColorLayer::create({20, 30, 250, 255});
+        speck->setContentSize({3, 3});
+        speck->setPosition(kWidth - 4, kHeight - 4);
+        scene->addChild(speck);
         auto* counted = eng::createAutoreleased<Counted>();
         scene->addChild(counted);
         stage.runWithScene(scene);
@@ -170,7 +175,8 @@ TEST(FrameSink, EachSinkHoldsTheWholeFrameAfterEveryStepDrawnOnce) {
 
         // The first frame; the square moved up; the top band's colour changed (rows above
         // those the square changed); the square moved to the bottom edge; nothing changed; the
-        // square's colour changed.
+        // square's colour changed; the square at the bottom left and the speck at the top right
+        // moved at once (two boxes, not the rows between them).
         const auto step = [&](const std::function<void()>& change) {
             change();
             rt.runFrames(1);
@@ -196,11 +202,16 @@ TEST(FrameSink, EachSinkHoldsTheWholeFrameAfterEveryStepDrawnOnce) {
             [&] {
                 square->setColor({10, 250, 250, 255});
             },
+            [&] {
+                square->setPosition(1, 1);
+                speck->setPosition(kWidth - 5, kHeight - 3);
+            },
         };
         int frame = 0;
         for (const auto& change : changes) {
             SCOPED_TRACE(testing::Message() << "step " << frame);
             const int drawsBefore = counted->draws;
+            const std::size_t locksBefore = surface.locked.size();
             step(change);
             EXPECT_EQ(counted->draws - drawsBefore, 1) << "frames composed in one step";
             const std::vector<std::uint32_t>& got = host ? hostBuffer : surface.pixels;
@@ -210,15 +221,23 @@ TEST(FrameSink, EachSinkHoldsTheWholeFrameAfterEveryStepDrawnOnce) {
                                           surface.width() + kPadding),
                           "");
             }
+            // The square and the speck apart: the texture takes their boxes alone.
+            if (c.sink == Sink::Texture && !c.refuseALock && frame == 6) {
+                std::int64_t area = 0;
+                for (std::size_t i = locksBefore; i < surface.locked.size(); ++i) {
+                    area += surface.locked[i].area();
+                }
+                EXPECT_EQ(surface.locked.size() - locksBefore, 2u);
+                EXPECT_LT(area, kWidth * kHeight / 8);
+            }
             ++frame;
         }
-        // A surface that keeps what it shows is written only in the rows that changed: none of
-        // the frames after the first is locked whole (the rows of a refused lock and of the
-        // next frame span it).
+        // A surface that keeps what it shows is written only where the frame changed: none of
+        // the frames after the first is locked whole.
         if (sink && !c.refuseALock) {
             ASSERT_FALSE(surface.locked.empty());
             for (std::size_t i = 1; i < surface.locked.size(); ++i) {
-                EXPECT_LT(surface.locked[i].second - surface.locked[i].first, surface.height());
+                EXPECT_LT(surface.locked[i].height(), surface.height());
             }
         }
         stage.setFrameSink(nullptr);
