@@ -33,7 +33,6 @@
 #include "engine/render/FrameRegion.hpp"
 #include "engine/render/FrameSink.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
-#include "engine/scene/Application.hpp"
 #include "engine/scene/Layer.hpp"
 #include "engine/scene/Node.hpp"
 #include "engine/scene/NodeQuery.hpp"
