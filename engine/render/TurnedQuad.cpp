@@ -33,7 +33,10 @@ lane::Px sampleAt(const PaddedView& v, pixman_fixed_t fx, pixman_fixed_t fy) {
     if (static_cast<unsigned>(xa) < static_cast<unsigned>(v.width - 1) &&
         static_cast<unsigned>(ya) < static_cast<unsigned>(v.height - 1)) {
         const std::uint32_t* p = v.pixels + static_cast<std::ptrdiff_t>(ya) * v.stride + xa;
-        return lane::bilinearTruncated(p[0], p[1], p[v.stride], p[v.stride + 1], wx, wy);
+        const std::uint32_t tl = p[0], tr = p[1], bl = p[v.stride], br = p[v.stride + 1];
+        // Clear art (a frame's window) mixes to nothing without the arithmetic.
+        if ((tl | tr | bl | br) == 0) return lane::splat(0);
+        return lane::bilinearTruncated(tl, tr, bl, br, wx, wy);
     }
     const std::uint32_t* top = v.row(ya);
     const std::uint32_t* bottom = v.row(ya + 1);
