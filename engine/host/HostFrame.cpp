@@ -1,14 +1,13 @@
 #include "engine/host/HostFrame.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "engine/base/Log.hpp"
-#include "engine/render/Image.hpp"
+#include "engine/render/FrameSink.hpp"
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
 
@@ -32,23 +31,25 @@ const char* bufferProblem(const MakeoverPixelBuffer* target, int w, int h) {
     return nullptr;
 }
 
-// One row of 0xAARRGGBB words as bytes R G B A: four words at a time in a vector register (SSE2,
-// NEON), which the compiler does not do by itself for a loop whose source and target may
-// overlap. A frame is handed over at every change, 60 times a second.
-void swapRedAndBlue(const std::uint32_t* src, unsigned char* dst, int w) {
-    using Words = std::uint32_t __attribute__((vector_size(16)));
-    int x = 0;
-    for (; x + 4 <= w; x += 4) {
-        Words v;
-        std::memcpy(&v, src + x, sizeof v);
-        v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-        std::memcpy(dst + static_cast<std::size_t>(x) * 4u, &v, sizeof v);
+// The host's buffer as the surface of one frame: fresh memory at every call, so the stage hands
+// it the whole frame.
+class HostBuffer final : public FrameSurface {
+public:
+    explicit HostBuffer(const MakeoverPixelBuffer& buffer) : m_buffer(buffer) {}
+    [[nodiscard]] int width() const override { return m_buffer.width; }
+    [[nodiscard]] int height() const override { return m_buffer.height; }
+    [[nodiscard]] std::optional<PixelBuffer> lock(RowBand rows) override {
+        const auto rowBytes = static_cast<std::ptrdiff_t>(m_buffer.stride) * 4;
+        return PixelBuffer{static_cast<std::uint8_t*>(m_buffer.pixels) + rows.first * rowBytes,
+                           m_buffer.width, rows.second - rows.first, m_buffer.stride,
+                           m_buffer.format == MAKEOVER_FORMAT_BGRA_8888 ? PixelBuffer::Order::Bgra
+                                                                        : PixelBuffer::Order::Rgba};
     }
-    for (; x < w; ++x) {
-        const std::uint32_t word = HostFrame::rgbaWord(src[x]);
-        std::memcpy(dst + static_cast<std::size_t>(x) * 4u, &word, sizeof word);
-    }
-}
+    void unlock() override {}
+
+private:
+    const MakeoverPixelBuffer& m_buffer;
+};
 
 }  // namespace
 
@@ -73,24 +74,12 @@ std::int32_t HostFrame::compose(const MakeoverPixelBuffer* target) {
         logf(kTag, "frame buffer refused: %s (the game is %dx%d)", problem, w, h);
         return MAKEOVER_BAD_ARGUMENT;
     }
-    stage.drawNow();
-    const Image& frame = stage.frameImage();
-    if (frame.width() != w || frame.height() != h) {
+    HostBuffer buffer(*target);
+    CopySink sink(buffer);
+    stage.drawNow(sink);
+    if (sink.takeWritten() != RowBand{0, h}) {
         logf(kTag, "no frame of %dx%d to compose", w, h);
         return MAKEOVER_BAD_ARGUMENT;
-    }
-    const std::uint32_t* src = frame.pixels();
-    auto* rowStart = static_cast<unsigned char*>(target->pixels);
-    const auto rowBytes = static_cast<std::size_t>(target->stride) * 4u;
-    // Our 0xAARRGGBB words are bytes B, G, R, A on a little-endian machine (as every target is).
-    static_assert(std::endian::native == std::endian::little);
-    const bool asTheyAre = target->format == MAKEOVER_FORMAT_BGRA_8888;
-    for (int y = 0; y < h; ++y, rowStart += rowBytes, src += w) {
-        if (asTheyAre) {
-            std::memcpy(rowStart, src, static_cast<std::size_t>(w) * 4u);
-        } else {
-            swapRedAndBlue(src, rowStart, w);
-        }
     }
     return MAKEOVER_OK;
 }

@@ -1,7 +1,8 @@
 // The engine's side of the host frame interface (HostFrame.h): composing the running scene into
 // a host's pixel buffer, stepping the stage and passing the host's input and foreground changes
-// on. The library's function table points here, and the desktop window composes through the
-// same call. Main thread only. Depends on the Stage and the Application.
+// on. The library's function table points here. The frame takes the route the desktop window's
+// takes: the stage draws it once and hands it to a frame sink, here a copy into the host's
+// buffer. Main thread only. Depends on the Stage, the Application and the frame sinks.
 #pragma once
 
 #include <atomic>

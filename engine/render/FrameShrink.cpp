@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Assert.hpp"
+#include "engine/render/VectorChoice.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MAKEOVER_VECTOR_AVX2
 #include <immintrin.h>
-#define MAKEOVER_SHRINK_AVX2 1
 #endif
 
 namespace eng {
@@ -172,12 +174,7 @@ void horizontalSse2(const std::uint64_t* sums, const Tap* columns, const std::ui
 }
 #endif
 
-#if MAKEOVER_SHRINK_AVX2
-// (GCC gives a lambda inside a function for another target the default one: these helpers
-// carry the target themselves, and are inlined into the loops.)
-#define MAKEOVER_AVX2 __attribute__((target("avx2")))
-#define MAKEOVER_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
-
+#if MAKEOVER_VECTOR_AVX2
 MAKEOVER_AVX2_INLINE __m256i mixAvx2(__m256i a, __m256i wa, __m256i b, __m256i wb) {
     const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, wa), _mm256_mullo_epi16(b, wb));
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(kOne / 2)), 7);
@@ -254,43 +251,57 @@ bool FrameShrink::has(Loop loop) {
             return false;
 #endif
         case Loop::Avx2:
-#if MAKEOVER_SHRINK_AVX2
-            return __builtin_cpu_supports("avx2");
-#else
-            return false;
-#endif
+            return vector::hasAvx2();
     }
     return false;
 }
 
-void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
-                       std::ptrdiff_t dstStride, int y0, int y1) {
-    static const Loop best = has(Loop::Avx2)   ? Loop::Avx2
-                             : has(Loop::Sse2) ? Loop::Sse2
-                                               : Loop::Portable;
-    rows(best, src, srcStride, dst, dstStride, y0, y1);
+FrameShrink::Loop FrameShrink::best() {
+    // There is no NEON form: arm64 takes the portable loop.
+    static const Loop loop = vector::takesAvx2()                    ? Loop::Avx2
+                             : vector::kBest == vector::Lanes::Sse2 ? Loop::Sse2
+                                                                    : Loop::Portable;
+    return loop;
 }
 
-void FrameShrink::rows([[maybe_unused]] Loop loop, const std::uint32_t* src,
-                       std::ptrdiff_t srcStride, std::uint32_t* dst, std::ptrdiff_t dstStride,
-                       int y0, int y1) {
+void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
+                       std::ptrdiff_t dstStride, int y0, int y1) {
+    rows(best(), src, srcStride, dst, dstStride, y0, y1);
+}
+
+void FrameShrink::rows(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride,
+                       std::uint32_t* dst, std::ptrdiff_t dstStride, int y0, int y1) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, m_height);
+    if (y0 < y1) shrink(loop, src, srcStride, dst + y0 * dstStride, dstStride, y0, y1);
+}
+
+void FrameShrink::band(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* band,
+                       std::ptrdiff_t bandStride, int y0, int y1) {
+    ENG_ASSERT(0 <= y0 && y0 <= y1 && y1 <= m_height, "a band within the output");
+    shrink(best(), src, srcStride, band, bandStride, y0, y1);
+}
+
+void FrameShrink::shrink([[maybe_unused]] Loop loop, const std::uint32_t* src,
+                         std::ptrdiff_t srcStride, std::uint32_t* band, std::ptrdiff_t bandStride,
+                         int y0, int y1) {
     auto vertical = verticalPortable;
     auto horizontal = horizontalPortable;
 #if defined(__SSE2__)
     if (loop == Loop::Sse2) vertical = verticalSse2, horizontal = horizontalSse2;
 #endif
-#if MAKEOVER_SHRINK_AVX2
+#if MAKEOVER_VECTOR_AVX2
     if (loop == Loop::Avx2) vertical = verticalAvx2, horizontal = horizontalAvx2;
 #endif
     std::uint64_t* sums = m_sums.data();
-    for (int y = std::max(y0, 0); y < std::min(y1, m_height); ++y) {
+    for (int y = y0; y < y1; ++y, band += bandStride) {
         const Tap& r = m_rows[static_cast<std::size_t>(y)];
         const std::uint32_t* top = src + r.at * srcStride;
         const std::uint32_t* bottom = src + std::min(r.at + 1, m_srcHeight - 1) * srcStride;
         vertical(top, bottom, m_srcWidth, r.weight, sums);
         // The padding past the last pixel repeats it (the vector loops read a few sums on).
         std::fill(sums + m_srcWidth, sums + m_srcWidth + 4, sums[m_srcWidth - 1]);
-        horizontal(sums, m_columns.data(), m_weights.data(), m_width, dst + y * dstStride);
+        horizontal(sums, m_columns.data(), m_weights.data(), m_width, band);
     }
 }
 

@@ -4,9 +4,10 @@
 // padded; each output row depends on its own position only, so the rows a changed band of the
 // frame reaches can be redone alone and give what a whole shrink would. Separable: each output
 // row mixes two source rows once (rounded to 8 bits), then every output pixel two of those.
-// SSE2 where the build has it, AVX2 where the processor has it too (each the same bytes as the
-// portable loop, which the tests hold them to).
-// Depends on the standard library only.
+// SSE2 where the build has it, AVX2 where the processor has it too, as VectorChoice chooses
+// (the portable loop on the portable lanes); each gives the portable loop's bytes, which the
+// tests hold them to.
+// Depends on VectorChoice and the engine's asserts.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,10 @@ public:
     // The same through `loop`, which the build and processor must have (the tests).
     void rows(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
               std::ptrdiff_t dstStride, int y0, int y1);
+    // Output rows [y0, y1), within the output, into `band`, whose first row is row y0 (the
+    // memory of those rows alone, as a texture locked over them hands it out).
+    void band(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* band,
+              std::ptrdiff_t bandStride, int y0, int y1);
 
     // The output rows that source rows [y0, y1) reach (empty when they are).
     [[nodiscard]] std::pair<int, int> reach(int y0, int y1) const;
@@ -46,6 +51,10 @@ public:
 
 private:
     static std::vector<Tap> taps(int from, int to);
+    // Output rows [y0, y1), within the output, through `loop` into `band` (row y0 first).
+    void shrink(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* band,
+                std::ptrdiff_t bandStride, int y0, int y1);
+    [[nodiscard]] static Loop best();
 
     int m_srcWidth, m_srcHeight, m_width, m_height;
     std::vector<Tap> m_columns, m_rows;

@@ -1,5 +1,7 @@
 #include "engine/render/PixelRows.hpp"
 
+#include <cstring>
+
 #include "engine/render/Pixel.hpp"
 
 #if defined(__SSE2__)
@@ -36,6 +38,15 @@ void unpremultiply(const std::uint32_t* words, std::uint8_t* rgba, std::size_t c
     }
 }
 
+void swapRedBlue(const std::uint32_t* words, std::uint8_t* rgba, std::size_t count) {
+    // A host's buffer need not be aligned for words.
+    for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+        const std::uint32_t p = words[i];
+        const std::uint32_t word = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+        std::memcpy(rgba, &word, sizeof word);
+    }
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -57,7 +68,7 @@ __m128i premultiplyTwo(__m128i rgba) {
 }
 
 // Red and blue bytes change places in each of four words.
-__m128i swapRedBlue(__m128i v) {
+__m128i swapRedBlueFour(__m128i v) {
     const __m128i middle = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
     const __m128i low = _mm_set1_epi32(0xff);
     return _mm_or_si128(_mm_and_si128(v, middle),
@@ -87,7 +98,7 @@ void premultiply(const std::uint8_t* rgba, std::uint32_t* out, std::size_t count
         __m128i words;
         // Art is mostly opaque or clear, where nothing needs multiplying.
         if (opaqueBits(v) == 0xf) {
-            words = swapRedBlue(v);
+            words = swapRedBlueFour(v);
         } else if (clearBits(v) == 0xf) {
             words = zero;
         } else {
@@ -106,12 +117,21 @@ void unpremultiply(const std::uint32_t* words, std::uint8_t* rgba, std::size_t c
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
         // Four opaque pixels need no division: their red and blue bytes change places.
         if (opaqueBits(v) == 0xf) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rgba + 4 * i), swapRedBlue(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rgba + 4 * i), swapRedBlueFour(v));
         } else {
             portable::unpremultiply(words + i, rgba + 4 * i, 4);
         }
     }
     portable::unpremultiply(words + i, rgba + 4 * i, count - i);
+}
+
+void swapRedBlue(const std::uint32_t* words, std::uint8_t* rgba, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgba + 4 * i), swapRedBlueFour(v));
+    }
+    portable::swapRedBlue(words + i, rgba + 4 * i, count - i);
 }
 
 }  // namespace sse2
@@ -160,6 +180,18 @@ void unpremultiply(const std::uint32_t* words, std::uint8_t* rgba, std::size_t c
         i += 8;
     }
     portable::unpremultiply(words + i, rgba + 4 * i, count - i);
+}
+
+void swapRedBlue(const std::uint32_t* words, std::uint8_t* rgba, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        uint8x16x4_t planes = vld4q_u8(reinterpret_cast<const std::uint8_t*>(words + i));
+        const uint8x16_t blue = planes.val[0];
+        planes.val[0] = planes.val[2];
+        planes.val[2] = blue;
+        vst4q_u8(rgba + 4 * i, planes);
+    }
+    portable::swapRedBlue(words + i, rgba + 4 * i, count - i);
 }
 
 }  // namespace neon

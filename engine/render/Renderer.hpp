@@ -1,6 +1,8 @@
 // Executes a render queue into an image with pixman: commands grouped by ascending global z,
 // in recorded order within a group; premultiplied RGBA8 compositing with the blend functions,
-// bilinear filtering of transformed quads, clipping rectangles and colour masks.
+// bilinear filtering of transformed quads, clipping rectangles and colour masks. How it
+// composes (optimised or plain, on how many threads by default) and the copies it keeps
+// resampled are its render context's.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +38,10 @@ public:
 
     // Most threads a frame is split over (horizontal bands, one per thread).
     static constexpr int kMaxThreads = WorkerPool::kMaxThreads;
-    // This renderer's thread count, 0 (its context's default) to kMaxThreads. On the default count
-    // only frames of a tablet's size are split (smaller ones cost more CPU in bands than they save
-    // in time); a renderer given its own count splits any frame of a few hundred thousand
-    // pixels.
+    // This renderer's thread count, 0 (its context's default) to kMaxThreads. On the default
+    // count only frames of a tablet's size are split (smaller ones cost more CPU in bands than
+    // they save in time); a renderer given its own count splits any frame of a few hundred
+    // thousand pixels.
     void setThreads(int threads);
     // Off: one thread; on: the default count.
     void setParallel(bool on) { setThreads(on ? 0 : 1); }

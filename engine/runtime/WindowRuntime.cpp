@@ -1,10 +1,9 @@
-// The SDL2 window runtime. Stage drawing is switched off and done here after each frame, so
-// that update and draw can be timed apart; the frame is composed the way a phone's host gets
-// it (HostFrame: one RGBA 8888 buffer handed over, here the locked streaming texture) and the
-// texture is scaled onto the window. On the software renderer a window smaller than the game
-// gets the stage's frame shrunk here instead (FrameShrink), only the rows that changed, so that
-// presenting it is a copy: SDL's own stretch of the whole frame, every frame, cost more than
-// drawing it.
+// The SDL2 window runtime. The stage draws each frame in its loop, as for a phone's host, and
+// hands the frame with its changed rows to the window's frame sink: the rows are copied into
+// the locked rows of a streaming texture (CopySink), which is scaled onto the window, or, on the
+// software renderer with a window smaller than the game, shrunk into a texture of the window's
+// size (ShrinkSink), so that presenting it is a copy: SDL's own stretch of the whole frame,
+// every frame, cost more than drawing it. The stage times its draw for the statistics.
 //
 // The window's own cost is kept small: a frame whose draw list did not change is neither
 // composed (the stage's renderer leaves it) nor handed over, and the window is presented again
@@ -28,8 +27,7 @@
 
 #include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
-#include "engine/host/HostFrame.hpp"
-#include "engine/render/FrameShrink.hpp"
+#include "engine/render/FrameSink.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/Application.hpp"
@@ -97,6 +95,36 @@ SDL_Texture* textureOf(const SdlLibrary& sdl, SDL_Renderer* renderer, const Imag
     return texture;
 }
 
+// A streaming texture as the surface of the window's frames: SDL hands out the memory of the
+// locked rows and, on a GL renderer, uploads only those.
+class TextureSurface final : public FrameSurface {
+public:
+    TextureSurface(const SdlLibrary& sdl, SDL_Texture* texture, int width, int height)
+        : m_sdl(sdl), m_texture(texture), m_width(width), m_height(height) {}
+    [[nodiscard]] int width() const override { return m_width; }
+    [[nodiscard]] int height() const override { return m_height; }
+    [[nodiscard]] std::optional<PixelBuffer> lock(RowBand rows) override {
+        const SDL_Rect rect{0, rows.first, m_width, rows.second - rows.first};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (m_sdl.LockTexture(m_texture, &rect, &pixels, &pitch) != 0) {
+            if (!std::exchange(m_saidLock, true)) {
+                logf("window", "cannot lock the frame texture: %s", m_sdl.GetError());
+            }
+            return std::nullopt;
+        }
+        m_saidLock = false;
+        return PixelBuffer{pixels, m_width, rect.h, pitch / 4, PixelBuffer::Order::Bgra};
+    }
+    void unlock() override { m_sdl.UnlockTexture(m_texture); }
+
+private:
+    const SdlLibrary& m_sdl;
+    SDL_Texture* m_texture;
+    int m_width, m_height;
+    bool m_saidLock = false;  // said since the last lock that worked
+};
+
 // The overlay's drawing onto the renderer, noting whether any of it lands on the game.
 class Painter final : public WindowPainter {
 public:
@@ -154,11 +182,14 @@ struct WindowRuntime::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    // The frame at the window's size, when the software renderer shows it smaller, and the rows
-    // of it the last frame changed.
+    // The frame at the window's size, when the software renderer shows it smaller.
     SDL_Texture* shrunk = nullptr;
-    std::unique_ptr<FrameShrink> shrink;
-    std::pair<int, int> shrunkRows{0, 0};
+    // What the window shows of the game (`texture` or `shrunk`) and its size, and the sink the
+    // stage hands its frames to, which writes them there.
+    SDL_Texture* gameTexture = nullptr;
+    int shownW = 0, shownH = 0;
+    std::unique_ptr<TextureSurface> surface;
+    std::unique_ptr<SurfaceSink> sink;
     bool vsync = false;
     bool software = false;  // the software renderer: the window's image keeps what it shows
     float scale = 1.f;
@@ -213,12 +244,9 @@ struct WindowRuntime::Impl {
                view.y < static_cast<float>(gameH);
     }
     void cancelTouches();
-    // Composes the stage's frame, whose rows `rows` changed, into the texture, or, when the
-    // window shows it smaller, shrinks those rows into `shrunk` instead; false (the window keeps
-    // its last frame) when it cannot be had.
-    bool composeFrame(std::pair<int, int> rows);
-    // Presents the window; the texture holds a new frame whose rows `rows` changed, or none.
-    void render(bool newFrame, std::pair<int, int> rows);
+    // Presents the window; the shown texture holds a new frame whose rows `rows` changed, or
+    // none.
+    void render(bool newFrame, RowBand rows);
 };
 
 void WindowRuntime::Impl::setBackground(unsigned reason, bool on) {
@@ -340,35 +368,10 @@ void WindowRuntime::Impl::cancelTouches() {
     fingers.clear();
 }
 
-bool WindowRuntime::Impl::composeFrame(std::pair<int, int> rows) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (shrink) {
-        // Shown smaller: the changed rows are shrunk straight from the stage's frame, which a
-        // hand-over at the game's size would only copy first.
-        shrunkRows = {0, 0};
-        const Image& frame = Stage::instance().frameImage();
-        if (frame.width() != gameW || frame.height() != gameH) return false;
-        if (sdl.LockTexture(shrunk, nullptr, &pixels, &pitch) != 0) return false;
-        shrunkRows = shrink->reach(rows.first, rows.second);
-        shrink->rows(frame.pixels(), gameW, static_cast<std::uint32_t*>(pixels), pitch / 4,
-                     shrunkRows.first, shrunkRows.second);
-        sdl.UnlockTexture(shrunk);
-        return true;
-    }
-    if (sdl.LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-    const MakeoverPixelBuffer buffer{pixels, gameW, gameH, pitch / 4, MAKEOVER_FORMAT_BGRA_8888};
-    const bool composed = HostFrame::compose(&buffer) == MAKEOVER_OK;
-    sdl.UnlockTexture(texture);
-    return composed;
-}
-
-void WindowRuntime::Impl::render(bool newFrame, std::pair<int, int> rows) {
+void WindowRuntime::Impl::render(bool newFrame, RowBand rows) {
     // What the window shows of the game: the frame itself, or the frame shrunk.
-    SDL_Texture* const game = shrink ? shrunk : texture;
-    const int shownW = shrink ? shrink->width() : gameW;
-    const int shownH = shrink ? shrink->height() : gameH;
-    if (shrink) rows = shrunkRows;
+    SDL_Texture* const game = gameTexture;
+    const bool shrink = gameTexture == shrunk;
     SDL_Rect changed{0, 0, 0, 0};
     if (newFrame) {
         const int y0 = std::clamp(rows.first, 0, shownH);
@@ -481,11 +484,23 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
             sdl.CreateTexture(impl->renderer, frameFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (impl->shrunk) {
             sdl.SetTextureBlendMode(impl->shrunk, SDL_BLENDMODE_NONE);
-            impl->shrink = std::make_unique<FrameShrink>(impl->gameW, impl->gameH, w, h);
+            impl->surface = std::make_unique<TextureSurface>(sdl, impl->shrunk, w, h);
+            impl->sink = std::make_unique<ShrinkSink>(*impl->surface, impl->gameW, impl->gameH);
+            impl->gameTexture = impl->shrunk;
+            impl->shownW = w;
+            impl->shownH = h;
         } else {
             // SDL stretches the frame itself then.
             logf("window", "cannot create the shrunk frame texture: %s", sdl.GetError());
         }
+    }
+    if (!impl->sink) {
+        impl->surface =
+            std::make_unique<TextureSurface>(sdl, impl->texture, impl->gameW, impl->gameH);
+        impl->sink = std::make_unique<CopySink>(*impl->surface);
+        impl->gameTexture = impl->texture;
+        impl->shownW = impl->gameW;
+        impl->shownH = impl->gameH;
     }
     SDL_RendererInfo info{};
     if (sdl.GetRendererInfo(impl->renderer, &info) == 0) logf("window", "renderer %s", info.name);
@@ -498,6 +513,9 @@ std::unique_ptr<WindowRuntime> WindowRuntime::open(const WindowConfig& config) {
     // frames of a tablet's size are split.
     stage.renderer().setSkipUnchanged(true);
     stage.renderer().setThreads(0);
+    // The stage draws every frame it runs (a reset stage draws) and hands it over here.
+    stage.setFrameSink(impl->sink.get());
+    stage.setDrawTimed(config.collectStats);
     return std::unique_ptr<WindowRuntime>(new WindowRuntime(std::move(impl)));
 }
 
@@ -534,22 +552,18 @@ bool WindowRuntime::runFrame() {
     const double dt = std::clamp(measured, 0.0, im.config.maxDt);
     const double gameDt = im.config.fixedDt > 0 ? im.config.fixedDt : dt;
 
-    // Drawing is done here rather than inside the frame, so the two can be timed apart.
-    stage.setDrawingEnabled(false);
     FrameTimer timer;
     const std::uint64_t before = stage.frameCount();
     stage.frame(gameDt);
-    const double update = timer.lap();
+    const double total = timer.lap();
     const bool ran = stage.frameCount() != before;
-    // Drawn first: the renderer leaves a frame whose draw list did not change, and only a
-    // changed frame is handed over through the host's frame interface.
-    if (ran) stage.drawNow();
-    const bool newFrame = ran && !stage.renderer().lastFrameUnchanged();
-    const std::pair<int, int> rows = stage.renderer().lastFrameChangedRows();
-    if (newFrame) (void)im.composeFrame(rows);
-    const double draw = timer.lap();
+    // The rows of the shown texture the sink wrote since the last present: this frame's changed
+    // rows, and those of a frame grab drawn between frames.
+    const RowBand rows = im.sink->takeWritten();
+    const bool newFrame = rows.first < rows.second;
     if (ran && im.config.collectStats) {
-        im.stats.add({update, draw, update + draw},
+        const double draw = stage.lastDrawSeconds();
+        im.stats.add({total - draw, draw, total},
                      im.config.statsGroup ? im.config.statsGroup() : std::string(),
                      stage.textureCache().bytes());
     }

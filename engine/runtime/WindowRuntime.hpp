@@ -1,10 +1,11 @@
 // The window runtime: drives the Stage in an SDL2 window with measured (clamped) frame times.
 // The game keeps its pixel size (the visible size); the window is that size scaled down to fit
 // the display, with a strip under the game for the host's banner, which the game never
-// covers. Each frame is composed into a streaming RGBA 8888 texture through the host frame
-// interface (HostFrame), as a phone's host composes into its window buffer. Mouse and touch
-// arrive as touches, Escape, Backspace and the Android back key as the back key; losing focus
-// or being minimised sends the application to the background, coming back brings it forward.
+// covers. The stage draws each frame and hands it to the window's frame sink (FrameSink), which
+// writes the rows that changed into a streaming texture, as a phone's host has each frame
+// written into its window buffer. Mouse and touch arrive as touches, Escape, Backspace and the
+// Android back key as the back key; losing focus or being minimised sends the application to
+// the background, coming back brings it forward.
 //
 // Its owner draws over the game's frame and the strip (what a host shows: a banner, a video, a
 // notice) through an overlay hook, and may cover the game (a video: the game is in the

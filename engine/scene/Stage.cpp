@@ -1,10 +1,12 @@
 #include "engine/scene/Stage.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
 #include "engine/base/Assert.hpp"
 #include "engine/input/TouchDispatcher.hpp"
+#include "engine/render/FrameSink.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -65,7 +67,8 @@ void Stage::reset(Size visibleSize) {
     m_saves.clear();
     m_frameStart = nullptr;
     m_beforeQueue = nullptr;
-    m_present = nullptr;
+    m_sink = nullptr;
+    m_sinkHasFrame = false;
     m_visibleSize = visibleSize;
     m_viewName.clear();
     m_hasView = false;
@@ -75,6 +78,8 @@ void Stage::reset(Size visibleSize) {
     m_purgeAfterFrame = false;
     m_ended = false;
     m_drawing = true;
+    m_timeDraws = false;
+    m_lastDraw = 0.0;
     m_frameInterval = 1.0 / 60.0;
     m_time = 0.0;
     m_frames = 0;
@@ -240,7 +245,16 @@ Image Stage::exchangeFrameImage(Image spare) {
 
 void Stage::drawNow() { draw(); }
 
-void Stage::draw() {
+void Stage::drawNow(FrameSink& once) { draw(&once); }
+
+void Stage::setFrameSink(FrameSink* sink) {
+    m_sink = sink;
+    m_sinkHasFrame = false;
+}
+
+void Stage::draw(FrameSink* once) {
+    const auto start =
+        m_timeDraws ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     Image& frame = frameSlot();
     const int w = static_cast<int>(m_visibleSize.width);
     const int h = static_cast<int>(m_visibleSize.height);
@@ -258,7 +272,21 @@ void Stage::draw() {
     RenderQueue queue;
     if (m_running) m_running->visit(queue, Affine::identity(), 255);
     m_renderer->execute(queue, frame, 0xff000000u);
-    if (m_present) m_present(frame);
+    const RowBand whole{0, frame.height()};
+    if (m_sink) {
+        RowBand changed = whole;
+        if (m_sinkHasFrame) {
+            changed =
+                m_renderer->lastFrameUnchanged() ? RowBand{} : m_renderer->lastFrameChangedRows();
+        }
+        m_sinkHasFrame = true;
+        m_sink->takeFrame(frame, changed);
+    }
+    if (once) once->takeFrame(frame, whole);
+    if (m_timeDraws) {
+        m_lastDraw =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }
 
 }  // namespace eng

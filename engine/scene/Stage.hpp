@@ -5,8 +5,8 @@
 //
 // One frame, in order: deliver queued input; update actions then timers with dt; run functions
 // queued for the main thread; switch to a requested scene; say which PNG art asked for a few
-// frames ago did not decode (TextureCache::settle); draw the running scene; write files that
-// render targets asked to save; drain the autorelease pool.
+// frames ago did not decode (TextureCache::settle); draw the running scene and hand the frame to
+// the frame sink; write files that render targets asked to save; drain the autorelease pool.
 #pragma once
 
 #include <deque>
@@ -41,6 +41,7 @@ class Renderer;
 class RenderQueue;
 class Scene;
 class FadeTransition;
+class FrameSink;
 class TouchDispatcher;
 class Image;
 
@@ -125,8 +126,6 @@ public:
     void setFrameStartHook(std::function<void()> hook) { m_frameStart = std::move(hook); }
     // Called before the queue runs each frame (headless HTTP waits for its requests here).
     void setBeforeQueueHook(std::function<void()> hook) { m_beforeQueue = std::move(hook); }
-    // Called after every frame's draw with the composed frame (a window presents it).
-    void setPresentHook(std::function<void(const Image&)> hook) { m_present = std::move(hook); }
 
     // --- input ----------------------------------------------------------------------------
     // Queue input for the next frame (view coordinates). Thread-safe.
@@ -148,10 +147,22 @@ public:
     // whole by the next draw (reallocated there if its size is not the visible size): a frame
     // grab kept while the game goes on, without copying the frame.
     [[nodiscard]] Image exchangeFrameImage(Image spare);
-    // Draws the running scene now into the frame image (a frame grab between frames).
+    // Draws the running scene now into the frame image (a frame grab between frames); the
+    // frame sink gets it as it gets any frame.
     void drawNow();
-    // Turns drawing off (benchmarks of the update alone, runs that never look at pixels).
+    // The same, and hands the frame whole to `once` as well (a host's buffer, fresh memory at
+    // every call).
+    void drawNow(FrameSink& once);
+    // Turns drawing off (benchmarks of the update alone, runs that never look at pixels, hosts
+    // that ask for a frame when they want one).
     void setDrawingEnabled(bool on) { m_drawing = on; }
+    // Where every composed frame goes, with the rows that changed since the one before (not
+    // owned; null: nowhere). It gets the next frame whole.
+    void setFrameSink(FrameSink* sink);
+    // Each draw is timed on the steady clock, its hand-over to the sinks included (frame
+    // statistics); lastDrawSeconds() is the last one's time, 0 when not timed.
+    void setDrawTimed(bool on) { m_timeDraws = on; }
+    [[nodiscard]] double lastDrawSeconds() const { return m_lastDraw; }
 
     // Render targets ask for their file write at the end of the frame.
     void queueSave(std::function<void()> write) { m_saves.push_back(std::move(write)); }
@@ -174,7 +185,7 @@ private:
     Stage();
     void switchScene();
     void deliverInput();
-    void draw();
+    void draw(FrameSink* once = nullptr);
 
     struct QueuedInput {
         bool isKey = false;
@@ -193,6 +204,8 @@ private:
     bool m_purgeAfterFrame = false;  // a finished fade releases the left scene's images
     bool m_ended = false;
     bool m_drawing = true;
+    bool m_timeDraws = false;
+    double m_lastDraw = 0.0;
     double m_frameInterval = 1.0 / 60.0;
     double m_time = 0.0;
     std::uint64_t m_frames = 0;
@@ -213,7 +226,8 @@ private:
     std::vector<QueuedInput> m_input;
     std::function<void()> m_frameStart;
     std::function<void()> m_beforeQueue;
-    std::function<void(const Image&)> m_present;
+    FrameSink* m_sink = nullptr;
+    bool m_sinkHasFrame = false;  // the sink was handed a frame since it was set
     std::vector<std::function<void()>> m_saves;
 
     Services m_services;

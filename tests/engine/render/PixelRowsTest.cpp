@@ -1,6 +1,7 @@
-// Rows between PNG's straight bytes and premultiplied words: every vector form against the
-// portable one and the per-pixel formulas, over every channel value under every alpha, with
-// opaque runs broken at every position (the opaque shortcut) and row lengths that leave tails.
+// Rows between PNG's straight bytes and premultiplied words, and words to a host's R G B A
+// bytes: every vector form against the portable one and the per-pixel formulas, over every
+// channel value under every alpha, with opaque runs broken at every position (the opaque
+// shortcut) and row lengths that leave tails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace rows = eng::rows;
 
 using Premultiply = void (*)(const std::uint8_t*, std::uint32_t*, std::size_t);
 using Unpremultiply = void (*)(const std::uint32_t*, std::uint8_t*, std::size_t);
+using Swap = void (*)(const std::uint32_t*, std::uint8_t*, std::size_t);
 
 // Every (value, alpha) pair in each colour channel, as straight R G B A.
 std::vector<std::uint8_t> everyPair() {
@@ -82,8 +84,30 @@ void expectUnpremultiplyAsPortable(Unpremultiply unpremultiply) {
     }
 }
 
+// Each word as the bytes R G B A, alpha premultiplied as it was, over lengths that leave tails.
+void expectSwapAsBytes(Swap swap) {
+    const std::vector<std::uint32_t> words = premultipliedWithOpaqueRuns();
+    for (const std::size_t length : {words.size(), words.size() - 1, std::size_t{19}}) {
+        SCOPED_TRACE(length);
+        // One byte in, as a host's buffer may start.
+        std::vector<std::uint8_t> out(4 * length + 5, 0x5a);
+        swap(words.data(), out.data() + 1, length);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::uint32_t p = words[i];
+            const std::uint8_t* d = out.data() + 1 + 4 * i;
+            ASSERT_EQ(d[0], px::red(p)) << "word 0x" << std::hex << p;
+            ASSERT_EQ(d[1], px::green(p)) << "word 0x" << std::hex << p;
+            ASSERT_EQ(d[2], px::blue(p)) << "word 0x" << std::hex << p;
+            ASSERT_EQ(d[3], px::alpha(p)) << "word 0x" << std::hex << p;
+        }
+        EXPECT_EQ(out[0], 0x5a) << "written before the row";
+        EXPECT_EQ(out[4 * length + 1], 0x5a) << "written past the row";
+    }
+}
+
 TEST(PixelRows, PortableRowsFollowThePixelFormulas) {
     expectPremultiplyAsFormula(rows::portable::premultiply);
+    expectSwapAsBytes(rows::portable::swapRedBlue);
     // Back from premultiplied: opaque words as they are, others through the rounded division.
     const std::vector<std::uint32_t> words = premultipliedWithOpaqueRuns();
     std::vector<std::uint8_t> rgba(4 * words.size());
@@ -102,6 +126,7 @@ TEST(PixelRows, PortableRowsFollowThePixelFormulas) {
 TEST(PixelRows, Sse2RowsMatchThePortableOnes) {
     expectPremultiplyAsFormula(rows::sse2::premultiply);
     expectUnpremultiplyAsPortable(rows::sse2::unpremultiply);
+    expectSwapAsBytes(rows::sse2::swapRedBlue);
 }
 #endif
 
@@ -109,6 +134,7 @@ TEST(PixelRows, Sse2RowsMatchThePortableOnes) {
 TEST(PixelRows, NeonRowsMatchThePortableOnes) {
     expectPremultiplyAsFormula(rows::neon::premultiply);
     expectUnpremultiplyAsPortable(rows::neon::unpremultiply);
+    expectSwapAsBytes(rows::neon::swapRedBlue);
 }
 #endif
 

@@ -1,7 +1,8 @@
 // The window runtime on SDL's dummy video driver (no display needed): the window scaled to fit
 // with its banner strip, mouse presses arriving as touches in game pixels, Escape as the back
-// key, minimising as a trip to the background, and a cover (the host's video) holding the game. And
-// the loading of SDL itself failing with a line that names what is missing.
+// key, minimising as a trip to the background, a cover (the host's video) holding the game, and
+// one draw of each frame. And the loading of SDL itself failing with a line that names what is
+// missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -162,6 +163,42 @@ TEST_F(WindowRuntimeTest, ClosingTheWindowEndsTheLoop) {
     push(e);
     EXPECT_FALSE(m_window->runFrame());
     EXPECT_FALSE(m_window->isOpen());
+}
+
+// A node that counts the times it is drawn: the frames composed.
+class Counted : public eng::Node {
+public:
+    void draw(eng::RenderQueue& queue, const eng::Affine& world, std::uint8_t opacity) override {
+        ++draws;
+        Node::draw(queue, world, opacity);
+    }
+    int draws = 0;
+};
+
+// The stage draws each frame the window runs once, whether the window shows it at the game's
+// size (copied into its texture) or smaller (shrunk), and whether it changed or not.
+TEST(WindowFrames, EachFrameIsDrawnOnce) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (const eng::Size size : {eng::Size{200, 150}, eng::Size{768, 1024}}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        eng::WindowConfig config;
+        config.visibleSize = size;
+        const std::unique_ptr<eng::WindowRuntime> window = eng::WindowRuntime::open(config);
+        if (!window) GTEST_SKIP() << "SDL's dummy video driver is not available";
+        EXPECT_EQ(window->scale() < 1.f, size.width > 200) << "shown shrunk";
+        eng::Scene* scene = eng::Scene::create();
+        eng::ColorLayer* square = eng::ColorLayer::create({250, 240, 20, 255});
+        square->setContentSize({20, 20});
+        scene->addChild(square);
+        auto* counted = eng::createAutoreleased<Counted>();
+        scene->addChild(counted);
+        eng::Stage::instance().runWithScene(scene);
+        for (int frame = 1; frame <= 6; ++frame) {
+            if (frame % 2 == 0) square->setPosition(static_cast<float>(frame * 10), 40);
+            ASSERT_TRUE(window->runFrame());
+            EXPECT_EQ(counted->draws, frame);
+        }
+    }
 }
 
 // A library that is not there, and one that is but is not SDL: no table, and one line naming the

@@ -5,24 +5,18 @@
 # Exit 77 (skipped) where xvfb-run or xdotool is missing.
 #   after-video-test.sh MAKEOVER SCRIPT WORKDIR
 set -u
+source "$(dirname "$0")/lib.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    exe=$1 script=$2 work=$3
-    for tool in xvfb-run xdotool; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "$tool is missing: window test skipped"
-            exit 77
-        fi
-    done
+    work=$3
     rm -rf "$work"
     mkdir -p "$work/data" "$work/shots"
     # Tall enough for the game and its strip at scale 1: the window's pixels are the game's.
-    exec xvfb-run -a -s "-screen 0 1024x1280x24" bash "$0" --inside "$exe" "$script" "$work"
+    under_xvfb 1024x1280 xdotool "$@"
 fi
 
 exe=$2 script=$3 work=$4
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+window_test_env
 fail() {
     echo "after-video test: $*"
     echo "--- stderr of makeover:"
@@ -33,14 +27,7 @@ fail() {
 "$exe" --window --script "$script" --exit-when-done --seed 1 --data "$work/data" \
     --shots "$work/shots" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
-wid=""
-for _ in $(seq 200); do
-    wid=$(xdotool search --name '^Makeover$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "makeover ended before its window opened"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
+find_window "$pid"
 
 # Grabs of the window's game area until the game's grab is there. The one before the
 # last is kept: the game's grab draws its frame anew, which the last one may already show.

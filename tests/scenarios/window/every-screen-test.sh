@@ -8,25 +8,19 @@
 # Exit 77 (skipped) where xvfb-run or xdotool is missing.
 #   every-screen-test.sh MAKEOVER WORKDIR
 set -u
+source "$(dirname "$0")/lib.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    exe=$1 work=$2
-    for tool in xvfb-run xdotool python3; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "$tool is missing: every-screen record test skipped"
-            exit 77
-        fi
-    done
+    work=$2
     rm -rf "$work"
     mkdir -p "$work"
     # Tall enough for the game and its banner strip at scale 1: window and design pixels agree
     # (window x = design x, window y = 1024 - design y).
-    exec xvfb-run -a -s "-screen 0 1024x1280x24" bash "$0" --inside "$exe" "$work"
+    under_xvfb 1024x1280 "xdotool python3" "$@"
 fi
 
 exe=$2 work=$3
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+window_test_env
 # Saving and sharing stay inside the work folder.
 export XDG_PICTURES_DIR="$work/pictures" HOME="$work/home"
 mkdir -p "$XDG_PICTURES_DIR" "$HOME"
@@ -44,14 +38,7 @@ mkdir -p "$work/data"
 "$exe" --window --record "$work/session.play" --offline --data "$work/data" \
     --dump "$work/window.json" >"$work/session.out" 2>"$work/session.err" &
 pid=$!
-wid=""
-for _ in $(seq 200); do
-    wid=$(xdotool search --name '^Makeover$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "makeover ended before its window opened"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
+find_window "$pid"
 at() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { at "$1" "$2" && xdotool click 1; }
 key() { xdotool key --window "$wid" "$1"; }

@@ -7,24 +7,18 @@
 # replays. Exit 77 (skipped) where xvfb-run or xdotool is missing.
 #   record-test.sh MAKEOVER WORKDIR
 set -u
+source "$(dirname "$0")/lib.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    exe=$1 work=$2
-    for tool in xvfb-run xdotool python3; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "$tool is missing: record test skipped"
-            exit 77
-        fi
-    done
+    work=$2
     rm -rf "$work"
     mkdir -p "$work"
     # Tall enough for the game and its banner strip at scale 1: window and design pixels agree.
-    exec xvfb-run -a -s "-screen 0 1024x1280x24" bash "$0" --inside "$exe" "$work"
+    under_xvfb 1024x1280 "xdotool python3" "$@"
 fi
 
 exe=$2 work=$3
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+window_test_env
 # Wall seconds scale for slow machines (the game steps 1/60 s a frame while recording).
 slow=${MAKEOVER_RECORD_TEST_SLOW:-1.5}
 pause() { sleep "$(python3 -c "print($1 * $slow)")"; }
@@ -42,14 +36,7 @@ record() {
     "$exe" --window --record "$work/$name.play" --offline --data "$work/$name-data" \
         --dump "$work/$name-window.json" >"$work/$name.out" 2>"$work/$name.err" &
     pid=$!
-    wid=""
-    for _ in $(seq 200); do
-        wid=$(xdotool search --name '^Makeover$' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "makeover ended before its window opened"
-        sleep 0.1
-    done
-    [ -n "$wid" ] || fail "no window"
+    find_window "$pid"
 }
 at() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { at "$1" "$2" && xdotool click 1; }

@@ -4,23 +4,17 @@
 # it, and the program exit 0. Exit 77 (skipped) where xvfb-run or python3 is missing.
 #   stalled-feed-test.sh MAKEOVER SCRIPT WORKDIR
 set -u
+source "$(dirname "$0")/lib.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    exe=$1 script=$2 work=$3
-    for tool in xvfb-run python3; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "$tool is missing: window test skipped"
-            exit 77
-        fi
-    done
+    work=$3
     rm -rf "$work"
     mkdir -p "$work/data" "$work/shots"
-    exec xvfb-run -a -s "-screen 0 768x1024x24" bash "$0" --inside "$exe" "$script" "$work"
+    under_xvfb 768x1024 python3 "$@"
 fi
 
 exe=$2 script=$3 work=$4
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+window_test_env
 
 # The server: takes every connection and holds it open, silent, until it is killed.
 python3 - "$work/port" <<'PY' &

@@ -6,23 +6,17 @@
 # a scenario replayed live in the window. Exit 77 (skipped) where xvfb-run is missing.
 #   window-test.sh MAKEOVER SCRIPT WORKDIR
 set -u
+source "$(dirname "$0")/lib.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    exe=$1 script=$2 work=$3
-    if ! command -v xvfb-run >/dev/null 2>&1; then
-        echo "xvfb-run is missing: window test skipped"
-        exit 77
-    fi
+    work=$3
     rm -rf "$work"
     mkdir -p "$work/data" "$work/shots"
-    exec xvfb-run -a -s "-screen 0 768x1024x24" bash "$0" --inside "$exe" "$script" "$work"
+    under_xvfb 768x1024 "" "$@"
 fi
 
 exe=$2 script=$3 work=$4
-export SDL_AUDIODRIVER=dummy
-# Under the sanitizers, X11, Mesa and D-Bus keep allocations until the process exits; the
-# window runtime's own code is leak-checked by its tests on SDL's dummy video driver.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+window_test_env
 "$exe" --window --script "$script" --exit-when-done --offline --seed 1 ${MAKEOVER_WINDOW_TEST_ARGS:-} \
     --data "$work/data" --shots "$work/shots" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
