@@ -24,8 +24,9 @@ struct PaddedView {
 // One bilinear sample at the 16.16 point (fx, fy), taken as pixman's affine bilinear fetcher
 // takes it: the four texels around (fx − ½, fy − ½), weights its fraction's top seven bits.
 lane::Px sampleAt(const PaddedView& v, pixman_fixed_t fx, pixman_fixed_t fy) {
-    const pixman_fixed_t x1 = fx - pixman_fixed_1 / 2;
-    const pixman_fixed_t y1 = fy - pixman_fixed_1 / 2;
+    const auto half = static_cast<std::uint32_t>(pixman_fixed_1 / 2);
+    const auto x1 = static_cast<pixman_fixed_t>(static_cast<std::uint32_t>(fx) - half);
+    const auto y1 = static_cast<pixman_fixed_t>(static_cast<std::uint32_t>(fy) - half);
     const int wx = (x1 >> 9) & 0x7f;
     const int wy = (y1 >> 9) & 0x7f;
     const int xa = x1 >> 16, ya = y1 >> 16;
@@ -58,7 +59,10 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
     std::uint8_t* cover = m_coverage.data();
     const geom::Outline outline(p, r.x0, r.y0);
     const double scale = opacity;
-    const pixman_fixed_t ux = toSource.matrix[0][0], uy = toSource.matrix[1][0];
+    // Points step on modulo 2^32 as pixman's do (one far outside reads only a padded edge),
+    // without a signed overflow.
+    const auto ux = static_cast<std::uint32_t>(toSource.matrix[0][0]);
+    const auto uy = static_cast<std::uint32_t>(toSource.matrix[1][0]);
     geom::Outline::Row span;
     for (int y = r.y0; y < r.y1; ++y) {
         if (!outline.row(y - r.y0, width, span)) continue;
@@ -79,13 +83,15 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
         pixman_vector_t at{{pixman_int_to_fixed(r.x0 + lo) + pixman_fixed_1 / 2,
                             pixman_int_to_fixed(y) + pixman_fixed_1 / 2, pixman_fixed_1}};
         if (!pixman_transform_point_3d(&toSource, &at)) continue;
-        pixman_fixed_t fx = at.vector[0], fy = at.vector[1];
+        auto fx = static_cast<std::uint32_t>(at.vector[0]);
+        auto fy = static_cast<std::uint32_t>(at.vector[1]);
         std::uint32_t* dst =
             target.pixels() + static_cast<std::ptrdiff_t>(y) * target.width() + r.x0;
         for (int i = lo; i < hi; ++i, fx += ux, fy += uy) {
             const std::uint32_t m = cover[i];
             if (m == 0) continue;
-            lane::Px s = sampleAt(source, fx, fy);
+            lane::Px s =
+                sampleAt(source, static_cast<pixman_fixed_t>(fx), static_cast<pixman_fixed_t>(fy));
             if (m != 255) s = lane::mul(s, lane::splat(m));
             const std::uint32_t word = lane::pack(s);
             if (word == 0) continue;
