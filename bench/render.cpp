@@ -1,9 +1,11 @@
-// Drawing benchmarks on a 768 × 1024 frame:
+// Drawing benchmarks, on a 768 × 1024 frame unless said:
 // - a scene of 60 sprites (a full-screen background, rotated and scaled sprites, two
 //   half-transparent full-screen layers) composed through the scene graph and the renderer,
 //   on one thread and in parallel bands, against the same sprite list composed by a bare pixman
 //   loop with no scene graph; the one-thread ratio is the scene graph's and the renderer's
 //   overhead (antialiased rotated edges included, which the bare loop does not draw);
+// - the photo screen's spin-in at 1536 × 2048 (a snapshot minified and frame art magnified,
+//   both turned further every frame), plain and optimised;
 // - one reveal-brush stamp into a 768 × 1024 canvas (alpha-only mask, immediate flush);
 // - encoding and saving that canvas as JPEG and as PNG (the save includes the temporary file,
 //   fsync and rename);
@@ -20,9 +22,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Pixel.hpp"
+#include "engine/render/RenderContext.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/runtime/HeadlessRuntime.hpp"
@@ -123,6 +127,45 @@ void BM_ComposeSceneGraph(benchmark::State& state) {
     state.SetLabel(parallel ? "4 bands in parallel" : "one thread, like the bare loop");
 }
 BENCHMARK(BM_ComposeSceneGraph)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The photo screen's spin-in at a tablet's 1536 × 2048: a full-size snapshot minified and the
+// frame art magnified, both turned a little further every frame (so never drawn from a copy
+// kept resampled), composed plain (pixman's general path) and optimised, on one thread.
+void BM_TurnedQuads(benchmark::State& state) {
+    constexpr int w = 1536, h = 2048;
+    eng::RefPtr<eng::Texture> snapshot(eng::Texture::create(picture(w, h, 6, false)));
+    eng::RefPtr<eng::Texture> art(eng::Texture::create(picture(w / 2, h / 2, 7, true)));
+    eng::RenderContext context;
+    const bool optimised = state.range(0) == 1;
+    context.setOptimised(optimised);
+    eng::Renderer renderer(context);
+    renderer.setThreads(1);
+    eng::Image frame(w, h);
+    eng::RenderQueue queue;
+    float degrees = 0.f;
+    for (auto _ : state) {
+        degrees += 7.f;
+        frame.fill(0xff000000u);
+        queue.clear();
+        for (const auto& [texture, scale] : {std::pair{snapshot.get(), 0.75f}, {art.get(), 1.6f}}) {
+            eng::QuadCommand quad;
+            quad.texture = texture;
+            const eng::Size size{static_cast<float>(texture->image().width()),
+                                 static_cast<float>(texture->image().height())};
+            quad.source = {0, 0, size.width, size.height};
+            quad.size = size;
+            quad.transform = eng::Affine::translation(w / 2.f, h / 2.f) *
+                             eng::Affine::rotation(degrees) * eng::Affine::scaling(scale, scale) *
+                             eng::Affine::translation(-size.width / 2, -size.height / 2);
+            quad.blend = eng::kBlendPremultiplied;
+            queue.push(0, quad);
+        }
+        renderer.execute(queue, frame);
+        benchmark::DoNotOptimize(frame.pixels());
+    }
+    state.SetLabel(optimised ? "optimised, one thread" : "plain, one thread");
+}
+BENCHMARK(BM_TurnedQuads)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same sprites with nothing but pixman: per sprite one transformed, filtered OVER through
 // an opacity mask, clipped to the sprite's box.

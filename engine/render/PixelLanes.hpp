@@ -118,6 +118,24 @@ inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_
     return out;
 }
 
+// pixman's bilinear filter of four texels (top left, top right, bottom left, bottom right),
+// weights in 1/128 (wx towards the right, wy towards the bottom, 0–127): per channel the
+// weighted sum of the four, truncated, in the first pixel's lanes. Unlike `bilinear` nothing
+// is rounded on the way, so the turned quads drawn on it match pixman's own to the bit.
+inline Px bilinearTruncated(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
+                            int wx, int wy) {
+    Px out = splat(0);
+    for (int i = 0; i < 4; ++i) {
+        const auto at = [i](std::uint32_t w) {
+            return static_cast<std::int32_t>((w >> (8 * i)) & 0xffu);
+        };
+        const std::int32_t left = at(tl) * (128 - wy) + at(bl) * wy;
+        const std::int32_t right = at(tr) * (128 - wy) + at(br) * wy;
+        out.c[i] = (left * (128 - wx) + right * wx) >> 14;
+    }
+    return out;
+}
+
 }  // namespace portable
 
 #if defined(__SSE2__)
@@ -191,6 +209,28 @@ inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_
                                               _mm_set1_epi16(static_cast<short>(wxB)));
     return {
         lerp(_mm_unpacklo_epi64(columnA, columnB), _mm_unpackhi_epi64(columnA, columnB), across)};
+}
+
+inline Px bilinearTruncated(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
+                            int wx, int wy) {
+    // Each channel's top and bottom texel side by side, so that one multiply-add per column
+    // mixes them down (at most 255·128, inside signed 16 bits), then left and right side by
+    // side for the mix across (at most 32640·128 in 32 bits).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_cvtsi64_si128(static_cast<long long>(
+        static_cast<std::uint64_t>(tl) | (static_cast<std::uint64_t>(tr) << 32)));
+    const __m128i bottom = _mm_cvtsi64_si128(static_cast<long long>(
+        static_cast<std::uint64_t>(bl) | (static_cast<std::uint64_t>(br) << 32)));
+    const __m128i pairs = _mm_unpacklo_epi8(top, bottom);
+    const __m128i down = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(128 - wy) |
+                                                         (static_cast<std::uint32_t>(wy) << 16)));
+    const __m128i left = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), down);
+    const __m128i right = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), down);
+    const __m128i across = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(128 - wx) |
+                                                           (static_cast<std::uint32_t>(wx) << 16)));
+    const __m128i sums = _mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), across);
+    const __m128i channels = _mm_srli_epi32(sums, 14);
+    return {_mm_packs_epi32(channels, channels)};
 }
 
 }  // namespace sse2

@@ -73,6 +73,23 @@ inline Px bilinear2(const std::uint32_t* a, int wxA, int wyA, const std::uint32_
                  vcombine_s16(vget_high_s16(columnA), vget_high_s16(columnB)), across)};
 }
 
+inline Px bilinearTruncated(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
+                            int wx, int wy) {
+    // Down each column in 16 bits (at most 255·128), then across in 32 (at most 32640·128).
+    const uint8x8_t top =
+        vcreate_u8(static_cast<std::uint64_t>(tl) | (static_cast<std::uint64_t>(tr) << 32));
+    const uint8x8_t bottom =
+        vcreate_u8(static_cast<std::uint64_t>(bl) | (static_cast<std::uint64_t>(br) << 32));
+    const uint16x8_t column =
+        vmlal_u8(vmull_u8(top, vdup_n_u8(static_cast<std::uint8_t>(128 - wy))), bottom,
+                 vdup_n_u8(static_cast<std::uint8_t>(wy)));
+    const uint32x4_t sums =
+        vmlal_u16(vmull_u16(vget_low_u16(column), vdup_n_u16(static_cast<std::uint16_t>(128 - wx))),
+                  vget_high_u16(column), vdup_n_u16(static_cast<std::uint16_t>(wx)));
+    const uint16x4_t channels = vshrn_n_u32(sums, 14);
+    return {vreinterpretq_s16_u16(vcombine_u16(channels, channels))};
+}
+
 }  // namespace eng::lanes::neon
 
 #endif

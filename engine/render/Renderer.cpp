@@ -22,6 +22,9 @@
 // set-up than in pixels, so BatchRaster draws them in a span loop of its own, with the same
 // placement, coverage and blend rules.
 //
+// Turned quads composed OVER the target skip pixman too (TurnedQuad.hpp): the same pixels
+// from a span loop over the columns their outline reaches.
+//
 // Drawing less: before composing, every command is placed once. A quad or solid that a later
 // opaque one covers whole is left out, and so is the clear under a frame its own drawing
 // covers; a single-coloured image is drawn as a fill of its colour; a texture drawn at the
@@ -66,6 +69,7 @@
 #include "engine/render/RenderPlan.hpp"
 #include "engine/render/ResampleCache.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/render/TurnedQuad.hpp"
 
 namespace eng {
 namespace {
@@ -86,6 +90,7 @@ struct Buffers {
     std::vector<std::uint32_t> scratch;   // the tinted source of one quad
     std::vector<std::uint32_t> coverage;  // a8 coverage rows, in words for alignment
     AlphaEraser eraser;                   // reveal stamps
+    TurnedQuad turned;                    // turned quads composed OVER the target
     std::vector<std::uint32_t> doubled;   // a slice of a texture sampled at twice its size
     std::vector<std::uint64_t> doublingSums;
     BatchScratch batch;
@@ -215,6 +220,17 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
     const bool untinted = color.r == 255 && color.g == 255 && color.b == 255;
     const bool opaque = color.a == 255;
     const bool direct = plan && fullMask(ctx.draw.mask) && untinted && !plan->colourTimesAlpha;
+    // A turned quad OVER the target: the span loop of TurnedQuad gives pixman's pixels over
+    // the columns its outline reaches, without the general path's scalar samples over the
+    // whole bounding box.
+    if (direct && ctx.optimised && !placed.axisAligned && !placed.nearest && !ctx.draw.resampled &&
+        plan->op == PIXMAN_OP_OVER && !texture.isSingleColour()) {
+        pixman_transform_t t;
+        const pixman_f_transform_t ft = placed.toSource.pixman();
+        if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
+        ctx.work.turned.drawOver(ctx.target, texels, quad.view, placed, t, r, color.a);
+        return;
+    }
     Coverage coverage;
     // Straight from the texture the mask carries opacity too; from scratch the source has it.
     if (!placed.axisAligned) buildCoverage(ctx, placed, r, direct ? color.a : 255, coverage);

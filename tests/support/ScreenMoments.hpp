@@ -40,6 +40,11 @@ inline const std::vector<ScreenMoment>& screenMoments() {
         {"spa", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons1", 4.0}}},
         {"makeup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons2", 4.5}}},
         {"dressup", {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}}},
+        // The framed snapshot spinning in, turned and scaled a little further every frame.
+        {"photo-spin-in",
+         {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 0.6}}},
+        {"photo-spin-in-late",
+         {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 0.8}}},
         {"photo",
          {{nullptr, 8.0}, {"playButton", 2.0}, {"activityButtons3", 4.5}, {"cameraButton", 1.3}}},
     };

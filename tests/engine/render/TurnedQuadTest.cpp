@@ -1,0 +1,164 @@
+// Turned quads composed OVER the target by the compositor's span loop give the pixels of
+// pixman's general path (the plain path) exactly: magnified and minified, over a sub-rect of
+// a texture, translucent, clipped to the target's edges and composed in bands. The bilinear
+// filter the loop samples with is held to pixman's on every lane implementation.
+#include <gtest/gtest.h>
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/Ref.hpp"
+#include "engine/render/Image.hpp"
+#include "engine/render/Pixel.hpp"
+#include "engine/render/PixelLanes.hpp"
+#include "engine/render/RenderContext.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Texture.hpp"
+
+namespace {
+
+std::uint32_t nextRandom(std::uint32_t& seed) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xffffffu;
+}
+
+// Premultiplied noise with transparent, translucent and opaque texels all common.
+eng::Image noise(int w, int h, std::uint32_t seed) {
+    eng::Image image(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t r = nextRandom(seed) ^ (nextRandom(seed) << 8);
+            const std::uint32_t kind = r % 4;
+            const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : (r >> 8) & 0xff;
+            image.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                           static_cast<std::size_t>(x)] =
+                eng::px::premultiply((r >> 4) & 0xff, (r >> 12) & 0xff, (r >> 18) & 0xff, a);
+        }
+    }
+    return image;
+}
+
+TEST(TurnedQuad, GivesThePixelsOfThePlainPath) {
+    struct Case {
+        const char* name;
+        int texW, texH;
+        eng::Rect source;
+        float x, y, scale, degrees;
+        std::uint8_t opacity;
+        int threads;
+    };
+    const Case cases[] = {
+        {"magnified, a small turn", 40, 30, {0, 0, 40, 30}, 150, 120, 3.7f, 12.f, 255, 1},
+        {"minified, steep", 300, 260, {0, 0, 300, 260}, 160, 130, 0.61f, 77.f, 255, 1},
+        {"about its size, upside down", 90, 70, {0, 0, 90, 70}, 140, 110, 1.f, 181.5f, 255, 1},
+        {"a sub-rect of its texture", 64, 64, {9, 5, 33, 40}, 150, 120, 2.3f, -33.f, 255, 1},
+        {"translucent", 50, 40, {0, 0, 50, 40}, 150, 120, 2.9f, 48.f, 140, 1},
+        {"past every edge of the target", 80, 80, {0, 0, 80, 80}, 150, 120, 4.4f, 23.f, 255, 1},
+        {"in bands", 70, 90, {0, 0, 70, 90}, 150, 120, 2.6f, 141.f, 210, 4},
+        {"a sliver", 2, 60, {0, 0, 2, 60}, 150, 120, 3.f, 30.f, 255, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Texture* texture = eng::Texture::create(noise(c.texW, c.texH, 7u + c.texW));
+        texture->retain();
+        eng::QuadCommand quad;
+        quad.texture = texture;
+        quad.source = c.source;
+        quad.size = {c.source.size.width, c.source.size.height};
+        quad.transform = eng::Affine::translation(c.x, c.y) * eng::Affine::rotation(c.degrees) *
+                         eng::Affine::scaling(c.scale, c.scale) *
+                         eng::Affine::translation(-quad.size.width / 2, -quad.size.height / 2);
+        quad.color = {255, 255, 255, c.opacity};
+        quad.blend = eng::kBlendPremultiplied;
+        eng::RenderQueue queue;
+        queue.push(0, quad);
+        const eng::Image backdrop = noise(300, 240, 99u);
+        std::vector<eng::Image> drawn;
+        for (const bool optimised : {false, true}) {
+            eng::RenderContext context;
+            context.setOptimised(optimised);
+            eng::Renderer renderer(context);
+            renderer.setThreads(c.threads);
+            eng::Image target = backdrop;
+            renderer.execute(queue, target);
+            drawn.push_back(std::move(target));
+        }
+        ASSERT_EQ(drawn[0].width(), drawn[1].width());
+        int differing = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(300 * 240); ++i) {
+            if (drawn[0].pixels()[i] != drawn[1].pixels()[i]) ++differing;
+        }
+        EXPECT_EQ(differing, 0);
+        // The quad changed something: the comparison was not of two untouched backdrops.
+        int changed = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(300 * 240); ++i) {
+            if (drawn[1].pixels()[i] != backdrop.pixels()[i]) ++changed;
+        }
+        EXPECT_GT(changed, 0);
+        texture->release();
+    }
+}
+
+// pixman's bilinear filter of one sample, as its affine fetcher computes it (8-bit weights
+// from the top seven bits of the fraction, the four products summed and truncated).
+std::uint32_t pixmanBilinear(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br,
+                             int wx, int wy) {
+    const std::uint64_t dx = static_cast<std::uint64_t>(wx) << 1;
+    const std::uint64_t dy = static_cast<std::uint64_t>(wy) << 1;
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        const auto at = [c](std::uint32_t w) {
+            return static_cast<std::uint64_t>((w >> (8 * c)) & 0xffu);
+        };
+        const std::uint64_t sum = at(tl) * (256 - dx) * (256 - dy) + at(tr) * dx * (256 - dy) +
+                                  at(bl) * (256 - dx) * dy + at(br) * dx * dy;
+        out |= static_cast<std::uint32_t>(sum >> 16) << (8 * c);
+    }
+    return out;
+}
+
+template <class Sample>
+void expectPixmanBilinear(Sample sample) {
+    std::uint32_t seed = 4242;
+    const auto word = [&seed] {
+        return eng::px::premultiplyWord(nextRandom(seed) ^ (nextRandom(seed) << 8));
+    };
+    for (int i = 0; i < 50000; ++i) {
+        const std::uint32_t tl = word(), tr = word(), bl = word(), br = word();
+        const int wx = static_cast<int>(nextRandom(seed) % 128);
+        const int wy = static_cast<int>(nextRandom(seed) % 128);
+        ASSERT_EQ(sample(tl, tr, bl, br, wx, wy), pixmanBilinear(tl, tr, bl, br, wx, wy))
+            << std::hex << tl << " " << tr << " " << bl << " " << br << std::dec << " " << wx << " "
+            << wy;
+    }
+    // The extremes: every channel 255 at both ends of the weights.
+    EXPECT_EQ(sample(0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu, 127, 127), 0xffffffffu);
+    EXPECT_EQ(sample(0xffffffffu, 0, 0, 0, 0, 0), 0xffffffffu);
+}
+
+TEST(TurnedQuad, LanesFilterAsPixmanDoes) {
+    {
+        SCOPED_TRACE("portable");
+        namespace l = eng::lanes::portable;
+        expectPixmanBilinear([](auto... a) { return l::pack(l::bilinearTruncated(a...)); });
+    }
+#if defined(__SSE2__)
+    {
+        SCOPED_TRACE("sse2");
+        namespace l = eng::lanes::sse2;
+        expectPixmanBilinear([](auto... a) { return l::pack(l::bilinearTruncated(a...)); });
+    }
+#endif
+#if defined(__ARM_NEON)
+    {
+        SCOPED_TRACE("neon");
+        namespace l = eng::lanes::neon;
+        expectPixmanBilinear([](auto... a) { return l::pack(l::bilinearTruncated(a...)); });
+    }
+#endif
+}
+
+}  // namespace
