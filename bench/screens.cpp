@@ -37,6 +37,7 @@
 #include "engine/runtime/HeadlessRuntime.hpp"
 #include "engine/scene/NodeQuery.hpp"
 #include "engine/scene/Stage.hpp"
+#include "engine/services/SqliteStore.hpp"
 #include "game/app/GameStartup.hpp"
 #include "tests/support/ScreenMoments.hpp"
 
@@ -56,7 +57,9 @@ struct World {
     std::unique_ptr<eng::HeadlessRuntime> rt;
     std::unique_ptr<game::GameStartup> startup;
 
-    World(int width, int height, const ScreenMoment& moment) {
+    // `unlocked`: stored keys set true before the launch (a video-locked category).
+    World(int width, int height, const ScreenMoment& moment,
+          const std::vector<const char*>& unlocked = {}) {
         char pattern[] = "/tmp/makeover-bench-XXXXXX";
         dataDir = mkdtemp(pattern) ? pattern : "/tmp";
         rt = std::make_unique<eng::HeadlessRuntime>(
@@ -76,6 +79,7 @@ struct World {
             config.feedUrl = feed->feedUrl();
         }
         startup = std::make_unique<game::GameStartup>(config);
+        for (const char* key : unlocked) startup->services().store().setBool(key, true);
         if (!startup->launch()) {
             problem = "the game did not launch";
             return;
@@ -186,11 +190,16 @@ struct Rubbing {
     const char* moment;
     std::vector<const char*> taps;  // before the tool is picked up, each with half a second
     const char* tool;
+    std::vector<const char*> unlocked;  // stored keys the taps need set
 };
 
 const Rubbing kRubbings[] = {
-    {"soap", "spa", {}, "soapApplier"},
-    {"colour", "makeup", {"categoryButtons3", "blusherItems2"}, "blusherBrush"},
+    {"soap", "spa", {}, "soapApplier", {}},
+    {"colour",
+     "makeup",
+     {"categoryButtons3", "blusherItems2"},
+     "blusherBrush",
+     {"V4VC_PlayVideo1"}},
 };
 
 // Arguments: width, height, threads.
@@ -200,7 +209,7 @@ void screenRub(benchmark::State& state, const Rubbing& rubbing) {
     for (const ScreenMoment& m : test::screenMoments()) {
         if (std::string(m.name) == rubbing.moment) moment = &m;
     }
-    World world(width, height, *moment);
+    World world(width, height, *moment, rubbing.unlocked);
     if (!world.problem.empty()) {
         state.SkipWithError(world.problem.c_str());
         return;
@@ -223,21 +232,29 @@ void screenRub(benchmark::State& state, const Rubbing& rubbing) {
         rt.tap(rt.viewPoint(tool));
         rt.runSeconds(0.5);
     }
+    // A tool armed by a tap hops into place for half a second, touches locked meanwhile.
+    rt.runSeconds(0.5);
     if (!centreOf(rubbing.tool, tool) || !centreOf("model", face)) {
         state.SkipWithError("no tool or face");
         return;
     }
+    // Carried onto the face and held there (a drag would lift the finger and drop the tool).
     rt.touchDown(rt.viewPoint(tool));
     rt.runFrames(1);
-    rt.drag(rt.viewPoint(tool), rt.viewPoint(face), 10);
+    for (int step = 1; step <= 10; ++step) {
+        rt.touchMove(rt.viewPoint(tool + (face - tool) * (static_cast<float>(step) / 10.f)));
+        rt.runFrames(1);
+    }
     stage.renderer().setThreads(static_cast<int>(state.range(2)));
+    // Composed as the window composes: only what changed since the previous frame.
+    stage.renderer().setSkipUnchanged(true);
     stage.drawNow();
     stage.drawNow();
     eng::Image frame(width, height);
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, frame.pixels(), width * 4);
     std::vector<double> seconds, floor;
-    int i = 0;
+    int i = 0, changedFrames = 0;
     const float reach = static_cast<float>(width) / 8;
     for (auto _ : state) {
         // Around the face's middle, a small circle a second.
@@ -251,6 +268,7 @@ void screenRub(benchmark::State& state, const Rubbing& rubbing) {
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
+        if (!stage.renderer().lastFrameUnchanged()) ++changedFrames;
         const std::vector<Composite> list = floorComposites(width, height);
         start = std::chrono::steady_clock::now();
         std::fill(
@@ -270,6 +288,12 @@ void screenRub(benchmark::State& state, const Rubbing& rubbing) {
     pixman_image_unref(dst);
     rt.touchUp(rt.viewPoint(face));
     stage.renderer().setThreads(0);
+    stage.renderer().setSkipUnchanged(false);
+    // Frames that change nothing would time a still screen, not the rubbing.
+    if (changedFrames < i / 2) {
+        state.SkipWithError("the tool was not held: most frames changed nothing");
+        return;
+    }
     report(state, seconds);
     state.counters["floor_p50_ms"] = percentileOf(floor, 50) * 1e3;
     state.counters["of_floor"] = percentileOf(seconds, 50) / percentileOf(floor, 50);

@@ -1,6 +1,8 @@
 #include "engine/render/FrameDiff.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <variant>
 
 #include "engine/render/Texture.hpp"
@@ -61,6 +63,30 @@ void contentIds(const RenderQueue& queue, std::vector<std::uint64_t>& out) {
     }
 }
 
+// The target pixels a quad's changed `texels` may reach: the box mapped through its placement,
+// widened by the filter's reach of one texel before and one pixel after (rounding), within
+// the pixels the quad may change at all.
+PixelBox reachOf(const Draw& d, const PixelBox& texels, const geom::PixRect& bounds) {
+    if (texels.empty() || !d.quad) return {};
+    const geom::PixRect& view = d.quad->view;
+    const geom::Mat& m = d.quad->placed.toTarget;
+    const double x0 = texels.x0 - view.x0 - 1, y0 = texels.y0 - view.y0 - 1;
+    const double x1 = texels.x1 - view.x0 + 1, y1 = texels.y1 - view.y0 + 1;
+    double lx = geom::kFar, ly = geom::kFar, hx = -geom::kFar, hy = -geom::kFar;
+    for (const auto& [u, v] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+        lx = std::min(lx, m.x(u, v));
+        hx = std::max(hx, m.x(u, v));
+        ly = std::min(ly, m.y(u, v));
+        hy = std::max(hy, m.y(u, v));
+    }
+    const auto inward = [](double v) {
+        return static_cast<int>(std::clamp(v, -geom::kFar, geom::kFar));
+    };
+    const PixelBox reach{inward(std::floor(lx)) - 1, inward(std::floor(ly)) - 1,
+                         inward(std::ceil(hx)) + 1, inward(std::ceil(hy)) + 1};
+    return reach.intersect(PixelBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1});
+}
+
 }  // namespace
 
 FrameDiff::Verdict FrameDiff::compare(const RenderQueue& queue, const Image& target,
@@ -74,11 +100,17 @@ FrameDiff::Verdict FrameDiff::compare(const RenderQueue& queue, const Image& tar
                       m_previousWidth != target.width() || m_previousHeight != target.height() ||
                       m_previousClear != clear || before.size() != now.size();
     m_changed.clear();
+    m_changedTexels.clear();
     for (std::size_t i = 0; !everything && i < now.size(); ++i) {
-        if (before[i].globalZ == now[i].globalZ && sameCommand(before[i].command, now[i].command) &&
-            content[i] == m_previousContent[i]) {
-            continue;
+        const bool same =
+            before[i].globalZ == now[i].globalZ && sameCommand(before[i].command, now[i].command);
+        if (same && content[i] == m_previousContent[i]) continue;
+        // Only the texture's content changed: its texture may know which texels did.
+        std::optional<PixelBox> texels;
+        if (const auto* q = std::get_if<QuadCommand>(&now[i].command); same && q) {
+            texels = q->texture->changedSince(m_previousContent[i]);
         }
+        m_changedTexels.push_back(texels);
         // A clip or colour mask reaches every draw after it.
         const RenderCommand& c = now[i].command;
         everything = std::holds_alternative<PushClipCommand>(c) ||
@@ -86,7 +118,10 @@ FrameDiff::Verdict FrameDiff::compare(const RenderQueue& queue, const Image& tar
                      std::holds_alternative<ColorMaskCommand>(c);
         m_changed.push_back(i);
     }
-    if (everything) m_changed.clear();
+    if (everything) {
+        m_changed.clear();
+        m_changedTexels.clear();
+    }
     if (!everything && m_changed.empty()) return Verdict::Unchanged;
     m_whole = everything;
     m_previous = queue;
@@ -105,12 +140,23 @@ FrameRegion FrameDiff::changedRegion(const std::vector<Draw>& draws, int width, 
     // the previous frame: the same values.
     const geom::PixRect whole{0, 0, width, height};
     m_bounds.assign(entries, geom::PixRect{});
-    for (const Draw& d : draws) m_bounds[d.entry] = d.bounds.intersect(whole);
+    m_drawOf.assign(entries, nullptr);
+    for (const Draw& d : draws) {
+        m_bounds[d.entry] = d.bounds.intersect(whole);
+        m_drawOf[d.entry] = &d;
+    }
     FrameRegion region;
     if (m_whole) {
         region = FrameRegion::whole(width, height);
     } else {
-        for (std::size_t i : m_changed) {
+        for (std::size_t k = 0; k < m_changed.size(); ++k) {
+            const std::size_t i = m_changed[k];
+            // The same quad at the same place, before and after: only its changed texels'
+            // reach differs.
+            if (const std::optional<PixelBox>& texels = m_changedTexels[k]) {
+                if (m_drawOf[i]) region.add(reachOf(*m_drawOf[i], *texels, m_bounds[i]));
+                continue;
+            }
             for (const geom::PixRect& r : {m_bounds[i], m_previousBounds[i]}) {
                 region.add(PixelBox{r.x0, r.y0, r.x1, r.y1});
             }

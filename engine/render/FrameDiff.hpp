@@ -2,7 +2,8 @@
 // whose commands equal those of the previous one composed onto the same target (textures with
 // the same content, the same clear) is left as it is, and of one that differs only the boxes
 // its changed commands cover, where they were or where they are, are composed again (a few
-// rectangles, FrameRegion.hpp). A changed
+// rectangles, FrameRegion.hpp). A quad whose only change is its texture's content (a canvas
+// stamped since) covers only the changed texels' box, mapped onto the frame. A changed
 // clip or colour mask reaches every draw after it, and a changed number of commands moves
 // them all: those change the whole frame. Internal to engine/render (a pass of Renderer.cpp).
 // Depends on the render queue and the draw list.
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/render/DrawList.hpp"
@@ -41,6 +43,9 @@ private:
     std::vector<geom::PixRect> m_previousBounds;  // per entry of the previous frame
     std::vector<geom::PixRect> m_bounds;          // per entry of this frame
     std::vector<std::size_t> m_changed;           // entries that differ from the previous frame
+    // Per changed entry: the texels that changed when nothing but its texture's content did.
+    std::vector<std::optional<PixelBox>> m_changedTexels;
+    std::vector<const Draw*> m_drawOf;  // per entry of this frame; nullptr: not drawn
     bool m_whole = false;
     const std::uint32_t* m_previousTarget = nullptr;
     int m_previousWidth = 0, m_previousHeight = 0;

@@ -34,7 +34,7 @@ public:
     // What one more rectangle costs to compose or copy, in pixels of drawing: the walk over the
     // frame's draws and the set-up of each composite that reaches it. Two boxes are merged when
     // the box around them costs no more than both apart.
-    static constexpr std::int64_t kBoxCost = 16 * 1024;
+    static constexpr std::int64_t kBoxCost = std::int64_t{16} * 1024;
 
     // Nothing changed.
     FrameRegion() = default;

@@ -435,6 +435,7 @@ void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t cl
 }
 
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
+    m_drawn = PixelBox{};
     if (target.empty()) return;
     Work& work = *m_work;
     // The frame diff: a frame that changes nothing is left as it is.
@@ -469,6 +470,15 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
     const FrameRegion region =
         clear ? m_changed : FrameRegion::whole(target.width(), target.height());
     const PixelBox around = region.bounds();
+    if (clear) {
+        m_drawn = around;
+    } else {
+        // Without a clear only what the draws reach changes (a canvas stamped in a corner).
+        for (const Draw& d : draws) {
+            const PixRect b = d.bounds.intersect(whole);
+            m_drawn = m_drawn.unite(PixelBox{b.x0, b.y0, b.x1, b.y1});
+        }
+    }
     const bool asked = m_threads > 0;
     const int threads =
         std::min(asked ? m_threads : m_context->defaultThreads(), target.height() / 16);

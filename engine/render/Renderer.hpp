@@ -63,6 +63,9 @@ public:
     [[nodiscard]] const FrameRegion& lastFrameChanged() const { return m_changed; }
     // The rows [first, second) those span (row 0 on top).
     [[nodiscard]] std::pair<int, int> lastFrameChangedRows() const { return m_changed.rows(); }
+    // The box around the pixels the last execute, with a clear or without, may have changed
+    // (without one: what its draws reach); empty when it changed none.
+    [[nodiscard]] const PixelBox& lastDrawnBox() const { return m_drawn; }
 
     // Buffers reused from one execute to the next (defined in Renderer.cpp).
     struct Work;
@@ -77,6 +80,7 @@ private:
     bool m_skipUnchanged = false;
     bool m_unchanged = false;
     FrameRegion m_changed;
+    PixelBox m_drawn;
 };
 
 }  // namespace eng

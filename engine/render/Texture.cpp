@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/base/Assert.hpp"
 #include "engine/render/DecodeQueue.hpp"
 #include "engine/render/ResampleCache.hpp"
 
@@ -124,9 +125,34 @@ Image& Texture::mutableImage() {
     awaitPixels();
     m_changing = true;
     m_opaque = m_singleColour = false;
+    const std::uint64_t from = m_contentId;
     m_contentId = nextContentId();
+    if (m_changes.size() == kChangesKept) m_changes.erase(m_changes.begin());
+    m_changes.push_back({from, m_contentId, PixelBox{0, 0, m_image.width(), m_image.height()}});
     m_resamples.clear();
     return m_image;
+}
+
+void Texture::narrowLastChange(const PixelBox& texels) {
+    ENG_ASSERT(!m_changes.empty() && m_changes.back().to == m_contentId,
+               "narrowLastChange() follows a mutableImage() call");
+    Change& last = m_changes.back();
+    last.texels = last.texels.intersect(texels);
+    if (last.texels.empty()) last.texels = PixelBox{};
+}
+
+std::optional<PixelBox> Texture::changedSince(std::uint64_t since) const {
+    PixelBox box;
+    if (since == m_contentId) return box;
+    // Back from the present, through each change, to the one that started from `since`.
+    std::uint64_t reached = m_contentId;
+    for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it) {
+        if (it->to != reached) return std::nullopt;
+        box = box.unite(it->texels);
+        if (it->from == since) return box;
+        reached = it->from;
+    }
+    return std::nullopt;
 }
 
 std::size_t Texture::resampledBytes() const {

@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/base/Math.hpp"
 #include "engine/base/Ref.hpp"
+#include "engine/render/FrameRegion.hpp"
 #include "engine/render/Image.hpp"
 
 typedef union pixman_image pixman_image_t;  // NOLINT: pixman's own declaration
@@ -58,8 +60,15 @@ public:
     // For render targets that draw into their texture. The renderer reads the pixels afresh
     // at every draw; from the first call on the texture is taken as changing (neither opaque,
     // single-coloured nor kept resampled), and each call counts as a change of content. The
-    // image keeps its size.
+    // image keeps its size. The change is taken as covering every texel until narrowed.
     [[nodiscard]] Image& mutableImage();
+    // The change the last mutableImage() call began left the texels outside `texels` (row 0
+    // on top) as they were: a canvas stamped in a corner tells the frame diff so.
+    void narrowLastChange(const PixelBox& texels);
+    // The box of texels that may differ between content `since` and the present content:
+    // empty when it is the present one, nullopt when it is older than the changes kept (or
+    // was never this texture's), which means anything may differ.
+    [[nodiscard]] std::optional<PixelBox> changedSince(std::uint64_t since) const;
     // Bytes of the decoded pixels (width × height × 4 while decoding: no wait).
     [[nodiscard]] std::size_t byteSize() const {
         return m_decoding
@@ -131,6 +140,14 @@ private:
     std::string m_path;
     mutable pixman_image_t* m_pixman = nullptr;
     mutable std::vector<std::unique_ptr<TextureResamples>> m_resamples;  // one per cache
+    // The last changes through mutableImage(), oldest first: a canvas stamped several times a
+    // frame is still compared box by box with the frame before.
+    struct Change {
+        std::uint64_t from = 0, to = 0;
+        PixelBox texels;
+    };
+    static constexpr std::size_t kChangesKept = 16;
+    std::vector<Change> m_changes;
     std::uint64_t m_contentId = 0;
     int m_width = 0;  // while decoding
     int m_height = 0;

@@ -91,7 +91,7 @@ void RenderTarget::drawNode(Node* node) {
     }
     RenderQueue once;
     record(once, node);
-    m_renderer.execute(once, pixelsForDrawing());
+    compose(once);
 }
 
 void RenderTarget::setColorMask(bool r, bool g, bool b, bool a) {
@@ -99,8 +99,16 @@ void RenderTarget::setColorMask(bool r, bool g, bool b, bool a) {
     m_queue.push(0.f, m_mask);
 }
 
+void RenderTarget::compose(const RenderQueue& queue) {
+    if (queue.empty()) return;
+    m_renderer.execute(queue, pixelsForDrawing());
+    // Texels beyond what the draws reached are as they were: the frame diff recomposes the
+    // canvas' quad in that box alone.
+    m_texture->narrowLastChange(m_renderer.lastDrawnBox());
+}
+
 void RenderTarget::flush() {
-    m_renderer.execute(m_queue, pixelsForDrawing());
+    compose(m_queue);
     m_queue.clear();
     // Each execute starts with every channel enabled; what is recorded next keeps the mask.
     if (m_recording && !(m_mask.r && m_mask.g && m_mask.b && m_mask.a)) m_queue.push(0.f, m_mask);
@@ -108,7 +116,7 @@ void RenderTarget::flush() {
 
 void RenderTarget::end() {
     if (!m_recording) return;
-    m_renderer.execute(m_queue, pixelsForDrawing());
+    compose(m_queue);
     m_queue.clear();
     m_recording = false;
 }

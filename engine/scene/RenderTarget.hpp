@@ -103,6 +103,8 @@ private:
     };
 
     static void record(RenderQueue& queue, Node* node);
+    // Composes `queue` into the canvas, telling its texture which texels that changed.
+    void compose(const RenderQueue& queue);
     // The pixels to draw into, after handing the saves still queued their own copy.
     Image& pixelsForDrawing();
 

@@ -183,13 +183,16 @@ eng::Image gradient(int w, int h, bool opaque) {
 }
 
 // Frame after frame of sprites that move, turn, scale, fade, change places and come and go,
-// and a fade through black: composed only in the rows that changed, each frame has the
-// pixels of the same frame composed whole on a target of its own.
+// a fade through black, and a canvas drawn scaled that is stamped in a corner, in two places
+// or wiped whole: composed only in the rows that changed, each frame has the pixels of the
+// same frame composed whole on a target of its own, and a stamp recomposes only its reach.
 TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
     eng::Texture* soft = eng::Texture::create(gradient(40, 30, false));
     eng::Texture* solid = eng::Texture::create(gradient(120, 90, true));
+    eng::Texture* canvas = eng::Texture::create(gradient(40, 40, false));
     soft->retain();
     solid->retain();
+    canvas->retain();
     struct Sprite {
         eng::Texture* texture;
         float x, y, scale, degrees;
@@ -199,9 +202,14 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
     struct Frame {
         const char* name;
         std::vector<Sprite> sprites;
-        std::uint8_t fade = 0;  // a black rectangle over everything at this alpha
+        std::uint8_t fade = 0;                   // a black rectangle over everything at this alpha
+        std::vector<eng::PixelBox> stamps = {};  // canvas texels painted before the frame
+        bool wipe = false;                       // the whole canvas painted before the frame
+        eng::PixelBox within = {};               // what the frame may recompose, when set
     };
     const Sprite back{solid, 10, 20, 1.f, 0, 255, 0};
+    // 40 × 40 texels over target pixels [20, 80) × [30, 90), its top-left texel at (20, 30).
+    const Sprite drawn{canvas, 20, 110, 1.5f, 0, 255, 1.5f};
     const Sprite a{soft, 30, 40, 1.f, 0, 255, 1};
     const Sprite b{soft, 60, 100, 1.5f, 0, 200, 2};
     const auto with = [](Sprite s, float x, float y) {
@@ -228,6 +236,23 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
         {"one at the bottom and one at the top move at once",
          {back, with(a, 8, 6), with(b, 90, 150)}},
         {"and again, apart", {back, with(a, 12, 4), with(b, 84, 152)}},
+        {"a canvas comes", {back, a, drawn}},
+        // Texels [0, 4)² land on [20, 26)²; bilinear reach and rounding add a little.
+        {"the canvas stamped in a corner",
+         {back, a, drawn},
+         0,
+         {{0, 0, 4, 4}},
+         false,
+         {20, 30, 29, 39}},
+        {"stamped at its far edge",
+         {back, a, drawn},
+         0,
+         {{36, 30, 40, 40}},
+         false,
+         {71, 72, 80, 90}},
+        {"stamped twice apart", {back, a, drawn}, 0, {{2, 30, 5, 33}, {30, 3, 33, 6}}},
+        {"wiped whole", {back, a, drawn}, 0, {}, true},
+        {"stamped while it moves", {back, a, with(drawn, 24, 108)}, 0, {{10, 10, 12, 12}}},
     };
     const auto queueOf = [](const Frame& f) {
         eng::RenderQueue q;
@@ -258,10 +283,25 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
         reused.setThreads(threads);
         reused.setSkipUnchanged(true);
         eng::Image target(160, 200);
+        std::uint32_t paint = 0x80400020u;
         for (const Frame& f : frames) {
             SCOPED_TRACE(f.name);
+            for (const eng::PixelBox& box : f.stamps) {
+                eng::Image& texels = canvas->mutableImage();
+                for (int y = box.y0; y < box.y1; ++y) {
+                    for (int x = box.x0; x < box.x1; ++x) texels.setPixel(x, y, paint);
+                }
+                canvas->narrowLastChange(box);
+                paint += 0x00102030u;
+            }
+            if (f.wipe) canvas->mutableImage().fill(paint);
             const eng::RenderQueue queue = queueOf(f);
             reused.execute(queue, target, 0xff102030u);
+            if (!f.within.empty()) {
+                const eng::PixelBox changed = reused.lastFrameChanged().bounds();
+                EXPECT_EQ(changed.unite(f.within), f.within)
+                    << changed.x0 << "," << changed.y0 << " " << changed.x1 << "," << changed.y1;
+            }
             eng::Renderer whole;
             whole.setThreads(threads);
             eng::Image expected(160, 200);
@@ -272,6 +312,7 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
     }
     soft->release();
     solid->release();
+    canvas->release();
     eng::AutoreleasePool::current().drain();
 }
 

@@ -206,6 +206,38 @@ TEST(RenderTarget, ClearBeginFlushAndEnd) {
     EXPECT_TRUE(testsupport::pixelAt(canvas->image(), 12, 3, px::pack(255, 255, 0, 0)));
 }
 
+// What each composition changed, as the frame diff asks the canvas' texture: a clear all of
+// it, a stamp only what its draws reached (row 0 on top), nothing drawn nothing.
+TEST(RenderTarget, TellsItsTextureWhichTexelsEachCompositionChanged) {
+    eng::HeadlessRuntime rt;
+    RenderTarget* canvas = RenderTarget::create(16, 16);
+    const eng::Texture* texture = canvas->texture();
+    Sprite* square = solidSprite(4, 4, px::pack(255, 255, 0, 0));
+    using Box = eng::PixelBox;
+
+    std::uint64_t since = texture->contentId();
+    canvas->clear({0, 0, 1, 1});
+    EXPECT_EQ(texture->changedSince(since), Box(0, 0, 16, 16));
+
+    since = texture->contentId();
+    square->setPosition(2, 2);
+    canvas->drawNode(square);
+    EXPECT_EQ(texture->changedSince(since), Box(0, 12, 4, 16));
+    square->setPosition(12, 10);
+    canvas->begin();
+    canvas->drawNode(square);
+    canvas->end();
+    EXPECT_EQ(texture->changedSince(since), Box(0, 4, 14, 16)) << "both stamps since then";
+
+    since = texture->contentId();
+    square->setVisible(false);
+    canvas->begin();
+    canvas->drawNode(square);
+    canvas->end();
+    EXPECT_EQ(texture->changedSince(since), Box()) << "nothing drawn";
+    EXPECT_EQ(texture->changedSince(0), std::nullopt) << "older than every change kept";
+}
+
 // Draws the snapshot into a fresh canvas, as the spa does when an applier is picked up.
 RenderTarget* snapshotCanvas(const Image& snapshot) {
     RenderTarget* canvas = RenderTarget::create(snapshot.width(), snapshot.height());
