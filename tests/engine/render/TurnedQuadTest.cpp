@@ -99,6 +99,8 @@ TEST(TurnedQuad, GivesThePixelsOfThePlainPath) {
         }
         EXPECT_GT(changed, 0);
         texture->release();
+        // The pool's own reference: the texture goes before the next case.
+        eng::AutoreleasePool::current().drain();
     }
 }
 
