@@ -1,8 +1,7 @@
-# The runner's tests exercise the executable's own sources (everything in apps/ but main.cpp).
-file(GLOB RUNNER_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/apps/*.cpp)
-list(FILTER RUNNER_APP_SOURCES EXCLUDE REGEX "/apps/main\\.cpp$")
+# The runner's tests exercise the executable's own sources (everything in apps/ but main.cpp,
+# built once for both in makeover_app).
 if(TARGET game_runner_tests)
-  target_sources(game_runner_tests PRIVATE ${RUNNER_APP_SOURCES})
+  target_link_libraries(game_runner_tests PRIVATE makeover_app)
   target_compile_definitions(game_runner_tests PRIVATE
     MAKEOVER_SOURCE_ASSETS="${CMAKE_SOURCE_DIR}/assets")
 endif()
