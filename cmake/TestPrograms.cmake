@@ -13,6 +13,7 @@ set(MAKEOVER_UNITY_ALONE
   engine/actions/TimingTest.cpp          # delay(), as LifecycleTest.cpp
   engine/base/LoadedLibraryTest.cpp      # struct Case at namespace scope
   engine/render/DoublingTest.cpp         # struct Case at namespace scope
+  engine/scene/FrameSinkTest.cpp         # struct Case at namespace scope
   engine/render/RendererGoldenTest.cpp   # solidImage(), as RenderTargetTest.cpp
   engine/render/RendererReuseTest.cpp    # a local struct Sprite (others: using eng::Sprite)
   game/dressup/DressupOutfitTest.cpp     # endsWith(), as DressupLayoutTest.cpp
