@@ -217,24 +217,24 @@ TEST(RenderTarget, TellsItsTextureWhichTexelsEachCompositionChanged) {
 
     std::uint64_t since = texture->contentId();
     canvas->clear({0, 0, 1, 1});
-    EXPECT_EQ(texture->changedSince(since), Box(0, 0, 16, 16));
+    EXPECT_EQ(texture->changedSince(since), (Box{0, 0, 16, 16}));
 
     since = texture->contentId();
     square->setPosition(2, 2);
     canvas->drawNode(square);
-    EXPECT_EQ(texture->changedSince(since), Box(0, 12, 4, 16));
+    EXPECT_EQ(texture->changedSince(since), (Box{0, 12, 4, 16}));
     square->setPosition(12, 10);
     canvas->begin();
     canvas->drawNode(square);
     canvas->end();
-    EXPECT_EQ(texture->changedSince(since), Box(0, 4, 14, 16)) << "both stamps since then";
+    EXPECT_EQ(texture->changedSince(since), (Box{0, 4, 14, 16})) << "both stamps since then";
 
     since = texture->contentId();
     square->setVisible(false);
     canvas->begin();
     canvas->drawNode(square);
     canvas->end();
-    EXPECT_EQ(texture->changedSince(since), Box()) << "nothing drawn";
+    EXPECT_EQ(texture->changedSince(since), (Box{})) << "nothing drawn";
     EXPECT_EQ(texture->changedSince(0), std::nullopt) << "older than every change kept";
 }
 
