@@ -134,7 +134,7 @@ float HostArt::textWidth(std::string_view text, float height) const {
 
 std::string HostArt::fit(std::string_view text, float height, float width, bool atEnd) const {
     if (!hasGlyphs() || textWidth(text, height) <= width) return std::string(text);
-    const std::string ellipsis = "\u2026";
+    std::string ellipsis = "\u2026";
     // Whole UTF-8 characters are dropped, one at a time, from the end or the start.
     std::string kept(text);
     while (!kept.empty()) {
@@ -161,7 +161,8 @@ void HostArt::text(eng::WindowPainter& painter, std::string_view text, eng::Vec2
     float pen = origin.x;
     for (const int cell : cells(text)) {
         const float sx = static_cast<float>(cell % m_columns) * m_cellW;
-        const float sy = static_cast<float>(cell / m_columns) * m_cellH;
+        const int row = cell / m_columns;
+        const float sy = static_cast<float>(row) * m_cellH;
         if (cell != 0) {
             painter.image(m_glyphs.id, {sx, sy, m_cellW, m_cellH},
                           {pen - m_pad * scale, origin.y, m_cellW * scale, height});
