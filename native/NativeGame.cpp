@@ -1,14 +1,11 @@
 #include "native/NativeGame.hpp"
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/base/Log.hpp"
 #include "engine/host/HostAudio.hpp"
 #include "engine/host/HostFrame.hpp"
-#include "engine/host/NativeCallbacks.hpp"
 #include "engine/host/jni/JniHost.hpp"
 #include "engine/runtime/HeadlessServices.hpp"
 #include "engine/scene/Application.hpp"
@@ -21,11 +18,7 @@
 namespace native {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kTag = "native";
-// A game frame larger than this on a side is a mistake of the host, not a screen.
-constexpr std::int32_t kMaxSide = 8192;
 
 struct Running {
     std::unique_ptr<game::GameStartup> startup;
@@ -61,27 +54,6 @@ std::int32_t refusal() {
         });
     }
     return MAKEOVER_WRONG_THREAD;
-}
-
-// Why the configuration cannot start a game, or "".
-std::string configProblem(const MakeoverGameConfig* c) {
-    if (!c) return "no configuration";
-    if (!c->assetsDir || !*c->assetsDir) return "no asset folder";
-    if (!c->dataDir || !*c->dataDir) return "no data folder";
-    if (c->width <= 0 || c->height <= 0 || c->width > kMaxSide || c->height > kMaxSide)
-        return "a frame size of " + std::to_string(c->width) + "x" + std::to_string(c->height);
-    return {};
-}
-
-std::string folderProblem(const MakeoverGameConfig& c) {
-    std::error_code ec;
-    // The title cannot be shown without its background: a folder without it is not the game's.
-    if (!fs::is_regular_file(fs::path(c.assetsDir) / "bg.png", ec))
-        return std::string("the asset folder ") + c.assetsDir + " lacks the game's images";
-    fs::create_directories(c.dataDir, ec);
-    if (!fs::is_directory(c.dataDir, ec))
-        return std::string("cannot use the data folder ") + c.dataDir;
-    return {};
 }
 
 std::int32_t step(double seconds) {
@@ -128,11 +100,11 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
         eng::logLine(kTag, "start refused: the game is already running");
         return MAKEOVER_BAD_ARGUMENT;
     }
-    if (const std::string problem = configProblem(config); !problem.empty()) {
+    if (const std::string problem = game::hostArgumentProblem(config); !problem.empty()) {
         eng::logf(kTag, "start refused: %s", problem.c_str());
         return MAKEOVER_BAD_ARGUMENT;
     }
-    if (const std::string problem = folderProblem(*config); !problem.empty()) {
+    if (const std::string problem = game::hostFolderProblem(*config); !problem.empty()) {
         eng::logf(kTag, "cannot start: %s", problem.c_str());
         return MAKEOVER_START_FAILED;
     }
@@ -144,24 +116,8 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
     // Frames are drawn when the host asks for one, not in every step.
     stage.setDrawingEnabled(false);
 
-    game::StartupConfig sc;
-    sc.services.dataDir = config->dataDir;
-    sc.services.assetPaths = {config->assetsDir};
-    sc.services.seed = config->seed != 0
-                           ? config->seed
-                           : static_cast<std::uint32_t>(
-                                 std::chrono::steady_clock::now().time_since_epoch().count());
-    sc.services.echoLog = true;
-    sc.thisMachineOnly = config->loopbackOnly != 0;
-    r->startup = std::make_unique<game::GameStartup>(sc);
-    // A phone keeps no record of its log, and never holds a frame for the network: responses
-    // are taken as they come.
-    r->startup->services().platform().setRecording(false);
-    stage.setBeforeQueueHook({});
-    r->startup->services().http().setHoldResponses(false);
-    // The host's own thread reaches the game's callbacks through the main-thread queue.
-    eng::NativeCallbacks::setHostThreadDispatcher(
-        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
+    r->startup = std::make_unique<game::GameStartup>(game::hostStartupConfig(*config));
+    game::runForHost(*r->startup);
     if (JavaVM* vm = eng::JniHost::loadedVm()) {
         r->jniHost = std::make_unique<eng::JniHost>(vm);
         // The phone's sound is the activity's: its players, reached through the bridge.

@@ -17,9 +17,7 @@
 // Depends on the engine, the game's start-up and emscripten's JS glue.
 #include <emscripten/emscripten.h>
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,10 +45,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kTag = "web";
-constexpr std::int32_t kMaxSide = 8192;
 
 // The canvas's pixels: R G B A bytes, row after row, kept from frame to frame.
 class CanvasSurface final : public eng::FrameSurface {
@@ -132,21 +127,6 @@ void keepOnPageOrigin(eng::HttpClient& http) {
     });
 }
 
-std::string configProblem(const MakeoverGameConfig* c) {
-    if (!c) return "no configuration";
-    if (!c->assetsDir || !*c->assetsDir) return "no asset folder";
-    if (!c->dataDir || !*c->dataDir) return "no data folder";
-    if (c->width <= 0 || c->height <= 0 || c->width > kMaxSide || c->height > kMaxSide)
-        return "a frame size of " + std::to_string(c->width) + "x" + std::to_string(c->height);
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(c->assetsDir) / "bg.png", ec))
-        return std::string("the asset folder ") + c->assetsDir + " lacks the game's images";
-    fs::create_directories(c->dataDir, ec);
-    if (!fs::is_directory(c->dataDir, ec))
-        return std::string("cannot use the data folder ") + c->dataDir;
-    return {};
-}
-
 void stop() {
     std::unique_ptr<Running>& r = running();
     if (!r) return;
@@ -162,7 +142,9 @@ std::int32_t start(const MakeoverGameConfig* config) {
         eng::logLine(kTag, "start refused: the game is already running");
         return MAKEOVER_BAD_ARGUMENT;
     }
-    if (const std::string problem = configProblem(config); !problem.empty()) {
+    std::string problem = game::hostArgumentProblem(config);
+    if (problem.empty()) problem = game::hostFolderProblem(*config);
+    if (!problem.empty()) {
         eng::logf(kTag, "cannot start: %s", problem.c_str());
         return MAKEOVER_START_FAILED;
     }
@@ -174,27 +156,15 @@ std::int32_t start(const MakeoverGameConfig* config) {
     stage.reset({static_cast<float>(config->width), static_cast<float>(config->height)});
     stage.setDrawingEnabled(false);
 
-    game::StartupConfig sc;
-    sc.services.dataDir = config->dataDir;
-    sc.services.assetPaths = {config->assetsDir};
-    sc.services.seed = config->seed != 0
-                           ? config->seed
-                           : static_cast<std::uint32_t>(
-                                 std::chrono::steady_clock::now().time_since_epoch().count());
-    sc.services.echoLog = true;
+    game::StartupConfig sc = game::hostStartupConfig(*config);
+    // The page's own filter keeps its fetches on its origin instead.
     sc.thisMachineOnly = false;
     // Only the stage writes the frame the page copies out: an unchanged one is left as it is.
     sc.compositor = game::StartupConfig::Compositor{true, 1};
     r->startup = std::make_unique<game::GameStartup>(sc);
-    eng::HeadlessServices& services = r->startup->services();
-    services.platform().setRecording(false);
-    // Responses are taken as they come, as on a phone.
-    stage.setBeforeQueueHook({});
-    services.http().setHoldResponses(false);
-    keepOnPageOrigin(services.http());
     // The page's callbacks reach the game between its steps, as a phone's host thread's do.
-    eng::NativeCallbacks::setHostThreadDispatcher(
-        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
+    game::runForHost(*r->startup);
+    keepOnPageOrigin(r->startup->services().http());
     makeover_js_host_classes(game::AppActivityClassName, game::ConnectivityClassName);
     r->host = std::make_unique<eng::WebHost>();
     r->audio = std::make_unique<eng::HostAudio>(*r->host, game::AppActivityClassName);

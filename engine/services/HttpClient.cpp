@@ -29,6 +29,7 @@
 #include "engine/base/Assert.hpp"
 #include "engine/base/Log.hpp"
 #include "engine/services/CurlLibrary.hpp"
+#include "engine/services/Loopback.hpp"
 
 namespace eng {
 namespace {
@@ -38,28 +39,6 @@ constexpr std::string_view kTag = "http";
 bool isSet(const std::weak_ptr<const void>& w) {
     const std::weak_ptr<const void> empty;
     return w.owner_before(empty) || empty.owner_before(w);
-}
-
-// A host that is this machine as libcurl gives it back: "localhost", 127.x.y.z in dotted
-// decimal (libcurl normalises other IPv4 spellings to that) or "[::1]".
-bool isLoopbackHost(std::string host) {
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (host == "localhost" || host == "[::1]") return true;
-    if (!host.starts_with("127.")) return false;
-    int dots = 0;
-    int digits = 0;
-    for (char c : host) {
-        if (c == '.') {
-            if (digits == 0) return false;
-            ++dots;
-            digits = 0;
-        } else if (c >= '0' && c <= '9' && ++digits <= 3) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return dots == 3 && digits > 0;
 }
 
 long toMillis(double seconds) {

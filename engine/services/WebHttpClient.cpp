@@ -20,6 +20,7 @@
 
 #include "engine/base/Assert.hpp"
 #include "engine/services/HttpClient.hpp"
+#include "engine/services/Loopback.hpp"
 
 namespace eng {
 namespace {
@@ -58,25 +59,6 @@ std::optional<std::string> hostOf(std::string_view url) {
     }
     for (char& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return authority;
-}
-
-bool isLoopbackHost(const std::string& host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    if (!host.starts_with("127.")) return false;
-    int dots = 0;
-    int digits = 0;
-    for (char c : host) {
-        if (c == '.') {
-            if (digits == 0) return false;
-            ++dots;
-            digits = 0;
-        } else if (c >= '0' && c <= '9' && ++digits <= 3) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return dots == 3 && digits > 0;
 }
 
 // The page's fetch of `url` for request `id`; its outcome comes back through

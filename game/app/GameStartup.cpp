@@ -1,5 +1,8 @@
 #include "game/app/GameStartup.hpp"
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "engine/scene/Application.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/HttpClient.hpp"
+#include "engine/services/Platform.hpp"
 #include "game/Game.hpp"
 #include "game/app/AdmobHelper.hpp"
 #include "game/app/GameState.hpp"
@@ -74,6 +78,53 @@ void GameStartup::stop() {
     stage.setApplication(nullptr);
     // The scenes go before the services they might call.
     stage.reset(stage.visibleSize());
+}
+
+namespace {
+// A game frame larger than this on a side is a mistake of the host, not a screen.
+constexpr std::int32_t kMaxHostSide = 8192;
+}  // namespace
+
+std::string hostArgumentProblem(const MakeoverGameConfig* c) {
+    if (!c) return "no configuration";
+    if (!c->assetsDir || !*c->assetsDir) return "no asset folder";
+    if (!c->dataDir || !*c->dataDir) return "no data folder";
+    if (c->width <= 0 || c->height <= 0 || c->width > kMaxHostSide || c->height > kMaxHostSide)
+        return "a frame size of " + std::to_string(c->width) + "x" + std::to_string(c->height);
+    return {};
+}
+
+std::string hostFolderProblem(const MakeoverGameConfig& c) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // The title cannot be shown without its background: a folder without it is not the game's.
+    if (!fs::is_regular_file(fs::path(c.assetsDir) / "bg.png", ec))
+        return std::string("the asset folder ") + c.assetsDir + " lacks the game's images";
+    fs::create_directories(c.dataDir, ec);
+    if (!fs::is_directory(c.dataDir, ec))
+        return std::string("cannot use the data folder ") + c.dataDir;
+    return {};
+}
+
+StartupConfig hostStartupConfig(const MakeoverGameConfig& c) {
+    StartupConfig sc;
+    sc.services.dataDir = c.dataDir;
+    sc.services.assetPaths = {c.assetsDir};
+    sc.services.seed = c.seed != 0
+                           ? c.seed
+                           : static_cast<std::uint32_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count());
+    sc.services.echoLog = true;
+    sc.thisMachineOnly = c.loopbackOnly != 0;
+    return sc;
+}
+
+void runForHost(GameStartup& startup) {
+    startup.services().platform().setRecording(false);
+    eng::Stage::instance().setBeforeQueueHook({});
+    startup.services().http().setHoldResponses(false);
+    eng::NativeCallbacks::setHostThreadDispatcher(
+        [](std::function<void()> fn) { eng::Stage::instance().runOnMainThread(std::move(fn)); });
 }
 
 }  // namespace game

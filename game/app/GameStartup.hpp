@@ -6,14 +6,15 @@
 // HTTP kept on this machine where the run asks for it, then the native entry and the launch. The
 // end goes the other way: the application, the scenes, then the services they might call, then
 // the callbacks. The stage is reset for the run before a start (a runtime's constructor does it,
-// and it forgets any services). Main thread only. Depends on the engine's headless services and
-// the game's entry point.
+// and it forgets any services). Main thread only. Depends on the engine's headless services, the
+// frame table's configuration (engine/host/HostFrame.h) and the game's entry point.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/host/HostFrame.h"
 #include "engine/runtime/HeadlessServices.hpp"
 
 namespace game {
@@ -61,5 +62,19 @@ private:
     bool m_launched = false;
     bool m_stopped = false;
 };
+
+// A host's start through the frame table (the phone's library, the browser's page). Why its
+// configuration cannot start the game, or "": what the call got wrong (no configuration, no
+// folder, a frame size of no screen), and what its folders lack (the game's images, a data
+// folder that can be made; the data folder is made here).
+[[nodiscard]] std::string hostArgumentProblem(const MakeoverGameConfig* config);
+[[nodiscard]] std::string hostFolderProblem(const MakeoverGameConfig& config);
+// The start-up the configuration asks for: its folders, its seed (the clock's for 0), the log
+// echoed, HTTP kept on this machine as `loopbackOnly` says.
+[[nodiscard]] StartupConfig hostStartupConfig(const MakeoverGameConfig& config);
+// A host's run, once started: no record of its log, network responses taken as they come (no
+// frame waits for them), and the host's own thread reaching the game's callbacks through the
+// main-thread queue.
+void runForHost(GameStartup& startup);
 
 }  // namespace game
