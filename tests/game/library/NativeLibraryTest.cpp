@@ -4,11 +4,7 @@
 // dlopens it (host_probe) gets a frame of the title screen equal, pixel for pixel, to the
 // scenario runner's frame grab of the same moment, with a second thread's calls on the way
 // refused.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +17,7 @@
 
 #include "engine/host/HostFrame.hpp"
 #include "engine/render/Image.hpp"
+#include "support/RunProgram.hpp"
 #include "support/TempDir.hpp"
 
 namespace {
@@ -129,30 +126,6 @@ ElfView readElf(const std::string& path) {
     return view;
 }
 
-// Runs a program to its end with stdout and stderr into `log`; its exit status, or -1.
-int run(std::vector<std::string> args, const std::string& log) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(NativeLibrary, ExportsOnlyTheJniEntriesAndNeedsNoWindowOrVm) {
     const ElfView elf = readElf(NATIVE_LIBRARY);
     ASSERT_TRUE(elf.problem.empty()) << elf.problem;
@@ -195,22 +168,22 @@ TEST(NativeLibrary, AHostThatOnlyLoadsTheLibraryGetsTheRunnersTitleFrame) {
         std::ofstream script(dir / "grab.scn");
         script << "frames " << kFrames << "\nexpect scene Splash\nshot title.png\n";
     }
-    ASSERT_EQ(
-        run({MAKEOVER_EXE, "--headless", "--script", dir / "grab.scn", "--assets", NATIVE_ASSETS,
-             "--data", dir / "runner-data", "--seed", seed, "--offline", "--shots", dir.path()},
-            dir / "runner.log"),
-        0)
-        << readText(dir / "runner.log");
+    ASSERT_EQ(test::runToEnd({MAKEOVER_EXE, "--headless", "--script", dir / "grab.scn", "--assets",
+                              NATIVE_ASSETS, "--data", dir / "runner-data", "--seed", seed,
+                              "--offline", "--shots", dir.path()},
+                             dir / "runner.log"),
+              0)
+        << test::readText(dir / "runner.log");
     const std::optional<eng::Image> grab = eng::Image::loadFile(dir / "title.png");
     ASSERT_TRUE(grab);
     ASSERT_EQ(grab->width(), kWidth);
     ASSERT_EQ(grab->height(), kHeight);
 
-    ASSERT_EQ(run({HOST_PROBE, NATIVE_LIBRARY, NATIVE_ASSETS, dir / "host-data", seed,
-                   std::to_string(kFrames), dir / "frame.rgba"},
-                  dir / "probe.log"),
+    ASSERT_EQ(test::runToEnd({HOST_PROBE, NATIVE_LIBRARY, NATIVE_ASSETS, dir / "host-data", seed,
+                              std::to_string(kFrames), dir / "frame.rgba"},
+                             dir / "probe.log"),
               0)
-        << readText(dir / "probe.log");
+        << test::readText(dir / "probe.log");
     std::ifstream in(dir / "frame.rgba", std::ios::binary);
     std::vector<std::uint32_t> frame(static_cast<std::size_t>(kWidth) * kHeight);
     in.read(reinterpret_cast<char*>(frame.data()),

@@ -3,12 +3,8 @@
 // gives the runner's audio record, host calls and frames for the same input, pixel for pixel;
 // and every wrong use of those methods gets its result code. The VM's own checks must print
 // nothing in either run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 
 #include "engine/host/HostFrame.hpp"
 #include "engine/render/Image.hpp"
+#include "support/RunProgram.hpp"
 #include "support/TempDir.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,37 +29,6 @@ namespace {
 
 constexpr int kWidth = 768, kHeight = 1024;
 constexpr const char* kSeed = "7";
-
-// Runs a program with extra environment entries, stdout and stderr into `log`; its exit
-// status, or -1 when it did not exit by itself.
-int run(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
-        const std::string& log) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText(extraEnv);
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<std::string> readLines(const std::string& path) {
     std::ifstream in(path);
@@ -91,7 +57,7 @@ int runJava(const std::vector<std::string>& hostArgs, const std::string& log) {
             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:"
             "abort_on_error=1");
     }
-    return run(args, env, log);
+    return test::runToEnd(args, log, env);
 }
 
 // What -Xcheck:jni says when native code breaks a rule (a pending exception, a leaked local
@@ -148,23 +114,23 @@ std::optional<std::size_t> differingPixels(const std::string& png, const std::st
 TEST(JavaHost, PlaysTheWholeMakeoverAsTheRunnerDoes) {
     test::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    ASSERT_EQ(run({MAKEOVER_EXE, "--headless", "--script", JAVA_HOST_SCRIPT, "--assets",
-                   NATIVE_ASSETS, "--data", dir / "runner-data", "--seed", kSeed, "--shots",
-                   dir.path(), "--dump", dir / "runner.json"},
-                  {}, dir / "runner.log"),
+    ASSERT_EQ(test::runToEnd({MAKEOVER_EXE, "--headless", "--script", JAVA_HOST_SCRIPT, "--assets",
+                              NATIVE_ASSETS, "--data", dir / "runner-data", "--seed", kSeed,
+                              "--shots", dir.path(), "--dump", dir / "runner.json"},
+                             dir / "runner.log"),
               0)
-        << readText(dir / "runner.log");
+        << test::readText(dir / "runner.log");
 
     const std::string out = dir / "java";
     ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
     ASSERT_EQ(runJava({"play", NATIVE_ASSETS, dir / "java-data", kSeed, JAVA_HOST_SCRIPT, out},
                       dir / "java.log"),
               0)
-        << readText(dir / "java.log");
+        << test::readText(dir / "java.log");
     EXPECT_EQ(jniComplaints(dir / "java.log"), std::vector<std::string>{});
 
     rapidjson::Document dump;
-    dump.Parse(readText(dir / "runner.json").c_str());
+    dump.Parse(test::readText(dir / "runner.json").c_str());
     ASSERT_FALSE(dump.HasParseError());
     const std::vector<std::string> audio = runnerRecord(dump, "audio");
     EXPECT_GT(audio.size(), 20u);
@@ -184,7 +150,7 @@ TEST(JavaHost, BadUseGetsItsResultCodeAndNeverACrash) {
     test::TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ASSERT_EQ(runJava({"misuse", NATIVE_ASSETS, dir / "data"}, dir / "java.log"), 0)
-        << readText(dir / "java.log");
+        << test::readText(dir / "java.log");
     EXPECT_EQ(jniComplaints(dir / "java.log"), std::vector<std::string>{});
 }
 
