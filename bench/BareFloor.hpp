@@ -175,4 +175,19 @@ inline std::vector<Composite> floorComposites(int width, int height) {
     return list;
 }
 
+// One floor frame: the target cleared to opaque black, then every composite in order.
+inline void composeFloor(const std::vector<Composite>& list, eng::Image& frame,
+                         pixman_image_t* dst) {
+    frame.fill(0xff000000u);
+    for (const Composite& c : list) compose(c, dst);
+}
+
+// Gives back the images a list of composites holds.
+inline void releaseComposites(const std::vector<Composite>& list) {
+    for (const Composite& c : list) {
+        pixman_image_unref(c.src);
+        if (c.mask) pixman_image_unref(c.mask);
+    }
+}
+
 }  // namespace bench_floor

@@ -131,19 +131,12 @@ void screenFloor(benchmark::State& state, const ScreenMoment& moment) {
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::fill(
-            frame.pixels(),
-            frame.pixels() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-            0xff000000u);
-        for (const Composite& c : list) bench_floor::compose(c, dst);
+        bench_floor::composeFloor(list, frame, dst);
         benchmark::DoNotOptimize(frame.pixels());
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    for (const Composite& c : list) {
-        pixman_image_unref(c.src);
-        if (c.mask) pixman_image_unref(c.mask);
-    }
+    bench_floor::releaseComposites(list);
     pixman_image_unref(dst);
     report(state, seconds);
     state.counters["composites"] = static_cast<double>(list.size());
@@ -271,18 +264,11 @@ void screenRub(benchmark::State& state, const Rubbing& rubbing) {
         if (!stage.renderer().lastFrameUnchanged()) ++changedFrames;
         const std::vector<Composite> list = floorComposites(width, height);
         start = std::chrono::steady_clock::now();
-        std::fill(
-            frame.pixels(),
-            frame.pixels() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-            0xff000000u);
-        for (const Composite& c : list) bench_floor::compose(c, dst);
+        bench_floor::composeFloor(list, frame, dst);
         benchmark::DoNotOptimize(frame.pixels());
         floor.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        for (const Composite& c : list) {
-            pixman_image_unref(c.src);
-            if (c.mask) pixman_image_unref(c.mask);
-        }
+        bench_floor::releaseComposites(list);
         state.ResumeTiming();
     }
     pixman_image_unref(dst);

@@ -170,14 +170,10 @@ void BM_SpaFrameBarePixman(benchmark::State& state) {
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, frame.pixels(), kWidth * 4);
     for (auto _ : state) {
-        frame.fill(0xff000000u);
-        for (const Composite& c : list) bench_floor::compose(c, dst);
+        bench_floor::composeFloor(list, frame, dst);
         benchmark::DoNotOptimize(frame.pixels());
     }
-    for (const Composite& c : list) {
-        pixman_image_unref(c.src);
-        if (c.mask) pixman_image_unref(c.mask);
-    }
+    bench_floor::releaseComposites(list);
     pixman_image_unref(dst);
     state.counters["composites"] = static_cast<double>(list.size());
     state.SetLabel("the same commands, bare pixman, one thread");
