@@ -22,7 +22,9 @@ bool Application::launch() {
     Stage::instance().setApplication(app);
     if (!app) return false;
     (void)app->contextAttributes();
-    return app->didFinishLaunching();
+    if (!app->didFinishLaunching()) return false;
+    Stage::instance().prepareFrame();
+    return true;
 }
 
 void Application::enterBackground() {

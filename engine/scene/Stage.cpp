@@ -243,6 +243,16 @@ Image Stage::exchangeFrameImage(Image spare) {
     return std::exchange(frameSlot(), std::move(spare));
 }
 
+void Stage::prepareFrame() {
+    Image& frame = frameSlot();
+    const int w = static_cast<int>(m_visibleSize.width);
+    const int h = static_cast<int>(m_visibleSize.height);
+    if (frame.width() == w && frame.height() == h) return;
+    frame = Image(w, h);
+    frame.fill(0xff000000u);
+    m_renderer->forgetPrevious();
+}
+
 void Stage::drawNow() { draw(); }
 
 void Stage::drawNow(FrameSink& once) { draw(&once); }
