@@ -135,6 +135,7 @@ struct Pool {
     std::size_t count = 0;
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
+    std::size_t limit = kKeptBytes;
 
     [[nodiscard]] std::size_t oldest() const {
         std::size_t o = 0;
@@ -165,12 +166,11 @@ struct Pool {
                 ++i;
             }
         }
-        if (back.length > kKeptBytes) {
+        if (back.length > limit) {
             dropped[n++] = back;
             return n;
         }
-        while (count == kMostKept || bytes + back.length > kKeptBytes)
-            dropped[n++] = removeAt(oldest());
+        while (count == kMostKept || bytes + back.length > limit) dropped[n++] = removeAt(oldest());
         kept[count++] = back;
         bytes += back.length;
         return n;
@@ -253,6 +253,15 @@ void give(void* block, std::size_t bytes) noexcept {
         n = p.keep({static_cast<std::uint8_t*>(block), keptBytes(bytes), 0}, dropped);
     }
     unmapAll(dropped, n);
+}
+
+void keepAtMost(std::size_t bytes) noexcept {
+    Pool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        p.limit = std::min(keptBytes(bytes), kKeptBytes);
+    }
+    trimTo(p.limit);
 }
 
 void release() noexcept { trimTo(0); }

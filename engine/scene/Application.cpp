@@ -22,9 +22,7 @@ bool Application::launch() {
     Stage::instance().setApplication(app);
     if (!app) return false;
     (void)app->contextAttributes();
-    if (!app->didFinishLaunching()) return false;
-    Stage::instance().prepareFrame();
-    return true;
+    return app->didFinishLaunching();
 }
 
 void Application::enterBackground() {
