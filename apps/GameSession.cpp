@@ -250,6 +250,8 @@ GameSession::~GameSession() {
 bool GameSession::launch() {
     if (m_startup->isLaunched()) return true;
     if (!m_startup->launch()) return false;
+    // A window or a timed run composes every frame: its first one draws into touched memory.
+    if (m_window || m_config.stats) eng::Stage::instance().prepareFrame();
     if (m_recorder) m_recorder->launch(eng::Stage::instance().frameCount());
     return true;
 }

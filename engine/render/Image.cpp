@@ -65,13 +65,6 @@ void clearWords(std::uint32_t* words, std::size_t count) {
 namespace pixelmemory {
 namespace {
 
-struct Kept {
-    void* block = nullptr;
-    std::size_t bytes = 0;
-};
-
-constexpr std::size_t kMostKept = 2;
-
 // Large blocks are mapped whole, aligned to and rounded up to 2 MiB, and marked for the kernel's
 // huge pages where it offers them on request: a 12 MB frame then faults in six pages instead of
 // three thousand, and is handed back as fast. A design-sized background (3 MiB) takes two huge
@@ -91,15 +84,20 @@ constexpr std::size_t kMostKept = 2;
 #define MAKEOVER_MAPPED_BLOCKS 1
 #endif
 
+constexpr bool kMapped = MAKEOVER_MAPPED_BLOCKS != 0;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Mapped blocks are whole huge pages; heap blocks are kept by their exact size.
+constexpr std::size_t kMostKept = kKeptBytes / kHugePage;
 
-std::size_t mappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+std::size_t keptBytes(std::size_t bytes) {
+    return kMapped ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
+}
 
 thread_local bool t_takenZeroed = false;
 
 void* mapBlock(std::size_t bytes) {
-    if (!MAKEOVER_MAPPED_BLOCKS) return ::operator new(bytes);
-    const std::size_t length = mappedBytes(bytes);
+    if (!kMapped) return ::operator new(bytes);
+    const std::size_t length = keptBytes(bytes);
     void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -115,17 +113,68 @@ void* mapBlock(std::size_t bytes) {
     return block;
 }
 
-void unmapBlock(void* block, std::size_t bytes) noexcept {
-    if (!MAKEOVER_MAPPED_BLOCKS) {
+// `length` is a kept size: whole huge pages of one mapping or of mappings side by side.
+void unmapBlock(void* block, std::size_t length) noexcept {
+    if (!block) return;
+    if (kMapped) {
+        ::munmap(block, length);
+    } else {
         ::operator delete(block);
-    } else if (block) {
-        ::munmap(block, mappedBytes(bytes));
     }
 }
+
+struct Kept {
+    std::uint8_t* block = nullptr;
+    std::size_t length = 0;
+    std::uint64_t given = 0;  // when it came back, for handing back the oldest first
+};
 
 struct Pool {
     std::mutex mutex;
     Kept kept[kMostKept];
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    std::uint64_t clock = 0;
+    std::size_t limit = kKeptBytes;
+
+    [[nodiscard]] std::size_t oldest() const {
+        std::size_t o = 0;
+        for (std::size_t i = 1; i < count; ++i) {
+            if (kept[i].given < kept[o].given) o = i;
+        }
+        return o;
+    }
+    Kept removeAt(std::size_t i) {
+        const Kept k = kept[i];
+        kept[i] = kept[--count];
+        bytes -= k.length;
+        return k;
+    }
+    // Keeps `back`, joined with its mapped neighbours, handing the oldest back to make room
+    // (into `dropped`, to be unmapped outside the lock).
+    std::size_t keep(Kept back, Kept* dropped) {
+        std::size_t n = 0;
+        back.given = ++clock;
+        for (std::size_t i = 0; kMapped && i < count;) {
+            const Kept& k = kept[i];
+            if (k.block + k.length == back.block || back.block + back.length == k.block) {
+                const Kept joined = removeAt(i);
+                back.block = std::min(back.block, joined.block);
+                back.length += joined.length;
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        if (back.length > limit) {
+            dropped[n++] = back;
+            return n;
+        }
+        while (count == kMostKept || bytes + back.length > limit) dropped[n++] = removeAt(oldest());
+        kept[count++] = back;
+        bytes += back.length;
+        return n;
+    }
 };
 
 // Never destroyed: images may be freed by static destructors after it would have been.
@@ -134,48 +183,88 @@ Pool& pool() {
     return *p;
 }
 
+void unmapAll(const Kept* blocks, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) unmapBlock(blocks[i].block, blocks[i].length);
+}
+
+// Hands back the oldest blocks until `limit` bytes at most are kept.
+void trimTo(std::size_t limit) noexcept {
+    Pool& p = pool();
+    Kept dropped[kMostKept];
+    std::size_t n = 0;
+    {
+        std::lock_guard lock(p.mutex);
+        while (p.bytes > limit) dropped[n++] = p.removeAt(p.oldest());
+    }
+    unmapAll(dropped, n);
+}
+
 }  // namespace
 
 bool takenZeroed() noexcept { return t_takenZeroed; }
 
+std::size_t keptNow() noexcept {
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    return p.bytes;
+}
+
 void* take(std::size_t bytes) {
     t_takenZeroed = false;
+    const std::size_t length = keptBytes(bytes);
     Pool& p = pool();
-    if (bytes >= kKeptFrom) {
+    {
         std::lock_guard lock(p.mutex);
-        for (Kept& k : p.kept) {
-            if (k.block && k.bytes == bytes) return std::exchange(k.block, nullptr);
+        // The same size, else the front of the smallest larger block (a mapped block splits
+        // at any huge page; the rest stays kept).
+        std::size_t best = p.count;
+        for (std::size_t i = 0; i < p.count; ++i) {
+            const std::size_t l = p.kept[i].length;
+            if (l == length) {
+                best = i;
+                break;
+            }
+            if (kMapped && l > length && (best == p.count || l < p.kept[best].length)) best = i;
+        }
+        if (best < p.count) {
+            Kept& k = p.kept[best];
+            std::uint8_t* block = k.block;
+            if (k.length == length) {
+                p.removeAt(best);
+            } else {
+                k.block += length;
+                k.length -= length;
+                p.bytes -= length;
+            }
+            return block;
         }
     }
-    t_takenZeroed = MAKEOVER_MAPPED_BLOCKS;
+    t_takenZeroed = kMapped;
     return mapBlock(bytes);
 }
 
 void give(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
     Pool& p = pool();
-    void* dropped = block;
-    if (bytes >= kKeptFrom) {
-        std::lock_guard lock(p.mutex);
-        for (Kept& k : p.kept) {
-            if (!k.block) {
-                k = {block, bytes};
-                dropped = nullptr;
-                break;
-            }
-        }
-    }
-    unmapBlock(dropped, bytes);
-}
-
-void release() noexcept {
-    Pool& p = pool();
-    Kept all[kMostKept];
+    Kept dropped[kMostKept + 1];
+    std::size_t n = 0;
     {
         std::lock_guard lock(p.mutex);
-        for (std::size_t i = 0; i < kMostKept; ++i) all[i] = std::exchange(p.kept[i], {});
+        n = p.keep({static_cast<std::uint8_t*>(block), keptBytes(bytes), 0}, dropped);
     }
-    for (const Kept& k : all) unmapBlock(k.block, k.bytes);
+    unmapAll(dropped, n);
 }
+
+void keepAtMost(std::size_t bytes) noexcept {
+    Pool& p = pool();
+    {
+        std::lock_guard lock(p.mutex);
+        p.limit = std::min(keptBytes(bytes), kKeptBytes);
+    }
+    trimTo(p.limit);
+}
+
+void release() noexcept { trimTo(0); }
 
 }  // namespace pixelmemory
 

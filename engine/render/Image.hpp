@@ -16,23 +16,28 @@
 
 namespace eng {
 
-// Pixel memory of a few megabytes and up (a frame, a canvas, a snapshot at a tablet's size) is
-// kept for the next image of exactly its size when it is freed, two blocks at most: a block
-// taken from the system is cleared page by page on first touch and handed back page by page
-// when freed, which for a 12 MB frame costs more than drawing it. Blocks from 2 MiB (a
-// design-sized background and up) are mapped in huge pages where the system offers them.
-// Thread-safe.
+// Pixel memory of a few megabytes and up (a frame, a canvas, a snapshot, a background at a
+// tablet's size) comes in whole 2 MiB huge pages where the system offers them, and is kept when
+// it is freed, up to a bound (two frames' worth once the stage has its frame, 24 MiB at most;
+// the oldest go back to the system first), for the next image of its size or smaller (the front of
+// a larger block: the rest stays kept, and pieces side by side join again when they come back). A
+// block taken from the system is cleared page by page on first touch and handed back page by page
+// when freed, which for a 12 MB frame costs more than drawing it. Thread-safe.
 namespace pixelmemory {
 // Blocks of this many bytes or more are mapped for themselves; smaller ones come from the heap.
 inline constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
-// Blocks of this many bytes or more are kept.
-inline constexpr std::size_t kKeptFrom = std::size_t{4} << 20;
+// Bytes of freed blocks kept at most, whatever the bound.
+inline constexpr std::size_t kKeptBytes = std::size_t{24} << 20;
+// Sets the bound (up to kKeptBytes), handing back the oldest blocks beyond it.
+void keepAtMost(std::size_t bytes) noexcept;
 [[nodiscard]] void* take(std::size_t bytes);
 void give(void* block, std::size_t bytes) noexcept;
 // Whether the last block this thread took came new from the system, every byte zero (an
 // image made in it is transparent already).
 [[nodiscard]] bool takenZeroed() noexcept;
-// Gives every kept block back to the system (a purge of the texture cache).
+// Bytes of freed blocks kept now.
+[[nodiscard]] std::size_t keptNow() noexcept;
+// Gives every kept block back to the system.
 void release() noexcept;
 }  // namespace pixelmemory
 

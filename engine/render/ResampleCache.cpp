@@ -55,12 +55,12 @@ ResampleCache::~ResampleCache() {
 
 void ResampleCache::nextFrame(std::uint64_t frames) {
     // A copy is kept for half a second of frames it is not drawn in (a screen that hides and
-    // shows a layer again), a candidate only until the frame after its first.
+    // shows a layer again), a candidate or a copy not yet whole only until the frame after.
     constexpr std::uint64_t kKeepFrames = 30;
     m_frame += frames;
     for (TextureResamples* r : m_textures) {
         std::erase_if(r->entries, [this](const Resample& e) {
-            const std::uint64_t keep = e.pixels.empty() ? 1 : kKeepFrames;
+            const std::uint64_t keep = e.rows < e.key.bounds.height() ? 1 : kKeepFrames;
             return e.seen + keep < m_frame;
         });
     }
@@ -120,10 +120,29 @@ const Image* ResampleCache::copyFor(const QuadCommand& q, const QuadPlace& quad,
     }
     if (entry->seen + 1 < frame) entry->first = frame;  // away for a while: seen anew
     entry->seen = frame;
-    if (entry->pixels.empty()) {
-        const std::size_t bytes = static_cast<std::size_t>(area(key.bounds)) * 4;
-        if (frame - entry->first < kResampleAfterFrames - 1 || totalBytes() + bytes > kBudget)
+    const int width = key.bounds.width();
+    const int height = key.bounds.height();
+    if (entry->rows < height) {
+        const std::int64_t pixels = area(key.bounds);
+        const std::size_t bytes = static_cast<std::size_t>(pixels) * 4;
+        if (frame - entry->first < kResampleAfterFrames - 1 ||
+            (entry->pixels.empty() && totalBytes() + bytes > kBudget))
             return nullptr;
+        // A frame makes a quarter of a frame's worth of copy rows per thread at most (half a
+        // frame's on one thread): a screen's art
+        // all still at once would otherwise be resampled twice over in one frame, into fresh
+        // memory whose first touch costs as much again. A copy is made over as many frames as
+        // that takes, and is drawn from once it is whole; until then, the general path.
+        if (m_madeFrame != frame) {
+            m_madeFrame = frame;
+            m_madePixels = 0;
+        }
+        const std::int64_t left =
+            area(whole) * static_cast<std::int64_t>(std::max(threads, 2)) / 4 - m_madePixels;
+        if (left < width) return nullptr;
+        const int y0 = entry->rows;
+        const int y1 = static_cast<int>(std::min<std::int64_t>(height, y0 + left / width));
+        m_madePixels += static_cast<std::int64_t>(y1 - y0) * width;
         // The same sampling as the general path: the same transform and the same pixel
         // centres, written out instead of blended.
         const Image& texels = texture.image();
@@ -140,46 +159,52 @@ const Image* ResampleCache::copyFor(const QuadCommand& q, const QuadPlace& quad,
         pixman_image_set_transform(view.get(), &t);
         pixman_image_set_filter(view.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
         const std::optional<Doubled> doubled = asDoubling(t);
-        Image copy(key.bounds.width(), key.bounds.height());
+        // Every row is written before the copy is drawn from: no clearing first.
+        if (entry->pixels.empty())
+            entry->pixels = Image(width, height, Image::Words(static_cast<std::size_t>(pixels)));
+        Image& copy = entry->pixels;
         // Rows apart on the compositor's threads (a full-screen copy at a tablet's size is
         // some 15 ms on one): each pixel is sampled from its own centre, so the rows do not
-        // depend on how they are split.
+        // depend on how they are split, nor on the frames they are made in.
+        const int rows = y1 - y0;
         const int parts =
-            threads > 1 && area(key.bounds) >= kResampleSplitPixels
-                ? std::max(1, std::min({2 * threads, WorkerPool::kMaxThreads, copy.height()}))
+            threads > 1 && static_cast<std::int64_t>(rows) * width >= kResampleSplitPixels
+                ? std::max(1, std::min({2 * threads, WorkerPool::kMaxThreads, rows}))
                 : 1;
         std::atomic<bool> failed = false;
         const std::function<void(int)> part = [&](int i) {
-            const int y0 = copy.height() * i / parts;
-            const int y1 = copy.height() * (i + 1) / parts;
-            PixmanImage dst(wrap(copy.pixels() + static_cast<std::size_t>(y0) *
-                                                     static_cast<std::size_t>(copy.width()),
-                                 copy.width(), y1 - y0, copy.width()));
-            if (!dst.get()) {
-                failed = true;
-                return;
-            }
+            const int r0 = y0 + rows * i / parts;
+            const int r1 = y0 + rows * (i + 1) / parts;
+            std::uint32_t* out = copy.pixels() + static_cast<std::ptrdiff_t>(r0) * width;
             if (doubled) {
                 std::vector<std::uint64_t> sums;
                 doubling::sample(
                     {texels.pixels() + static_cast<std::ptrdiff_t>(v.y0) * texels.width() + v.x0,
                      v.width(), v.height(), texels.width()},
-                    key.bounds.x0 + doubled->shiftX, key.bounds.y0 + y0 + doubled->shiftY,
-                    {copy.pixels() + static_cast<std::ptrdiff_t>(y0) * copy.width(), copy.width(),
-                     y1 - y0, copy.width()},
-                    sums);
+                    key.bounds.x0 + doubled->shiftX, key.bounds.y0 + r0 + doubled->shiftY,
+                    {out, width, r1 - r0, width}, sums);
+                return;
+            }
+            PixmanImage dst(wrap(out, width, r1 - r0, width));
+            if (!dst.get()) {
+                failed = true;
                 return;
             }
             pixman_image_composite32(PIXMAN_OP_SRC, view.get(), nullptr, dst.get(), key.bounds.x0,
-                                     key.bounds.y0 + y0, 0, 0, 0, 0, copy.width(), y1 - y0);
+                                     key.bounds.y0 + r0, 0, 0, 0, 0, width, r1 - r0);
         };
         if (parts > 1) {
             WorkerPool::instance().run(parts, threads - 1, part);
         } else {
             part(0);
         }
-        if (failed) return nullptr;
-        entry->pixels = std::move(copy);
+        if (failed) {
+            entry->pixels = Image();
+            entry->rows = 0;
+            return nullptr;
+        }
+        entry->rows = y1;
+        if (y1 < height) return nullptr;
     }
     at = key.bounds;
     return &entry->pixels;

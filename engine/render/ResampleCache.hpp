@@ -40,9 +40,10 @@ struct ResampleKey {
 
 struct Resample {
     ResampleKey key;
-    Image pixels;             // bounds-sized once made; empty while only a candidate
+    Image pixels;             // bounds-sized once begun; empty while only a candidate
     std::uint64_t seen = 0;   // the frame it was last drawn in
     std::uint64_t first = 0;  // the frame it was first drawn in, since it was last missing
+    int rows = 0;             // rows of `pixels` made so far (drawn from once all are)
 };
 
 // One texture's copies kept by one cache. The texture owns it, so that the copies go with the
@@ -89,6 +90,9 @@ private:
 
     std::vector<TextureResamples*> m_textures;
     std::uint64_t m_frame = 1;
+    // Pixels of the copies made in frame m_madeFrame.
+    std::uint64_t m_madeFrame = 0;
+    std::int64_t m_madePixels = 0;
 };
 
 }  // namespace eng

@@ -206,9 +206,8 @@ void TextureCache::purgeUnused() {
             ++it;
         }
     }
-    // The next screen is built from here: the blocks kept for the last one's canvases and
-    // frames would sit beside its art.
-    pixelmemory::release();
+    // The blocks of the images dropped here stay kept (up to pixelmemory's bound): the next
+    // screen's art, canvases and copies are made in them rather than in fresh pages.
 #if defined(__GLIBC__)
     // A screen's images are freed together, megabytes each, and glibc keeps what it takes
     // from the system for later: the next screen would then be decoded on top of the last

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "engine/base/Assert.hpp"
@@ -43,6 +44,14 @@ Image& frameSlot() {
     static auto* image = new Image();
     return *image;
 }
+
+// Freed pixel memory is kept for two frames' worth at the visible size: a screen's copies and
+// canvases, made again on the next screen.
+void keepPixelMemoryFor(Size visible) {
+    const auto frameBytes =
+        static_cast<std::size_t>(visible.width) * static_cast<std::size_t>(visible.height) * 4;
+    pixelmemory::keepAtMost(2 * frameBytes);
+}
 }  // namespace
 
 void Stage::reset(Size visibleSize) {
@@ -70,6 +79,7 @@ void Stage::reset(Size visibleSize) {
     m_sink = nullptr;
     m_sinkHasFrame = false;
     m_visibleSize = visibleSize;
+    keepPixelMemoryFor(visibleSize);
     m_viewName.clear();
     m_hasView = false;
     m_stats = false;
@@ -93,6 +103,7 @@ void Stage::reset(Size visibleSize) {
 void Stage::setVisibleSize(Size s) {
     checkVisibleSize(s);
     m_visibleSize = s;
+    keepPixelMemoryFor(s);
 }
 
 void Stage::setFrameInterval(double seconds) {
@@ -241,6 +252,16 @@ const Image& Stage::frameImage() const { return frameSlot(); }
 Image Stage::exchangeFrameImage(Image spare) {
     m_renderer->forgetPrevious();
     return std::exchange(frameSlot(), std::move(spare));
+}
+
+void Stage::prepareFrame() {
+    Image& frame = frameSlot();
+    const int w = static_cast<int>(m_visibleSize.width);
+    const int h = static_cast<int>(m_visibleSize.height);
+    if (frame.width() == w && frame.height() == h) return;
+    frame = Image(w, h);
+    frame.fill(0xff000000u);
+    m_renderer->forgetPrevious();
 }
 
 void Stage::drawNow() { draw(); }

@@ -147,6 +147,10 @@ public:
     // whole by the next draw (reallocated there if its size is not the visible size): a frame
     // grab kept while the game goes on, without copying the frame.
     [[nodiscard]] Image exchangeFrameImage(Image spare);
+    // Makes the frame image at the visible size, its pages touched (opaque black, as a frame
+    // starts), unless it is that size already: a session that composes every frame does it
+    // at its launch, so that the first frame does not wait on fresh memory.
+    void prepareFrame();
     // Draws the running scene now into the frame image (a frame grab between frames); the
     // frame sink gets it as it gets any frame.
     void drawNow();

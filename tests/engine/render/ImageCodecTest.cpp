@@ -105,31 +105,44 @@ TEST(ImageCodec, ANewImageIsTransparentWhateverItsMemoryHeldBefore) {
     eng::WorkerPool::setDefaultThreads(threadsBefore);
 }
 
-// Large pixel blocks freed are kept for the next image of exactly their size, two at most,
-// until released (a purge); other sizes and a third block go to the heap.
-TEST(ImageCodec, LargePixelBlocksAreKeptForTheSameSizeOnly) {
+// Large pixel blocks freed are kept, up to a bound, for the next image of their size or a
+// smaller one (taken from the front of a larger block); release hands them all back.
+TEST(ImageCodec, LargePixelBlocksAreKeptForReuseUpToTheirBound) {
     namespace pm = eng::pixelmemory;
     pm::release();
-    constexpr std::size_t big = pm::kKeptFrom * 3;
-    void* a = pm::take(big);
-    void* b = pm::take(big);
-    void* c = pm::take(big);
+    constexpr std::size_t big = pm::kMappedFrom * 3;
+    auto* a = static_cast<std::uint8_t*>(pm::take(big));
+    const bool mapped = pm::takenZeroed();  // mapped blocks split and join; heap ones do not
     pm::give(a, big);
-    pm::give(b, big);
-    pm::give(c, big);  // a third is not kept
-    void* other = pm::take(big + 4);
-    EXPECT_NE(other, a);
-    EXPECT_NE(other, b);
-    pm::give(other, big + 4);  // no room: freed
-    void* again1 = pm::take(big);
-    void* again2 = pm::take(big);
-    EXPECT_TRUE((again1 == a && again2 == b) || (again1 == b && again2 == a));
-    pm::give(again1, big);
-    pm::give(again2, big);
+    EXPECT_GE(pm::keptNow(), big);
+    auto* same = static_cast<std::uint8_t*>(pm::take(big));
+    EXPECT_EQ(same, a);
+    EXPECT_FALSE(pm::takenZeroed());
+    EXPECT_EQ(pm::keptNow(), 0u);
+    pm::give(same, big);
+    // A smaller image is made at the front of a larger block; the rest stays kept, and the
+    // two join again when it comes back.
+    constexpr std::size_t smallerBytes = big - pm::kMappedFrom;
+    auto* smaller = static_cast<std::uint8_t*>(pm::take(smallerBytes));
+    smaller[0] = 1;
+    smaller[smallerBytes - 1] = 2;
+    if (mapped) {
+        EXPECT_EQ(smaller, a);
+        EXPECT_EQ(pm::keptNow(), pm::kMappedFrom);
+    }
+    pm::give(smaller, smallerBytes);
+    if (mapped) {
+        EXPECT_EQ(pm::take(big), a);
+        pm::give(a, big);
+    }
+    // No more than the bound is ever kept, however many blocks come back.
+    std::vector<void*> many;
+    for (std::size_t kept = 0; kept <= pm::kKeptBytes; kept += big) many.push_back(pm::take(big));
+    for (void* block : many) pm::give(block, big);
+    EXPECT_LE(pm::keptNow(), pm::kKeptBytes);
+    EXPECT_GT(pm::keptNow(), 0u);
     pm::release();
-    void* fresh = pm::take(big);
-    pm::give(fresh, big);
-    pm::release();
+    EXPECT_EQ(pm::keptNow(), 0u);
 }
 
 TEST(ImageCodec, PngRoundTripKeepsSizeAndPixels) {

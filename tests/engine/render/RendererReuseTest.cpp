@@ -388,4 +388,41 @@ TEST(ResampledCopies, GoWithTheirTextureTheirPixelsOrTheirContext) {
     }
 }
 
+// A copy of more than a frame's share of pixels is made over several frames, a band of rows
+// in each, and drawn from only once it is whole: every frame on the way is the general path's.
+TEST(ResampledCopies, OneLargerThanAFramesShareIsMadeOverFramesWithTheSamePixels) {
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        eng::Texture* texture = eng::Texture::create(gradient(128, 128, true));
+        texture->retain();
+        eng::RenderQueue queue;
+        eng::QuadCommand quad;
+        quad.texture = texture;
+        quad.source = {0, 0, 128, 128};
+        quad.size = {128, 128};
+        // Still, and scaled past the whole target.
+        quad.transform =
+            eng::Affine::translation(-3.3f, -4.6f) * eng::Affine::scaling(2.37f, 2.37f);
+        queue.push(0, quad);
+        eng::Renderer kept;
+        kept.setThreads(threads);
+        eng::Image target(240, 256);
+        for (int frame = 1; frame <= 8; ++frame) {
+            SCOPED_TRACE(frame);
+            kept.execute(queue, target, 0xff000000u);
+            eng::Renderer once;
+            once.setThreads(threads);
+            eng::Image expected(240, 256);
+            once.execute(queue, expected, 0xff000000u);
+            EXPECT_TRUE(testsupport::imagesMatch(target, expected, 0, 0, "copy-over-frames"));
+            if (frame < 3) {
+                EXPECT_EQ(kept.context().resampledBytes(), 0u);
+            }
+        }
+        EXPECT_EQ(kept.context().resampledBytes(), std::size_t{240} * 256 * 4);
+        texture->release();
+        eng::AutoreleasePool::current().drain();
+    }
+}
+
 }  // namespace
