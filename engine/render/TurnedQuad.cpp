@@ -7,6 +7,10 @@
 #include "engine/render/PixelLanes.hpp"
 #include "engine/render/VectorChoice.hpp"
 
+#if MAKEOVER_VECTOR_AVX2
+#include <immintrin.h>
+#endif
+
 namespace eng {
 namespace {
 
@@ -67,6 +71,7 @@ void composeOneByOne(const PaddedView& source, const std::uint8_t* cover, std::u
     }
 }
 
+#if defined(__SSE2__)
 // ⌊a / b⌋ for b > 0.
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
@@ -93,7 +98,6 @@ void stepsInside(std::int64_t at, std::int64_t step, std::int64_t limit, std::in
     last = std::min(last, hi);
 }
 
-#if defined(__SSE2__)
 // a·b/255 per 16-bit lane, rounded as px::mul255 (the products fit unsigned 16 bits).
 inline __m128i mul255(__m128i a, __m128i b) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
@@ -201,16 +205,160 @@ int composeFours(const PaddedView& source, const std::uint8_t* cover, std::uint3
 }
 #endif
 
+#if MAKEOVER_VECTOR_AVX2
+MAKEOVER_AVX2_INLINE __m256i mul255Avx2(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+MAKEOVER_AVX2_INLINE __m256i alphasAvx2(__m256i p) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, 0xff), 0xff);
+}
+
+// The two texels at `a` in the low eight bytes, those at `b` in the high.
+MAKEOVER_AVX2_INLINE __m128i pairsAt(const std::uint32_t* a, const std::uint32_t* b) {
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
+                     reinterpret_cast<const double*>(b)));
+}
+
+// filtered() for two pixels at once, one in each 128-bit lane: `top` and `bottom` their texel
+// pairs as pairsAt loads them, the weights per lane.
+MAKEOVER_AVX2_INLINE __m256i filteredAvx2(__m128i top, __m128i bottom, __m256i up, __m256i down,
+                                          __m256i across) {
+    const __m256i column = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(top), up),
+                                            _mm256_mullo_epi16(_mm256_cvtepu8_epi16(bottom), down));
+    const __m256i sides = _mm256_unpacklo_epi16(column, _mm256_bsrli_epi128(column, 8));
+    return _mm256_srli_epi32(_mm256_madd_epi16(sides, across), 14);
+}
+
+// composeFours eight pixels at a time, on a processor with AVX2.
+MAKEOVER_AVX2 int composeEights(const PaddedView& source, const std::uint8_t* cover,
+                                std::uint32_t* dst, int i, int end, std::uint32_t x1,
+                                std::uint32_t y1, std::uint32_t ux, std::uint32_t uy) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i fraction = _mm256_set1_epi32(0x7f);
+    const __m256i weightSum = _mm256_set1_epi16(128);
+    const __m256i address =
+        _mm256_set1_epi32(static_cast<int>(1u | (static_cast<std::uint32_t>(source.stride) << 16)));
+    const auto u = [](std::uint32_t v) { return static_cast<int>(v); };
+    __m256i xs = _mm256_set_epi32(u(x1 + 7 * ux), u(x1 + 6 * ux), u(x1 + 5 * ux), u(x1 + 4 * ux),
+                                  u(x1 + 3 * ux), u(x1 + 2 * ux), u(x1 + ux), u(x1));
+    __m256i ys = _mm256_set_epi32(u(y1 + 7 * uy), u(y1 + 6 * uy), u(y1 + 5 * uy), u(y1 + 4 * uy),
+                                  u(y1 + 3 * uy), u(y1 + 2 * uy), u(y1 + uy), u(y1));
+    const __m256i stepX = _mm256_set1_epi32(u(8 * ux)), stepY = _mm256_set1_epi32(u(8 * uy));
+    const std::uint32_t* pixels = source.pixels;
+    const std::ptrdiff_t stride = source.stride;
+    for (; i + 8 <= end;
+         i += 8, xs = _mm256_add_epi32(xs, stepX), ys = _mm256_add_epi32(ys, stepY)) {
+        std::uint64_t m8;
+        std::memcpy(&m8, cover + i, 8);
+        if (m8 == 0) continue;
+        const __m256i at =
+            _mm256_madd_epi16(_mm256_or_si256(_mm256_srai_epi32(xs, 16),
+                                              _mm256_slli_epi32(_mm256_srai_epi32(ys, 16), 16)),
+                              address);
+        alignas(32) std::int32_t offset[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset), at);
+        // Pixels j and j + 4 side by side: the order the packs below leave them in.
+        __m128i top[4], bottom[4];
+        for (int j = 0; j < 4; ++j) {
+            const std::uint32_t* a = pixels + offset[j];
+            const std::uint32_t* b = pixels + offset[j + 4];
+            top[j] = pairsAt(a, b);
+            bottom[j] = pairsAt(a + stride, b + stride);
+        }
+        // Clear art (a frame's window) mixes to nothing: nothing to compose.
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(top[0], top[1]), _mm_or_si128(top[2], top[3])),
+            _mm_or_si128(_mm_or_si128(bottom[0], bottom[1]), _mm_or_si128(bottom[2], bottom[3])));
+        if (_mm_testz_si128(any, any)) continue;
+
+        const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), fraction);
+        const __m256i wy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), fraction);
+        const __m256i across = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), wx),
+                                               _mm256_slli_epi32(wx, 16));
+        const __m256i down = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+        const __m256i up = _mm256_sub_epi16(weightSum, down);
+        const __m256i s0 =
+            filteredAvx2(top[0], bottom[0], _mm256_shuffle_epi32(up, 0x00),
+                         _mm256_shuffle_epi32(down, 0x00), _mm256_shuffle_epi32(across, 0x00));
+        const __m256i s1 =
+            filteredAvx2(top[1], bottom[1], _mm256_shuffle_epi32(up, 0x55),
+                         _mm256_shuffle_epi32(down, 0x55), _mm256_shuffle_epi32(across, 0x55));
+        const __m256i s2 =
+            filteredAvx2(top[2], bottom[2], _mm256_shuffle_epi32(up, 0xaa),
+                         _mm256_shuffle_epi32(down, 0xaa), _mm256_shuffle_epi32(across, 0xaa));
+        const __m256i s3 =
+            filteredAvx2(top[3], bottom[3], _mm256_shuffle_epi32(up, 0xff),
+                         _mm256_shuffle_epi32(down, 0xff), _mm256_shuffle_epi32(across, 0xff));
+        // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 in 16-bit lanes.
+        __m256i first = _mm256_packs_epi32(s0, s1);
+        __m256i second = _mm256_packs_epi32(s2, s3);
+        if (m8 != ~std::uint64_t{0}) {
+            // Each coverage byte in its pixel's four lanes, in the same order.
+            const __m128i m = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i)), _mm_setzero_si128());
+            const __m256i spread = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_unpacklo_epi16(m, m)), _mm_unpackhi_epi16(m, m), 1);
+            first = mul255Avx2(first, _mm256_unpacklo_epi32(spread, spread));
+            second = mul255Avx2(second, _mm256_unpackhi_epi32(spread, spread));
+        }
+        const __m256i src = _mm256_packus_epi16(first, second);
+        auto* out = reinterpret_cast<__m256i*>(dst + i);
+        const auto opaque =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(src, ones)));
+        if ((opaque & 0x88888888u) == 0x88888888u) {
+            _mm256_storeu_si256(out, src);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(out);
+        const __m256i full = _mm256_set1_epi16(255);
+        const __m256i keptFirst =
+            mul255Avx2(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alphasAvx2(first)));
+        const __m256i keptSecond =
+            mul255Avx2(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, alphasAvx2(second)));
+        _mm256_storeu_si256(out, _mm256_adds_epu8(src, _mm256_packus_epi16(keptFirst, keptSecond)));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
+
+bool TurnedQuad::has(Loop loop) {
+    switch (loop) {
+        case Loop::OneByOne:
+            return true;
+        case Loop::Sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case Loop::Avx2:
+            return vector::hasAvx2();
+    }
+    return false;
+}
+
+TurnedQuad::Loop TurnedQuad::best() {
+    // There is no NEON form: arm64 composes one pixel at a time on its lanes.
+    static const Loop loop = vector::takesAvx2()                    ? Loop::Avx2
+                             : vector::kBest == vector::Lanes::Sse2 ? Loop::Sse2
+                                                                    : Loop::OneByOne;
+    return loop;
+}
 
 void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRect& view,
                           const geom::Placement& p, const pixman_transform_t& toSource,
-                          const geom::PixRect& r, std::uint8_t opacity) {
+                          const geom::PixRect& r, std::uint8_t opacity, Loop loop) {
     const PaddedView source{
         texels.pixels() + static_cast<std::ptrdiff_t>(view.y0) * texels.width() + view.x0,
         texels.width(), view.width(), view.height()};
     const int width = r.width();
-    m_coverage.resize(static_cast<std::size_t>(width) + 4);
+    m_coverage.resize(static_cast<std::size_t>(width));
     std::uint8_t* cover = m_coverage.data();
     const geom::Outline outline(p, r.x0, r.y0);
     const double scale = opacity;
@@ -221,10 +369,14 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
     const auto half = static_cast<std::uint32_t>(pixman_fixed_1 / 2);
     // Four at a time where every sample's texels lie inside the view and its addresses fit
     // the lanes' 16-bit multiply.
+    if (!has(loop)) loop = best();
+#if defined(__SSE2__)
     constexpr int kLaneLimit = 1 << 15;
-    const bool inFours = vector::kBest == vector::Lanes::Sse2 && source.width >= 2 &&
-                         source.height >= 2 && source.stride < kLaneLimit &&
-                         source.height < kLaneLimit;
+    const bool inFours = loop != Loop::OneByOne && source.width >= 2 && source.height >= 2 &&
+                         source.stride < kLaneLimit && source.height < kLaneLimit;
+#else
+    constexpr bool inFours = false;
+#endif
     geom::Outline::Row span;
     for (int y = r.y0; y < r.y1; ++y) {
         if (!outline.row(y - r.y0, width, span)) continue;
@@ -267,13 +419,20 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
             composeOneByOne(source, cover, dst, lo, hi, x1, y1, ux, uy);
             continue;
         }
-        const int begin = lo + static_cast<int>(first), end = lo + static_cast<int>(last);
-        const auto k = static_cast<std::uint32_t>(first);
-        composeOneByOne(source, cover, dst, lo, begin, x1, y1, ux, uy);
-        const int rest =
-            composeFours(source, cover, dst, begin, end, x1 + k * ux, y1 + k * uy, ux, uy);
-        const auto j = static_cast<std::uint32_t>(rest - lo);
-        composeOneByOne(source, cover, dst, rest, hi, x1 + j * ux, y1 + j * uy, ux, uy);
+        const auto point = [&](int i, std::uint32_t from, std::uint32_t step) {
+            return from + static_cast<std::uint32_t>(i - lo) * step;
+        };
+        const int end = lo + static_cast<int>(last);
+        int i = lo + static_cast<int>(first);
+        composeOneByOne(source, cover, dst, lo, i, x1, y1, ux, uy);
+#if MAKEOVER_VECTOR_AVX2
+        if (loop == Loop::Avx2) {
+            i = composeEights(source, cover, dst, i, end, point(i, x1, ux), point(i, y1, uy), ux,
+                              uy);
+        }
+#endif
+        i = composeFours(source, cover, dst, i, end, point(i, x1, ux), point(i, y1, uy), ux, uy);
+        composeOneByOne(source, cover, dst, i, hi, point(i, x1, ux), point(i, y1, uy), ux, uy);
 #endif
     }
 }
