@@ -222,6 +222,11 @@ MAKEOVER_AVX2_INLINE __m128i pairsAt(const std::uint32_t* a, const std::uint32_t
                      reinterpret_cast<const double*>(b)));
 }
 
+// Pixel j's texel pairs of `row` in the low eight bytes, pixel j + 4's in the high.
+MAKEOVER_AVX2_INLINE __m128i pairsAt(const std::uint32_t* row, const std::int32_t* offset, int j) {
+    return pairsAt(row + offset[j], row + offset[j + 4]);
+}
+
 // filtered() for two pixels at once, one in each 128-bit lane: `top` and `bottom` their texel
 // pairs as pairsAt loads them, the weights per lane.
 MAKEOVER_AVX2_INLINE __m256i filteredAvx2(__m128i top, __m128i bottom, __m256i up, __m256i down,
@@ -249,7 +254,7 @@ MAKEOVER_AVX2 int composeEights(const PaddedView& source, const std::uint8_t* co
                                   u(y1 + 3 * uy), u(y1 + 2 * uy), u(y1 + uy), u(y1));
     const __m256i stepX = _mm256_set1_epi32(u(8 * ux)), stepY = _mm256_set1_epi32(u(8 * uy));
     const std::uint32_t* pixels = source.pixels;
-    const std::ptrdiff_t stride = source.stride;
+    const std::uint32_t* below = pixels + source.stride;  // the bottom texels' row
     for (; i + 8 <= end;
          i += 8, xs = _mm256_add_epi32(xs, stepX), ys = _mm256_add_epi32(ys, stepY)) {
         std::uint64_t m8;
@@ -262,17 +267,14 @@ MAKEOVER_AVX2 int composeEights(const PaddedView& source, const std::uint8_t* co
         alignas(32) std::int32_t offset[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(offset), at);
         // Pixels j and j + 4 side by side: the order the packs below leave them in.
-        __m128i top[4], bottom[4];
-        for (int j = 0; j < 4; ++j) {
-            const std::uint32_t* a = pixels + offset[j];
-            const std::uint32_t* b = pixels + offset[j + 4];
-            top[j] = pairsAt(a, b);
-            bottom[j] = pairsAt(a + stride, b + stride);
-        }
+        const __m128i top0 = pairsAt(pixels, offset, 0), bottom0 = pairsAt(below, offset, 0);
+        const __m128i top1 = pairsAt(pixels, offset, 1), bottom1 = pairsAt(below, offset, 1);
+        const __m128i top2 = pairsAt(pixels, offset, 2), bottom2 = pairsAt(below, offset, 2);
+        const __m128i top3 = pairsAt(pixels, offset, 3), bottom3 = pairsAt(below, offset, 3);
         // Clear art (a frame's window) mixes to nothing: nothing to compose.
         const __m128i any = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(top[0], top[1]), _mm_or_si128(top[2], top[3])),
-            _mm_or_si128(_mm_or_si128(bottom[0], bottom[1]), _mm_or_si128(bottom[2], bottom[3])));
+            _mm_or_si128(_mm_or_si128(top0, top1), _mm_or_si128(top2, top3)),
+            _mm_or_si128(_mm_or_si128(bottom0, bottom1), _mm_or_si128(bottom2, bottom3)));
         if (_mm_testz_si128(any, any)) continue;
 
         const __m256i wx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), fraction);
@@ -282,16 +284,16 @@ MAKEOVER_AVX2 int composeEights(const PaddedView& source, const std::uint8_t* co
         const __m256i down = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
         const __m256i up = _mm256_sub_epi16(weightSum, down);
         const __m256i s0 =
-            filteredAvx2(top[0], bottom[0], _mm256_shuffle_epi32(up, 0x00),
+            filteredAvx2(top0, bottom0, _mm256_shuffle_epi32(up, 0x00),
                          _mm256_shuffle_epi32(down, 0x00), _mm256_shuffle_epi32(across, 0x00));
         const __m256i s1 =
-            filteredAvx2(top[1], bottom[1], _mm256_shuffle_epi32(up, 0x55),
+            filteredAvx2(top1, bottom1, _mm256_shuffle_epi32(up, 0x55),
                          _mm256_shuffle_epi32(down, 0x55), _mm256_shuffle_epi32(across, 0x55));
         const __m256i s2 =
-            filteredAvx2(top[2], bottom[2], _mm256_shuffle_epi32(up, 0xaa),
+            filteredAvx2(top2, bottom2, _mm256_shuffle_epi32(up, 0xaa),
                          _mm256_shuffle_epi32(down, 0xaa), _mm256_shuffle_epi32(across, 0xaa));
         const __m256i s3 =
-            filteredAvx2(top[3], bottom[3], _mm256_shuffle_epi32(up, 0xff),
+            filteredAvx2(top3, bottom3, _mm256_shuffle_epi32(up, 0xff),
                          _mm256_shuffle_epi32(down, 0xff), _mm256_shuffle_epi32(across, 0xff));
         // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7 in 16-bit lanes.
         __m256i first = _mm256_packs_epi32(s0, s1);
