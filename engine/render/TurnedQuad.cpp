@@ -188,7 +188,7 @@ int composeFours(const PaddedView& source, const std::uint8_t* cover, std::uint3
             second = mul255(second, _mm_unpackhi_epi32(spread, spread));
         }
         const __m128i src = _mm_packus_epi16(first, second);
-        __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+        auto* out = reinterpret_cast<__m128i*>(dst + i);
         const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(src, ones));
         if ((opaque & 0x8888) == 0x8888) {
             _mm_storeu_si128(out, src);

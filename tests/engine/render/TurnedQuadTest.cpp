@@ -9,6 +9,7 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -153,6 +154,7 @@ TEST(TurnedQuad, EveryLoopGivesThePixelsOfTheOneByOneLoop) {
         {"a clear window inside its texture", true, {6, 4, 80, 66}, 1.6, -38.0, 230},
     };
     constexpr int kW = 260, kH = 220;
+    constexpr std::ptrdiff_t kArea = std::ptrdiff_t{kW} * kH;
     const eng::Image plainArt = noise(96, 72, 3u), windowArt = framed(96, 72, 5u);
     const eng::Image backdrop = noise(kW, kH, 11u);
     for (const Case& c : cases) {
@@ -174,10 +176,10 @@ TEST(TurnedQuad, EveryLoopGivesThePixelsOfTheOneByOneLoop) {
             eng::Image target = backdrop;
             eng::TurnedQuad quad;
             quad.drawOver(target, art, c.view, *placed, t, r, c.opacity, loop);
-            return std::vector<std::uint32_t>(target.pixels(), target.pixels() + kW * kH);
+            return std::vector<std::uint32_t>(target.pixels(), target.pixels() + kArea);
         };
         const std::vector<std::uint32_t> one = drawn(Loop::OneByOne);
-        EXPECT_NE(one, std::vector<std::uint32_t>(backdrop.pixels(), backdrop.pixels() + kW * kH));
+        EXPECT_NE(one, std::vector<std::uint32_t>(backdrop.pixels(), backdrop.pixels() + kArea));
         for (const Loop loop : {Loop::Sse2, Loop::Avx2}) {
             if (eng::TurnedQuad::has(loop)) {
                 EXPECT_EQ(drawn(loop), one) << static_cast<int>(loop);
