@@ -21,12 +21,20 @@ namespace eng {
 
 class TurnedQuad {
 public:
+    // How the span loop steps: one pixel at a time on the build's lanes, or where a sample's
+    // texels need no padding four at a time on SSE2, eight at a time on AVX2 (then four).
+    enum class Loop { OneByOne, Sse2, Avx2 };
+    // This build and processor run `loop`.
+    [[nodiscard]] static bool has(Loop loop);
+    // The fastest loop here.
+    [[nodiscard]] static Loop best();
+
     // Composes `texels`' `view` placed by `p` (not axis-aligned), sampled through `toSource`
     // (pixman's fixed-point form of p.toSource), with its edge coverage times `opacity`, OVER
-    // `target` within `r` (inside the target).
+    // `target` within `r` (inside the target). Every loop `has` gives the same pixels.
     void drawOver(Image& target, const Image& texels, const geom::PixRect& view,
                   const geom::Placement& p, const pixman_transform_t& toSource,
-                  const geom::PixRect& r, std::uint8_t opacity);
+                  const geom::PixRect& r, std::uint8_t opacity, Loop loop = best());
 
 private:
     std::vector<std::uint8_t> m_coverage;  // one row's coverage bytes

@@ -1,11 +1,15 @@
 // Turned quads composed OVER the target by the compositor's span loop give the pixels of
 // pixman's general path (the plain path) exactly: magnified and minified, over a sub-rect of
-// a texture, translucent, clipped to the target's edges and composed in bands. The bilinear
-// filter the loop samples with is held to pixman's on every lane implementation.
+// a texture, translucent, clipped to the target's edges, composed in bands, and art with a
+// clear window. Every form of the loop (one pixel, four or eight at a time) gives the same
+// pixels. The bilinear filter the loop samples with is held to pixman's on every lane
+// implementation.
 #include <gtest/gtest.h>
 
 #include <pixman.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,9 +18,11 @@
 #include "engine/render/Pixel.hpp"
 #include "engine/render/PixelLanes.hpp"
 #include "engine/render/RenderContext.hpp"
+#include "engine/render/RenderGeometry.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/render/TurnedQuad.hpp"
 
 namespace {
 
@@ -41,6 +47,18 @@ eng::Image noise(int w, int h, std::uint32_t seed) {
     return image;
 }
 
+// Noise with a clear window inset by a fifth of each side, as a photo frame's art.
+eng::Image framed(int w, int h, std::uint32_t seed) {
+    eng::Image image = noise(w, h, seed);
+    for (int y = h / 5; y < h - h / 5; ++y) {
+        for (int x = w / 5; x < w - w / 5; ++x) {
+            image.pixels()[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                           static_cast<std::size_t>(x)] = 0;
+        }
+    }
+    return image;
+}
+
 TEST(TurnedQuad, GivesThePixelsOfThePlainPath) {
     struct Case {
         const char* name;
@@ -49,6 +67,7 @@ TEST(TurnedQuad, GivesThePixelsOfThePlainPath) {
         float x, y, scale, degrees;
         std::uint8_t opacity;
         int threads;
+        bool window = false;
     };
     const Case cases[] = {
         {"magnified, a small turn", 40, 30, {0, 0, 40, 30}, 150, 120, 3.7f, 12.f, 255, 1},
@@ -59,10 +78,22 @@ TEST(TurnedQuad, GivesThePixelsOfThePlainPath) {
         {"past every edge of the target", 80, 80, {0, 0, 80, 80}, 150, 120, 4.4f, 23.f, 255, 1},
         {"in bands", 70, 90, {0, 0, 70, 90}, 150, 120, 2.6f, 141.f, 210, 4},
         {"a sliver", 2, 60, {0, 0, 2, 60}, 150, 120, 3.f, 30.f, 255, 1},
+        {"a frame with a clear window",
+         120,
+         100,
+         {0, 0, 120, 100},
+         150,
+         120,
+         1.9f,
+         58.f,
+         255,
+         1,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        eng::Texture* texture = eng::Texture::create(noise(c.texW, c.texH, 7u + c.texW));
+        eng::Texture* texture = eng::Texture::create(c.window ? framed(c.texW, c.texH, 7u)
+                                                              : noise(c.texW, c.texH, 7u + c.texW));
         texture->retain();
         eng::QuadCommand quad;
         quad.texture = texture;
@@ -101,6 +132,59 @@ TEST(TurnedQuad, GivesThePixelsOfThePlainPath) {
         texture->release();
         // The pool's own reference: the texture goes before the next case.
         eng::AutoreleasePool::current().drain();
+    }
+}
+
+// The loop's forms against one another, straight on TurnedQuad: every length of run (eights,
+// fours and single pixels before and after them), clear, translucent and opaque texels, edge
+// coverage, the opacity, samples padded at the view's edges and a view inside its texture.
+TEST(TurnedQuad, EveryLoopGivesThePixelsOfTheOneByOneLoop) {
+    using Loop = eng::TurnedQuad::Loop;
+    struct Case {
+        const char* name;
+        bool window;
+        eng::geom::PixRect view;
+        double scale, degrees;
+        std::uint8_t opacity;
+    };
+    const Case cases[] = {
+        {"noise, magnified", false, {0, 0, 90, 70}, 2.7, 21.0, 255},
+        {"noise, minified, translucent", false, {0, 0, 90, 70}, 0.8, 143.0, 170},
+        {"a clear window, steep", true, {0, 0, 90, 70}, 2.2, 71.0, 255},
+        {"a clear window inside its texture", true, {6, 4, 80, 66}, 1.6, -38.0, 230},
+    };
+    constexpr int kW = 260, kH = 220;
+    constexpr std::ptrdiff_t kArea = std::ptrdiff_t{kW} * kH;
+    const eng::Image plainArt = noise(96, 72, 3u), windowArt = framed(96, 72, 5u);
+    const eng::Image backdrop = noise(kW, kH, 11u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const eng::Image& art = c.window ? windowArt : plainArt;
+        const double radians = c.degrees * 3.14159265358979323846 / 180.0;
+        const double cs = std::cos(radians) * c.scale, sn = std::sin(radians) * c.scale;
+        const double w = c.view.width(), h = c.view.height();
+        // About the target's centre, the view's centre on it.
+        const eng::geom::Mat toTarget{
+            cs, sn, -sn, cs, kW / 2.0 - (cs * w - sn * h) / 2, kH / 2.0 - (sn * w + cs * h) / 2};
+        const auto placed = eng::geom::place(toTarget, 0, 0, w, h);
+        ASSERT_TRUE(placed.has_value());
+        const pixman_f_transform_t f = placed->toSource.pixman();
+        pixman_transform_t t;
+        ASSERT_TRUE(pixman_transform_from_pixman_f_transform(&t, &f));
+        const eng::geom::PixRect r = placed->bounds.intersect({0, 0, kW, kH});
+        const auto drawn = [&](Loop loop) {
+            eng::Image target = backdrop;
+            eng::TurnedQuad quad;
+            quad.drawOver(target, art, c.view, *placed, t, r, c.opacity, loop);
+            return std::vector<std::uint32_t>(target.pixels(), target.pixels() + kArea);
+        };
+        const std::vector<std::uint32_t> one = drawn(Loop::OneByOne);
+        EXPECT_NE(one, std::vector<std::uint32_t>(backdrop.pixels(), backdrop.pixels() + kArea));
+        for (const Loop loop : {Loop::Sse2, Loop::Avx2}) {
+            if (eng::TurnedQuad::has(loop)) {
+                EXPECT_EQ(drawn(loop), one) << static_cast<int>(loop);
+            }
+        }
     }
 }
 
