@@ -139,6 +139,8 @@ std::int32_t NativeGame::startOnThisThread(const MakeoverGameConfig* config) {
         tearDown();
         return MAKEOVER_START_FAILED;
     }
+    // The phone composes every frame: its first one draws into touched memory.
+    stage.prepareFrame();
     return MAKEOVER_OK;
 }
 
