@@ -6,16 +6,24 @@
 // The work of a decode is bounded before it starts: a progressive file may repeat a scan
 // without a warning, and each repeat passes over every block of its components again (a
 // poster-sized file of 16-byte scans would hold the decoding thread for minutes).
+// A save spread over frames encodes through libjpeg's own interface, a slice of rows at a
+// time, with the settings TurboJPEG's encode uses (the same library underneath): the same
+// bytes.
 // Encoding drops alpha by writing the premultiplied colour channels as they are, which is the
 // image composed over black: what a render target with alpha below 255 shows on black.
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <bit>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include <jpeglib.h>
 
 #include "engine/base/Log.hpp"
 #include "engine/render/ImageCodecs.hpp"
@@ -207,6 +215,135 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality, std::strin
         return {};
     }
     return {buffer, buffer + written};
+}
+
+namespace {
+
+// libjpeg reports errors by longjmp: each call below that may raise one sets its own jump point
+// and holds only plain data, so the jump skips no C++ destructor.
+struct JpegError {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+constexpr J_COLOR_SPACE kNativeSpaceNoAlpha =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+bool startCompress(jpeg_compress_struct& info, JpegError& error, unsigned char** out,
+                   unsigned long* outSize, int width, int height, int quality) {
+    if (setjmp(error.jump)) return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, outSize);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = kNativeSpaceNoAlpha;
+    // As tjCompress2 sets up 4:2:0 without flags.
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.dct_method = quality >= 96 ? JDCT_ISLOW : JDCT_FASTEST;
+    jpeg_set_colorspace(&info, JCS_YCbCr);
+    info.comp_info[0].h_samp_factor = 2;
+    info.comp_info[0].v_samp_factor = 2;
+    for (int c = 1; c < 3; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    return true;
+}
+
+bool writeRows(jpeg_compress_struct& info, JpegError& error, JSAMPARRAY rows, JDIMENSION count) {
+    if (setjmp(error.jump)) return false;
+    JDIMENSION done = 0;
+    while (done < count) {
+        const JDIMENSION wrote = jpeg_write_scanlines(&info, rows + done, count - done);
+        if (wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+bool finishCompress(jpeg_compress_struct& info, JpegError& error) {
+    if (setjmp(error.jump)) return false;
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+class JpegSlices final : public SliceEncoder {
+public:
+    JpegSlices(int width, int height, int quality) : m_height(height) {
+        m_info.err = jpeg_std_error(&m_error.manager);
+        m_error.manager.error_exit = onJpegError;
+        const int q = std::clamp(quality, 1, 100);
+        m_ok = width > 0 && height > 0 &&
+               startCompress(m_info, m_error, &m_out, &m_outSize, width, height, q);
+        m_created = true;
+    }
+    ~JpegSlices() override {
+        if (m_created) jpeg_destroy_compress(&m_info);
+        std::free(m_out);
+    }
+    JpegSlices(const JpegSlices&) = delete;
+    JpegSlices& operator=(const JpegSlices&) = delete;
+
+    [[nodiscard]] std::pair<int, int> rows(int slice) const override {
+        const int s = std::clamp(slice, 0, kSaveSlices);
+        return {s * m_height / kSaveSlices, (s + 1) * m_height / kSaveSlices};
+    }
+    bool add(const Image& image, int slice, std::string& error) override {
+        if (!m_ok) {
+            error = failure();
+            return false;
+        }
+        const auto [y0, y1] = rows(slice);
+        std::vector<JSAMPROW> rowPointers;
+        for (int y = y0; y < y1; ++y) {
+            // libjpeg reads through a non-const pointer but does not write the input.
+            rowPointers.push_back(reinterpret_cast<JSAMPROW>(
+                const_cast<std::uint32_t*>(image.pixels()) +
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width())));
+        }
+        if (!rowPointers.empty()) {
+            m_ok = writeRows(m_info, m_error, rowPointers.data(),
+                             static_cast<JDIMENSION>(rowPointers.size()));
+        }
+        if (!m_ok) error = failure();
+        return m_ok;
+    }
+    std::vector<std::uint8_t> finish(std::string& error) override {
+        if (m_ok) m_ok = finishCompress(m_info, m_error);
+        if (!m_ok || !m_out) {
+            error = failure();
+            return {};
+        }
+        return {m_out, m_out + m_outSize};
+    }
+
+private:
+    [[nodiscard]] std::string failure() const {
+        return m_error.message[0] ? std::string(m_error.message) : std::string("cannot encode");
+    }
+    jpeg_compress_struct m_info{};
+    JpegError m_error;
+    unsigned char* m_out = nullptr;
+    unsigned long m_outSize = 0;
+    int m_height;
+    bool m_ok = false;
+    bool m_created = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SliceEncoder> jpegSlices(int width, int height, int quality) {
+    return std::make_unique<JpegSlices>(width, height, quality);
 }
 
 }  // namespace eng::codec

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "engine/render/ImageSlices.hpp"
 #include "engine/render/Texture.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
@@ -68,7 +69,8 @@ TEST(Snapshot, NeverHoldsTheBarAndTheStampTogether) {
     ASSERT_GT(meanDifference(screenBefore, plain, menuButton), 20.0);
 
     game.tap("cameraButton");
-    // To the end of the pulse: the snapshot is drawn, and written at the end of that frame.
+    // To the end of the pulse: the snapshot is recorded, and composed and written over the
+    // end of that frame and the next four (a save spread over frames).
     for (int i = 0; i < 60 && !dressup->titleStamp; ++i) game.frames(1);
     ASSERT_NE(dressup->titleStamp, nullptr);
     EXPECT_FALSE(dressup->titleStamp->isVisible());
@@ -78,7 +80,7 @@ TEST(Snapshot, NeverHoldsTheBarAndTheStampTogether) {
     // The middle of the stamp (its box, turned, holds much of the backdrop too).
     const eng::Vec2 at = dressup->titleStamp->position();
     const eng::Rect stamp{at.x - 60, at.y - 15, 120, 30};
-    game.frames(1);
+    game.frames(eng::ImageSliceWriter::kSlices - 1);
 
     const auto jpeg = phototest::readWritable("RenderedImage.jpg");
     ASSERT_TRUE(jpeg);
