@@ -61,6 +61,9 @@ public:
     virtual bool add(const Image& image, int slice, std::string& error) = 0;
     // The file, once every slice was added; empty with `error` set on failure.
     virtual std::vector<std::uint8_t> finish(std::string& error) = 0;
+    // After a finish that succeeded: the image decodeJpeg gives for the finished bytes, when
+    // the encoder decoded them back as it wrote them (the JPEG one); once, else nullopt.
+    [[nodiscard]] virtual std::optional<Image> decoded() { return std::nullopt; }
 };
 [[nodiscard]] std::unique_ptr<SliceEncoder> pngSlices(int width, int height, int compressionLevel);
 [[nodiscard]] std::unique_ptr<SliceEncoder> jpegSlices(int width, int height, int quality);

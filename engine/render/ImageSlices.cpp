@@ -38,7 +38,16 @@ bool ImageSliceWriter::write(const std::string& path) {
         logf("image", "cannot save %s: %s", path.c_str(), error.c_str());
         return false;
     }
+    if (std::optional<Image> image = m_encoder->decoded()) {
+        m_written = Written{std::move(bytes), std::move(*image)};
+    }
     return true;
+}
+
+std::optional<ImageSliceWriter::Written> ImageSliceWriter::takeWritten() {
+    std::optional<Written> written = std::move(m_written);
+    m_written.reset();
+    return written;
 }
 
 }  // namespace eng

@@ -4,9 +4,12 @@
 // writes for the whole image, whatever the thread count. Depends on the image codecs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/render/Image.hpp"
 
@@ -39,10 +42,19 @@ public:
     // Once every slice is in: writes the file; false and one log line when it cannot be
     // encoded or written, any older file at `path` left as it was.
     [[nodiscard]] bool write(const std::string& path);
+    // After a write that succeeded, once: the file's bytes and, for a JPEG, the image they
+    // decode to (Image::decode's pixels), decoded back as the slices were encoded. Nullopt
+    // for a PNG or when the read-back failed (the file is written all the same).
+    struct Written {
+        std::vector<std::uint8_t> bytes;
+        Image image;
+    };
+    [[nodiscard]] std::optional<Written> takeWritten();
 
 private:
     std::unique_ptr<codec::SliceEncoder> m_encoder;
     std::string m_error;
+    std::optional<Written> m_written;
     const char* m_kind;
     int m_added = 0;
     bool m_failed = false;

@@ -194,6 +194,11 @@ bool RenderTarget::endAndSaveInSlices(const std::string& name, Format format, Sa
         if (writer->added() < ImageSliceWriter::kSlices) return false;
         // A failure has been logged by the writer.
         const bool ok = writer->write(path);
+        // The photo screen built next reads the file: it finds the pixels decoded already.
+        if (auto written = writer->takeWritten()) {
+            Stage::instance().textureCache().keepWritten(path, std::move(written->bytes),
+                                                         std::move(written->image));
+        }
         if (done) done(ok, path);
         return true;
     });

@@ -5,6 +5,7 @@
 #include "engine/input/InputEvents.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/render/TextureCache.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"
@@ -69,7 +70,11 @@ eng::Texture* LastScreen::loadSnapshot() {
         eng::logf(kTag, "%s is not a JPEG image: the frame stays empty", path.c_str());
         return nullptr;
     }
-    auto image = eng::Image::decode(*bytes, path);  // logs why when it cannot
+    // The dress-up has just written the file and decoded it as it went: those pixels, when
+    // the file is still what it wrote.
+    std::optional<eng::Image> image =
+        eng::Stage::instance().textureCache().takeWritten(path, *bytes);
+    if (!image) image = eng::Image::decode(*bytes, path);  // logs why when it cannot
     if (!image) return nullptr;
     return eng::Texture::create(std::move(*image));
 }
