@@ -222,18 +222,22 @@ void TextureCache::purgeUnused() {
 
 void TextureCache::keepWritten(std::string path, std::vector<std::uint8_t> bytes, Image image) {
     m_written.reset();  // the older one's memory goes first
-    m_written = Written{std::move(path), std::move(bytes), std::move(image), m_settles};
+    RefPtr<Texture> texture(Texture::create(std::move(image)));
+    m_written = Written{std::move(path), std::move(bytes), std::move(texture), m_settles};
 }
 
-std::optional<Image> TextureCache::takeWritten(const std::string& path,
-                                               std::span<const std::uint8_t> bytes) {
+Texture* TextureCache::takeWritten(const std::string& path, std::span<const std::uint8_t> bytes) {
     std::optional<Written> written = std::move(m_written);
     m_written.reset();
     if (!written || written->path != path || written->bytes.size() != bytes.size() ||
         !std::equal(bytes.begin(), bytes.end(), written->bytes.begin())) {
-        return std::nullopt;
+        return nullptr;
     }
-    return std::move(written->image);
+    // The caller's until the frame ends, as a texture just made.
+    Texture* texture = written->texture.get();
+    texture->retain();
+    texture->autorelease();
+    return texture;
 }
 
 void TextureCache::clear() {
@@ -248,7 +252,7 @@ std::size_t TextureCache::bytes() const {
     for (const auto& [name, texture] : m_textures) {
         total += texture->byteSize() + texture->resampledBytes();
     }
-    if (m_written) total += m_written->image.byteSize() + m_written->bytes.size();
+    if (m_written) total += m_written->texture->byteSize() + m_written->bytes.size();
     return total;
 }
 

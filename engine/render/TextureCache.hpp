@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/base/Ref.hpp"
-#include "engine/render/Image.hpp"
 #include "engine/render/Texture.hpp"
 
 namespace eng {
@@ -58,17 +57,18 @@ public:
     void setResolver(Resolver r) { m_resolver = std::move(r); }
 
     // The image of a file this process has just written, decoded as it was written (a JPEG
-    // saved over frames), for the screen built next, which reads the file: kept under the
-    // file's full path with the file's bytes, one at most (a new one replaces it). It goes
-    // when taken or at the next settle(), so it lives into the frame after the write, the one
-    // a screen waiting for the write is built in; a purge (the one before that screen's build)
-    // keeps it. Its pixels and bytes count in bytes().
+    // saved over frames), for the screen built next, which reads the file: kept as a texture
+    // (measured as it is made, on the frame of the write) under the file's full path with the
+    // file's bytes, one at most (a new one replaces it). It goes when taken or at the next
+    // settle(), so it lives into the frame after the write, the one a screen waiting for the
+    // write is built in; a purge (the one before that screen's build) keeps it. Its pixels
+    // and bytes count in bytes().
     void keepWritten(std::string path, std::vector<std::uint8_t> bytes, Image image);
-    // The image kept for `path` when `bytes` (the file as read now) are the very bytes it
-    // was kept with; nullopt otherwise (someone else changed the file, nothing kept). Either
-    // way nothing is kept after.
-    [[nodiscard]] std::optional<Image> takeWritten(const std::string& path,
-                                                   std::span<const std::uint8_t> bytes);
+    // The texture kept for `path` (autoreleased) when `bytes` (the file as read now) are the
+    // very bytes it was kept with; nullptr otherwise (someone else changed the file, nothing
+    // kept). Either way nothing is kept after.
+    [[nodiscard]] Texture* takeWritten(const std::string& path,
+                                       std::span<const std::uint8_t> bytes);
 
     // What stood under a name that could not be used: its path (empty when none was found),
     // size and modification time (-1 when absent).
@@ -94,7 +94,7 @@ private:
     struct Written {
         std::string path;
         std::vector<std::uint8_t> bytes;
-        Image image;
+        RefPtr<Texture> texture;
         std::uint64_t keptAt = 0;  // settles before it was kept
     };
     std::optional<Written> m_written;

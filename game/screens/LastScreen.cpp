@@ -72,9 +72,10 @@ eng::Texture* LastScreen::loadSnapshot() {
     }
     // The dress-up has just written the file and decoded it as it went: those pixels, when
     // the file is still what it wrote.
-    std::optional<eng::Image> image =
-        eng::Stage::instance().textureCache().takeWritten(path, *bytes);
-    if (!image) image = eng::Image::decode(*bytes, path);  // logs why when it cannot
+    if (eng::Texture* written = eng::Stage::instance().textureCache().takeWritten(path, *bytes)) {
+        return written;
+    }
+    auto image = eng::Image::decode(*bytes, path);  // logs why when it cannot
     if (!image) return nullptr;
     return eng::Texture::create(std::move(*image));
 }

@@ -105,12 +105,13 @@ TEST_F(TextureCacheTest, AWrittenImageGoesToTheNextReaderOfTheSameBytesOnly) {
         EXPECT_EQ(cache().bytes(), 3u * 2u * 4u + file.size());
         cache().purgeUnused();
         for (int i = 0; i < c.settles; ++i) cache().settle();
-        const auto taken = cache().takeWritten(c.path, c.bytes);
-        ASSERT_EQ(taken.has_value(), c.found);
+        eng::RefPtr<eng::Texture> taken(cache().takeWritten(c.path, c.bytes));
+        ASSERT_EQ(static_cast<bool>(taken), c.found);
         if (taken) {
-            EXPECT_EQ(taken->pixel(2, 1), eng::px::pack(255, 1, 2, 3));
+            EXPECT_EQ(taken->image().pixel(2, 1), eng::px::pack(255, 1, 2, 3));
+            EXPECT_TRUE(taken->isOpaque());
         }
-        EXPECT_FALSE(cache().takeWritten("/w/photo.jpg", file)) << "taken or dropped once";
+        EXPECT_EQ(cache().takeWritten("/w/photo.jpg", file), nullptr) << "taken or dropped once";
         EXPECT_EQ(cache().bytes(), 0u);
     }
 }

@@ -165,7 +165,7 @@ TEST(Snapshot, ThePhotoScreenShowsTheFileAsItIsWhenBuilt) {
         ASSERT_EQ(shown.height(), expected->height());
         EXPECT_EQ(std::memcmp(shown.pixels(), expected->pixels(), expected->byteSize()), 0);
         // Nothing is left held for a later reader.
-        EXPECT_FALSE(eng::Stage::instance().textureCache().takeWritten(path, *bytes));
+        EXPECT_EQ(eng::Stage::instance().textureCache().takeWritten(path, *bytes), nullptr);
     }
 }
 
