@@ -425,7 +425,7 @@ private:
         }
         if (m_stage == Stage::Rows) {
             while (m_info.output_scanline < m_info.output_height) {
-                JSAMPROW row = reinterpret_cast<JSAMPROW>(
+                auto row = reinterpret_cast<JSAMPROW>(
                     m_image.pixels() + static_cast<std::size_t>(m_info.output_scanline) *
                                            static_cast<std::size_t>(m_image.width()));
                 if (jpeg_read_scanlines(&m_info, &row, 1) == 0) return true;
