@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/Image.hpp"
@@ -43,6 +45,28 @@ struct PngHeader {
                                                   std::string& error);
 [[nodiscard]] std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality,
                                                    std::string& error);
+
+// An encoder fed a slice of rows at a time, kSaveSlices slices in order, for a save spread
+// over frames (ImageSlices.hpp): the bytes it finishes with are those encodePng or encodeJpeg
+// give for the whole image, whatever the thread count.
+inline constexpr int kSaveSlices = 5;
+class SliceEncoder {
+public:
+    virtual ~SliceEncoder() = default;
+    // The rows [first, second) slice `slice` encodes (row 0 on top); together they cover the
+    // image once, in order. A slice may be empty (first == second) in a small image.
+    [[nodiscard]] virtual std::pair<int, int> rows(int slice) const = 0;
+    // Encodes slice `slice` of `image`, whose rows up to the end of that slice are final (and
+    // stay so until the next slice is added). False with `error` set on failure.
+    virtual bool add(const Image& image, int slice, std::string& error) = 0;
+    // The file, once every slice was added; empty with `error` set on failure.
+    virtual std::vector<std::uint8_t> finish(std::string& error) = 0;
+    // After a finish that succeeded: the image decodeJpeg gives for the finished bytes, when
+    // the encoder decoded them back as it wrote them (the JPEG one); once, else nullopt.
+    [[nodiscard]] virtual std::optional<Image> decoded() { return std::nullopt; }
+};
+[[nodiscard]] std::unique_ptr<SliceEncoder> pngSlices(int width, int height, int compressionLevel);
+[[nodiscard]] std::unique_ptr<SliceEncoder> jpegSlices(int width, int height, int quality);
 
 // Writes `bytes` to "<path>.tmp-XXXXXX" in the same folder, syncs it and renames it over
 // `path`. On failure the temporary file is removed and any older `path` is untouched.

@@ -6,16 +6,30 @@
 // The work of a decode is bounded before it starts: a progressive file may repeat a scan
 // without a warning, and each repeat passes over every block of its components again (a
 // poster-sized file of 16-byte scans would hold the decoding thread for minutes).
+// A save spread over frames encodes through libjpeg's own interface, a slice of rows at a
+// time, with the settings TurboJPEG's encode uses (the same library underneath): the same
+// bytes. It also decodes those bytes back as they are written, with decodeJpeg's settings, so
+// that the saver holds the image the file shows once the file is written.
 // Encoding drops alpha by writing the premultiplied colour channels as they are, which is the
 // image composed over black: what a render target with alpha below 255 shows on black.
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <bit>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <utility>
+
+#include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "engine/base/Log.hpp"
 #include "engine/render/ImageCodecs.hpp"
@@ -207,6 +221,309 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality, std::strin
         return {};
     }
     return {buffer, buffer + written};
+}
+
+namespace {
+
+// libjpeg reports errors by longjmp: each call below that may raise one sets its own jump point
+// and holds only plain data, so the jump skips no C++ destructor.
+struct JpegError {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+constexpr J_COLOR_SPACE kNativeSpaceNoAlpha =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// The file in memory, in a buffer that doubles as it fills (as jpeg_mem_dest's, whose buffer
+// is known only once the file is finished): the bytes written so far can be read at any time.
+struct Destination {
+    jpeg_destination_mgr manager{};  // first: libjpeg's pointer to it is one to the whole
+    unsigned char* buffer = nullptr;
+    std::size_t capacity = 0;
+
+    Destination() {
+        manager.init_destination = [](j_compress_ptr info) {
+            auto* self = reinterpret_cast<Destination*>(info->dest);
+            if (!self->buffer) self->grow(info, 4096);
+        };
+        // Called with the buffer full, whatever its free count says.
+        manager.empty_output_buffer = [](j_compress_ptr info) -> boolean {
+            auto* self = reinterpret_cast<Destination*>(info->dest);
+            self->manager.free_in_buffer = 0;
+            self->grow(info, self->capacity * 2);
+            return TRUE;
+        };
+        manager.term_destination = [](j_compress_ptr) {};
+    }
+    ~Destination() { std::free(buffer); }
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+    [[nodiscard]] std::size_t written() const {
+        return buffer ? capacity - manager.free_in_buffer : 0;
+    }
+    void grow(j_compress_ptr info, std::size_t to) {
+        const std::size_t used = written();
+        auto* bigger = static_cast<unsigned char*>(std::realloc(buffer, to));
+        if (!bigger) {
+            info->err->msg_code = JERR_OUT_OF_MEMORY;
+            info->err->msg_parm.i[0] = 10;
+            (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+        }
+        buffer = bigger;
+        capacity = to;
+        manager.next_output_byte = buffer + used;
+        manager.free_in_buffer = capacity - used;
+    }
+};
+
+bool startCompress(jpeg_compress_struct& info, JpegError& error, Destination& out, int width,
+                   int height, int quality) {
+    if (setjmp(error.jump)) return false;
+    jpeg_create_compress(&info);
+    info.dest = &out.manager;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = kNativeSpaceNoAlpha;
+    // As tjCompress2 sets up 4:2:0 without flags.
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.dct_method = quality >= 96 ? JDCT_ISLOW : JDCT_FASTEST;
+    jpeg_set_colorspace(&info, JCS_YCbCr);
+    info.comp_info[0].h_samp_factor = 2;
+    info.comp_info[0].v_samp_factor = 2;
+    for (int c = 1; c < 3; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    return true;
+}
+
+bool writeRows(jpeg_compress_struct& info, JpegError& error, JSAMPARRAY rows, JDIMENSION count) {
+    if (setjmp(error.jump)) return false;
+    JDIMENSION done = 0;
+    while (done < count) {
+        const JDIMENSION wrote = jpeg_write_scanlines(&info, rows + done, count - done);
+        if (wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+bool finishCompress(jpeg_compress_struct& info, JpegError& error) {
+    if (setjmp(error.jump)) return false;
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+// A decoder fed the bytes of a file as an encoder writes them: each step decodes the rows the
+// bytes so far hold and stops where they end (libjpeg's suspending input), to go on from there
+// once more are written. Its settings are those tjDecompress2 uses for decodeJpeg (its default
+// IDCT and fancy upsampling, a warning taken as an error): the same pixels.
+class ReadBack {
+public:
+    ReadBack() {
+        m_info.err = jpeg_std_error(&m_error.manager);
+        m_error.manager.error_exit = onJpegError;
+        m_error.manager.emit_message = onJpegMessage;
+        m_ok = create();
+        m_created = m_ok;
+        jpeg_source_mgr& in = m_source.manager;
+        in.init_source = [](j_decompress_ptr) {};
+        // Nothing more until the encoder writes it: the decoder stops and resumes later.
+        in.fill_input_buffer = [](j_decompress_ptr) -> boolean { return FALSE; };
+        in.skip_input_data = skipInput;
+        in.resync_to_restart = jpeg_resync_to_restart;
+        in.term_source = [](j_decompress_ptr) {};
+        m_info.src = &in;
+    }
+    ~ReadBack() {
+        if (m_created) jpeg_destroy_decompress(&m_info);
+    }
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+
+    // Decodes what `bytes` (the whole file written so far, which only grows) adds; `whole` once
+    // it is the finished file, which must then decode to its end. False once anything failed.
+    bool feed(const std::uint8_t* bytes, std::size_t size, bool whole) {
+        if (!m_ok) return false;
+        m_ok = size >= m_used && step(bytes, size);
+        if (m_ok && whole && !m_finished) m_ok = false;
+        return m_ok;
+    }
+    // The decoded image, once a whole file was fed.
+    [[nodiscard]] std::optional<Image> take() {
+        if (!m_ok || !m_finished) return std::nullopt;
+        m_ok = false;
+        return std::move(m_image);
+    }
+
+private:
+    static void onJpegMessage(j_common_ptr info, int level) {
+        // decodeJpeg stops on a warning; trace messages (level 1 and up) are nothing.
+        if (level < 0) (*info->err->error_exit)(info);
+    }
+    // libjpeg's source with the bytes of a marker to skip that were not written yet.
+    struct Source {
+        jpeg_source_mgr manager{};  // first: libjpeg's pointer to it is one to the whole
+        std::size_t skip = 0;
+    };
+    static void skipInput(j_decompress_ptr info, long count) {
+        auto* source = reinterpret_cast<Source*>(info->src);
+        if (count <= 0) return;
+        const auto n = static_cast<std::size_t>(count);
+        jpeg_source_mgr& in = source->manager;
+        if (n <= in.bytes_in_buffer) {
+            in.next_input_byte += n;
+            in.bytes_in_buffer -= n;
+        } else {
+            source->skip += n - in.bytes_in_buffer;
+            in.next_input_byte += in.bytes_in_buffer;
+            in.bytes_in_buffer = 0;
+        }
+    }
+    bool create() {
+        if (setjmp(m_error.jump)) return false;
+        jpeg_create_decompress(&m_info);
+        return true;
+    }
+    bool step(const std::uint8_t* bytes, std::size_t size) {
+        std::size_t from = m_used;
+        const std::size_t skipped = std::min(m_source.skip, size - from);
+        from += skipped;
+        m_source.skip -= skipped;
+        jpeg_source_mgr& in = m_source.manager;
+        in.next_input_byte = bytes + from;
+        in.bytes_in_buffer = size - from;
+        const bool ok = decode();
+        m_used = static_cast<std::size_t>(in.next_input_byte - bytes);
+        return ok;
+    }
+    bool decode() {
+        if (setjmp(m_error.jump)) return false;
+        if (m_stage == Stage::Header) {
+            if (jpeg_read_header(&m_info, TRUE) == JPEG_SUSPENDED) return true;
+            m_info.out_color_space =
+                std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+            m_stage = Stage::Start;
+        }
+        if (m_stage == Stage::Start) {
+            if (!jpeg_start_decompress(&m_info)) return true;
+            if (m_info.output_components != 4) return false;
+            m_image = Image(static_cast<int>(m_info.output_width),
+                            static_cast<int>(m_info.output_height));
+            m_stage = Stage::Rows;
+        }
+        if (m_stage == Stage::Rows) {
+            while (m_info.output_scanline < m_info.output_height) {
+                auto row = reinterpret_cast<JSAMPROW>(
+                    m_image.pixels() + static_cast<std::size_t>(m_info.output_scanline) *
+                                           static_cast<std::size_t>(m_image.width()));
+                if (jpeg_read_scanlines(&m_info, &row, 1) == 0) return true;
+            }
+            m_stage = Stage::Finish;
+        }
+        if (m_stage == Stage::Finish) {
+            if (!jpeg_finish_decompress(&m_info)) return true;
+            m_stage = Stage::Done;
+            m_finished = true;
+        }
+        return true;
+    }
+
+    enum class Stage { Header, Start, Rows, Finish, Done };
+    jpeg_decompress_struct m_info{};
+    Source m_source;
+    JpegError m_error;
+    Image m_image;
+    std::size_t m_used = 0;  // bytes of the file the decoder is past
+    Stage m_stage = Stage::Header;
+    bool m_ok = false;
+    bool m_created = false;
+    bool m_finished = false;
+};
+
+class JpegSlices final : public SliceEncoder {
+public:
+    JpegSlices(int width, int height, int quality) : m_height(height) {
+        m_info.err = jpeg_std_error(&m_error.manager);
+        m_error.manager.error_exit = onJpegError;
+        const int q = std::clamp(quality, 1, 100);
+        m_ok = width > 0 && height > 0 && startCompress(m_info, m_error, m_out, width, height, q);
+        m_created = true;
+    }
+    ~JpegSlices() override {
+        if (m_created) jpeg_destroy_compress(&m_info);
+    }
+    JpegSlices(const JpegSlices&) = delete;
+    JpegSlices& operator=(const JpegSlices&) = delete;
+
+    [[nodiscard]] std::pair<int, int> rows(int slice) const override {
+        const int s = std::clamp(slice, 0, kSaveSlices);
+        return {s * m_height / kSaveSlices, (s + 1) * m_height / kSaveSlices};
+    }
+    bool add(const Image& image, int slice, std::string& error) override {
+        if (!m_ok) {
+            error = failure();
+            return false;
+        }
+        const auto [y0, y1] = rows(slice);
+        std::vector<JSAMPROW> rowPointers;
+        for (int y = y0; y < y1; ++y) {
+            // libjpeg reads through a non-const pointer but does not write the input.
+            rowPointers.push_back(reinterpret_cast<JSAMPROW>(
+                const_cast<std::uint32_t*>(image.pixels()) +
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width())));
+        }
+        if (!rowPointers.empty()) {
+            m_ok = writeRows(m_info, m_error, rowPointers.data(),
+                             static_cast<JDIMENSION>(rowPointers.size()));
+        }
+        if (!m_ok) {
+            error = failure();
+            return false;
+        }
+        // The bytes written so far: mem_dest's buffer up to where its next byte goes.
+        m_readBack.feed(m_out.buffer, m_out.written(), false);
+        return true;
+    }
+    std::vector<std::uint8_t> finish(std::string& error) override {
+        if (m_ok) m_ok = finishCompress(m_info, m_error);
+        if (!m_ok || !m_out.buffer) {
+            error = failure();
+            return {};
+        }
+        m_readBack.feed(m_out.buffer, m_out.written(), true);
+        return {m_out.buffer, m_out.buffer + m_out.written()};
+    }
+    std::optional<Image> decoded() override { return m_readBack.take(); }
+
+private:
+    [[nodiscard]] std::string failure() const {
+        return m_error.message[0] ? std::string(m_error.message) : std::string("cannot encode");
+    }
+    jpeg_compress_struct m_info{};
+    JpegError m_error;
+    Destination m_out;
+    ReadBack m_readBack;
+    int m_height;
+    bool m_ok = false;
+    bool m_created = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SliceEncoder> jpegSlices(int width, int height, int quality) {
+    return std::make_unique<JpegSlices>(width, height, quality);
 }
 
 }  // namespace eng::codec

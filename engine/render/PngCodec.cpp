@@ -540,23 +540,29 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
     const int width = image.width();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
     band.rawBytes = static_cast<std::size_t>(band.y1 - band.y0) * (rowBytes + 1u);
-    // The band's filtered rows, compressed in one call.
-    std::vector<std::uint8_t> raw(band.rawBytes);
-    std::vector<std::uint8_t> above(rowBytes, 0), row(rowBytes);
+    // The band's filtered rows, compressed in one call, in memory each thread keeps: a band's
+    // half megabyte taken fresh from the system every time was cleared page by page first.
+    thread_local Image::Words scratch;
+    const std::size_t scratchWords = (band.rawBytes + 2u * rowBytes + 3u) / 4u;
+    if (scratch.size() < scratchWords) scratch.resize(scratchWords);
+    auto* raw = reinterpret_cast<std::uint8_t*>(scratch.data());
+    std::uint8_t* above = raw + band.rawBytes;
+    std::uint8_t* row = above + rowBytes;
     if (band.y0 > 0) {
-        straightRow(image.pixels() + static_cast<std::size_t>(band.y0 - 1) * width, width,
-                    above.data());
+        straightRow(image.pixels() + static_cast<std::size_t>(band.y0 - 1) * width, width, above);
+    } else {
+        std::memset(above, 0, rowBytes);
     }
-    std::uint8_t* filtered = raw.data();
+    std::uint8_t* filtered = raw;
     for (int y = band.y0; y < band.y1; ++y, filtered += rowBytes + 1u) {
-        straightRow(image.pixels() + static_cast<std::size_t>(y) * width, width, row.data());
+        straightRow(image.pixels() + static_cast<std::size_t>(y) * width, width, row);
         filtered[0] = 2;  // UP
         for (std::size_t i = 0; i < rowBytes; ++i) {
             filtered[i + 1u] = static_cast<std::uint8_t>(row[i] - above[i]);
         }
-        above.swap(row);
+        std::swap(above, row);
     }
-    band.adler = libdeflate_adler32(band.adler, raw.data(), raw.size());
+    band.adler = libdeflate_adler32(band.adler, raw, band.rawBytes);
 
     std::vector<std::uint8_t>& out = band.chunk;
     // Frames compress to a tenth or less; the buffer grows on demand from an eighth, so the
@@ -568,7 +574,7 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
         out[used++] = 0x78;
         out[used++] = level <= 1 ? 0x01 : 0x5e;
     }
-    if (!deflateRows(raw, level, last, out, used)) return false;
+    if (!deflateRows({raw, band.rawBytes}, level, last, out, used)) return false;
     out.resize(used + 4u);
     putBe32(out.data(), static_cast<std::uint32_t>(used - 8u));
     std::memcpy(out.data() + 4, "IDAT", 4);
@@ -576,21 +582,39 @@ bool deflateBand(const Image& image, int level, bool first, bool last, Band& ban
     return true;
 }
 
-std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::string& error) {
-    const int height = image.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4u + 1u;
-    const int rowsPerBand = static_cast<int>(std::max<std::size_t>(1, kBandBytes / rowBytes));
+// The bands of an image, laid out by its size alone: about kBandBytes of raw rows each, their
+// count a multiple of kSaveSlices (so that a save spread over frames takes whole bands, the
+// same in each), the rows shared out evenly.
+std::vector<Band> bandsFor(int width, int height) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u + 1u;
+    const std::size_t raw = rowBytes * static_cast<std::size_t>(height);
+    std::size_t wanted = std::max<std::size_t>(1, (raw + kBandBytes - 1) / kBandBytes);
+    wanted = (wanted + kSaveSlices - 1) / kSaveSlices * kSaveSlices;
+    wanted = std::min(wanted, static_cast<std::size_t>(height));
+    const int rowsPerBand =
+        static_cast<int>((static_cast<std::size_t>(height) + wanted - 1) / wanted);
     std::vector<Band> bands(static_cast<std::size_t>((height + rowsPerBand - 1) / rowsPerBand));
     for (std::size_t i = 0; i < bands.size(); ++i) {
         bands[i].y0 = static_cast<int>(i) * rowsPerBand;
         bands[i].y1 = std::min(height, bands[i].y0 + rowsPerBand);
     }
-    const int count = static_cast<int>(bands.size());
-    WorkerPool::encoding().run(count, WorkerPool::defaultThreads() - 1, [&](int i) {
-        Band& band = bands[static_cast<std::size_t>(i)];
-        band.ok = deflateBand(image, level, i == 0, i == count - 1, band);
-    });
+    return bands;
+}
 
+// Deflates bands [first, last) of `image` side by side on the encoding pool.
+void deflateBands(const Image& image, int level, std::vector<Band>& bands, int first, int last) {
+    const int count = static_cast<int>(bands.size());
+    if (last <= first) return;
+    WorkerPool::encoding().run(last - first, WorkerPool::defaultThreads() - 1, [&](int i) {
+        const int index = first + i;
+        Band& band = bands[static_cast<std::size_t>(index)];
+        band.ok = deflateBand(image, level, index == 0, index == count - 1, band);
+    });
+}
+
+// The file around the deflated bands.
+std::vector<std::uint8_t> assemble(int width, int height, const std::vector<Band>& bands,
+                                   std::string& error) {
     std::vector<std::uint8_t> out;
     std::size_t total = 8u + 25u + 16u + 12u;
     for (const Band& band : bands) total += band.chunk.size();
@@ -598,7 +622,7 @@ std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::strin
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     out.insert(out.end(), kSignature, kSignature + 8);
     std::uint8_t header[13] = {};
-    putBe32(header, static_cast<std::uint32_t>(image.width()));
+    putBe32(header, static_cast<std::uint32_t>(width));
     putBe32(header + 4, static_cast<std::uint32_t>(height));
     header[8] = 8;  // bits per channel
     header[9] = 6;  // RGBA
@@ -618,6 +642,67 @@ std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::strin
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }
+
+std::vector<std::uint8_t> encodeBanded(const Image& image, int level, std::string& error) {
+    std::vector<Band> bands = bandsFor(image.width(), image.height());
+    deflateBands(image, level, bands, 0, static_cast<int>(bands.size()));
+    return assemble(image.width(), image.height(), bands, error);
+}
+
+// A banded PNG fed slice by slice: slice s is the bands [s·n / slices, (s + 1)·n / slices).
+class PngSlices final : public SliceEncoder {
+public:
+    PngSlices(int width, int height, int level)
+        : m_width(width), m_height(height), m_level(level), m_bands(bandsFor(width, height)) {}
+    [[nodiscard]] std::pair<int, int> rows(int slice) const override {
+        const auto [first, last] = bandRange(slice);
+        if (last <= first) return {m_height, m_height};
+        return {m_bands[static_cast<std::size_t>(first)].y0,
+                m_bands[static_cast<std::size_t>(last - 1)].y1};
+    }
+    bool add(const Image& image, int slice, std::string& /*error*/) override {
+        const auto [first, last] = bandRange(slice);
+        deflateBands(image, m_level, m_bands, first, last);
+        return true;
+    }
+    std::vector<std::uint8_t> finish(std::string& error) override {
+        return assemble(m_width, m_height, m_bands, error);
+    }
+
+private:
+    [[nodiscard]] std::pair<int, int> bandRange(int slice) const {
+        const int n = static_cast<int>(m_bands.size());
+        const int s = std::clamp(slice, 0, kSaveSlices);
+        return {s * n / kSaveSlices, std::min(n, (s + 1) * n / kSaveSlices)};
+    }
+    int m_width, m_height, m_level;
+    std::vector<Band> m_bands;
+};
+
+// The slow levels go through libpng whole: the slices only gather the rows.
+class PngWhole final : public SliceEncoder {
+public:
+    PngWhole(int height, int level) : m_height(height), m_level(level) {}
+    [[nodiscard]] std::pair<int, int> rows(int slice) const override {
+        const int s = std::clamp(slice, 0, kSaveSlices);
+        return {s * m_height / kSaveSlices, (s + 1) * m_height / kSaveSlices};
+    }
+    bool add(const Image& image, int /*slice*/, std::string& /*error*/) override {
+        m_image = &image;
+        return true;
+    }
+    std::vector<std::uint8_t> finish(std::string& error) override {
+        if (!m_image) {
+            error = "no rows were given";
+            return {};
+        }
+        return encodePng(*m_image, m_level, error);
+    }
+
+private:
+    int m_height, m_level;
+    const Image* m_image = nullptr;
+};
 
 // A file being read: libpng's handles, the error state it writes into, where it reads from
 // (all of it must stay in place while libpng holds it), and the size its header gives.
@@ -674,6 +759,12 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, int maxSide,
     const std::size_t n = static_cast<std::size_t>(width) * height;
     for (std::size_t i = 0; i < n; ++i) px[i] = px::premultiplyWord(px[i]);
     return image;
+}
+
+std::unique_ptr<SliceEncoder> pngSlices(int width, int height, int compressionLevel) {
+    const int level = std::clamp(compressionLevel, 0, 9);
+    if (level <= kBandedLevelMax) return std::make_unique<PngSlices>(width, height, level);
+    return std::make_unique<PngWhole>(height, level);
 }
 
 std::vector<std::uint8_t> encodePng(const Image& image, int compressionLevel, std::string& error) {

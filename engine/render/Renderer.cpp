@@ -434,7 +434,17 @@ void Renderer::execute(const RenderQueue& queue, Image& target, std::uint32_t cl
     run(queue, target, &clear);
 }
 
-void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear) {
+void Renderer::executeRows(const RenderQueue& queue, Image& target, int y0, int y1) {
+    const PixelBox rows{0, std::max(y0, 0), target.width(), std::min(y1, target.height())};
+    if (rows.y1 <= rows.y0) {
+        m_drawn = PixelBox{};
+        return;
+    }
+    run(queue, target, nullptr, &rows);
+}
+
+void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear,
+                   const PixelBox* within) {
     m_drawn = PixelBox{};
     if (target.empty()) return;
     Work& work = *m_work;
@@ -467,15 +477,17 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
             work.diff.changedRegion(draws, target.width(), target.height(), queue.entries().size());
         if (m_changed.empty()) return;
     }
-    const FrameRegion region =
-        clear ? m_changed : FrameRegion::whole(target.width(), target.height());
+    FrameRegion region = clear ? m_changed : FrameRegion::whole(target.width(), target.height());
+    if (within) region.clip(*within);
     const PixelBox around = region.bounds();
     if (clear) {
         m_drawn = around;
     } else {
         // Without a clear only what the draws reach changes (a canvas stamped in a corner).
+        const PixRect reach =
+            within ? whole.intersect({within->x0, within->y0, within->x1, within->y1}) : whole;
         for (const Draw& d : draws) {
-            const PixRect b = d.bounds.intersect(whole);
+            const PixRect b = d.bounds.intersect(reach);
             m_drawn = m_drawn.unite(PixelBox{b.x0, b.y0, b.x1, b.y1});
         }
     }

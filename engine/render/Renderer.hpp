@@ -33,6 +33,10 @@ public:
     void execute(const RenderQueue& queue, Image& target);
     // The same onto `target` filled with the premultiplied word `clear` first (a frame).
     void execute(const RenderQueue& queue, Image& target, std::uint32_t clear);
+    // Draws the commands of `queue` onto the rows [y0, y1) of `target` alone (row 0 on top), no
+    // clear: those rows get the pixels execute() gives them, the others are left as they are.
+    // A canvas composed a slice of rows at a time.
+    void executeRows(const RenderQueue& queue, Image& target, int y0, int y1);
 
     // The switches and copies it composes with.
     [[nodiscard]] RenderContext& context() const { return *m_context; }
@@ -71,7 +75,8 @@ public:
     struct Work;
 
 private:
-    void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear);
+    void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear,
+             const PixelBox* within = nullptr);
 
     std::unique_ptr<RenderContext> m_ownContext;  // for a renderer made on its own
     RenderContext* m_context;

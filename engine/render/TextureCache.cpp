@@ -5,6 +5,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -160,6 +161,7 @@ Texture* TextureCache::get(std::string_view name) {
 
 void TextureCache::settle() {
     ++m_settles;
+    if (m_written && m_written->keptAt < m_settles) m_written.reset();
     std::size_t due = 0;
     while (due < m_pending.size() && m_pending[due].due <= m_settles) ++due;
     say(due);
@@ -217,7 +219,28 @@ void TextureCache::purgeUnused() {
 #endif
 }
 
+void TextureCache::keepWritten(std::string path, std::vector<std::uint8_t> bytes, Image image) {
+    m_written.reset();  // the older one's memory goes first
+    RefPtr<Texture> texture(Texture::create(std::move(image)));
+    m_written = Written{std::move(path), std::move(bytes), std::move(texture), m_settles};
+}
+
+Texture* TextureCache::takeWritten(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::optional<Written> written = std::move(m_written);
+    m_written.reset();
+    if (!written || written->path != path || written->bytes.size() != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), written->bytes.begin())) {
+        return nullptr;
+    }
+    // The caller's until the frame ends, as a texture just made.
+    Texture* texture = written->texture.get();
+    texture->retain();
+    texture->autorelease();
+    return texture;
+}
+
 void TextureCache::clear() {
+    m_written.reset();
     m_pending.clear();
     m_textures.clear();
     m_failures.clear();
@@ -228,6 +251,7 @@ std::size_t TextureCache::bytes() const {
     for (const auto& [name, texture] : m_textures) {
         total += texture->byteSize() + texture->resampledBytes();
     }
+    if (m_written) total += m_written->texture->byteSize() + m_written->bytes.size();
     return total;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +56,20 @@ public:
     [[nodiscard]] std::size_t bytes() const;
     void setResolver(Resolver r) { m_resolver = std::move(r); }
 
+    // The image of a file this process has just written, decoded as it was written (a JPEG
+    // saved over frames), for the screen built next, which reads the file: kept as a texture
+    // (measured as it is made, on the frame of the write) under the file's full path with the
+    // file's bytes, one at most (a new one replaces it). It goes when taken or at the next
+    // settle(), so it lives into the frame after the write, the one a screen waiting for the
+    // write is built in; a purge (the one before that screen's build) keeps it. Its pixels
+    // and bytes count in bytes().
+    void keepWritten(std::string path, std::vector<std::uint8_t> bytes, Image image);
+    // The texture kept for `path` (autoreleased) when `bytes` (the file as read now) are the
+    // very bytes it was kept with; nullptr otherwise (someone else changed the file, nothing
+    // kept). Either way nothing is kept after.
+    [[nodiscard]] Texture* takeWritten(const std::string& path,
+                                       std::span<const std::uint8_t> bytes);
+
     // What stood under a name that could not be used: its path (empty when none was found),
     // size and modification time (-1 when absent).
     struct Failure {
@@ -75,6 +91,13 @@ private:
     // Says the verdicts of the first `count` pending PNGs.
     void say(std::size_t count);
     std::vector<Pending> m_pending;  // in the order asked for
+    struct Written {
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        RefPtr<Texture> texture;
+        std::uint64_t keptAt = 0;  // settles before it was kept
+    };
+    std::optional<Written> m_written;
     std::uint64_t m_settles = 0;
     Resolver m_resolver;
 };

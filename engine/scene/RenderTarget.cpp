@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/base/Log.hpp"
+#include "engine/render/ImageSlices.hpp"
 #include "engine/render/Pixel.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"
@@ -121,18 +122,23 @@ void RenderTarget::end() {
     m_recording = false;
 }
 
-bool RenderTarget::saveToFile(const std::string& name, Format format, SaveCallback done) {
+std::string RenderTarget::savePath(const std::string& name, const SaveCallback& done) const {
     const PathResolver& resolve = resolverSlot();
     const Files* files = Stage::instance().services().files;
     const bool known = resolve || files;
-    const std::string path =
+    std::string path =
         resolve ? resolve(name) : (files ? files->writablePathFor(name) : std::string());
     if (path.empty()) {
         logf("render", "cannot save \"%s\": %s", name.c_str(),
              known ? "not a file name in the writable directory" : "no writable directory");
         if (done) done(false, {});
-        return false;
     }
+    return path;
+}
+
+bool RenderTarget::saveToFile(const std::string& name, Format format, SaveCallback done) {
+    const std::string path = savePath(name, done);
+    if (path.empty()) return false;
     // The canvas as it is now: drawing into it later in the frame does not change the file.
     // The pixels are copied only if the canvas is drawn into before the write; a snapshot
     // canvas that is only saved is written from its own pixels.
@@ -148,7 +154,76 @@ bool RenderTarget::saveToFile(const std::string& name, Format format, SaveCallba
     return true;
 }
 
+bool RenderTarget::endAndSaveInSlices(const std::string& name, Format format, SaveCallback done) {
+    if (!m_recording) begin();
+    m_recording = false;
+    const std::string path = savePath(name, done);
+    if (path.empty()) {
+        m_queue.clear();
+        return false;
+    }
+    auto sliced = std::make_unique<SlicedCompose>();
+    sliced->queue = std::move(m_queue);
+    m_queue = RenderQueue{};
+    bool changing = false;
+    for (const RenderQueue::Entry& entry : sliced->queue.entries()) {
+        const Texture* texture = nullptr;
+        if (const auto* quad = std::get_if<QuadCommand>(&entry.command)) texture = quad->texture;
+        if (const auto* batch = std::get_if<BatchCommand>(&entry.command)) {
+            texture = batch->texture;
+        }
+        if (!texture) continue;
+        // Kept on the main thread, like every count of references.
+        sliced->textures.emplace_back(const_cast<Texture*>(texture));
+        changing = changing || texture->isChanging();
+    }
+    // Earlier saves still queued keep the pixels they were asked with.
+    pixelsForDrawing();
+    m_sliced = std::move(sliced);
+    if (changing) composeSlicedTo(pixelHeight());
+
+    auto writer = std::make_shared<ImageSliceWriter>(
+        pixelWidth(), pixelHeight(),
+        format == Format::Png ? ImageSliceWriter::Format::Png : ImageSliceWriter::Format::Jpeg);
+    auto pending = std::make_shared<PendingSave>();
+    m_pendingSaves.push_back(pending);
+    RefPtr<RenderTarget> self(this);
+    Stage::instance().queueSliced([self, writer, pending, path, done = std::move(done)] {
+        if (!pending->frozen) self->composeSlicedTo(writer->rows(writer->added()).second);
+        writer->add(pending->frozen ? *pending->frozen : self->m_texture->image());
+        if (writer->added() < ImageSliceWriter::kSlices) return false;
+        // A failure has been logged by the writer.
+        const bool ok = writer->write(path);
+        // The photo screen built next reads the file: it finds the pixels decoded already.
+        if (auto written = writer->takeWritten()) {
+            Stage::instance().textureCache().keepWritten(path, std::move(written->bytes),
+                                                         std::move(written->image));
+        }
+        if (done) done(ok, path);
+        return true;
+    });
+    return true;
+}
+
+void RenderTarget::composeSlicedTo(int row) {
+    if (!m_sliced) return;
+    SlicedCompose& sliced = *m_sliced;
+    const int to = std::min(row, pixelHeight());
+    if (to > sliced.composedTo) {
+        m_renderer.executeRows(sliced.queue, m_texture->mutableImage(), sliced.composedTo, to);
+        sliced.composedTo = to;
+    }
+    if (sliced.composedTo >= pixelHeight()) m_sliced.reset();
+}
+
+const Image& RenderTarget::image() const {
+    // Whoever reads the canvas sees it whole.
+    if (m_sliced) const_cast<RenderTarget*>(this)->composeSlicedTo(pixelHeight());
+    return m_texture->image();
+}
+
 Image& RenderTarget::pixelsForDrawing() {
+    composeSlicedTo(pixelHeight());
     for (const std::weak_ptr<PendingSave>& weak : m_pendingSaves) {
         if (const auto pending = weak.lock(); pending && !pending->frozen) {
             pending->frozen = m_texture->image();
@@ -159,11 +234,13 @@ Image& RenderTarget::pixelsForDrawing() {
 }
 
 bool RenderTarget::saveToPath(const std::string& path, Format format) const {
-    return writeImage(m_texture->image(), path, format);
+    return writeImage(image(), path, format);
 }
 
 void RenderTarget::draw(RenderQueue& queue, const Affine& world, std::uint8_t displayedOpacity) {
     if (displayedOpacity == 0) return;
+    // Shown, it is shown whole.
+    composeSlicedTo(pixelHeight());
     QuadCommand quad;
     quad.texture = m_texture.get();
     quad.size = contentSize();

@@ -8,6 +8,14 @@
 // when it returns. saveToFile() writes PNG (with alpha) or JPEG (without) into the writable
 // directory at the end of the current frame, before the next frame's timers run.
 //
+// A save spread over frames (endAndSaveInSlices) is the one exception to that: for a canvas
+// that is only saved, by a caller that waits for its completion callback. It composes what
+// was recorded and encodes it a slice of rows at a time, ImageSliceWriter::kSlices slices: the
+// first at the end of the frame it was asked in, where saveToFile writes, and one at the end of
+// each frame after. The file is renamed into place, whole, and the callback runs at the end
+// of the last of those frames (the fifth), whatever the thread count or the time the slices
+// take. The file's bytes are those end() and saveToFile() write.
+//
 // Its content is shown with the straight-alpha blend (SRC_ALPHA, 1 − SRC_ALPHA) by default:
 // an alpha-only stamp (the spa's reveal brush) lowers a pixel's alpha but keeps its colour,
 // leaving straight colour behind, and this blend shows such a pixel as see-through. Content
@@ -55,7 +63,7 @@ public:
     [[nodiscard]] int pixelWidth() const { return m_texture->width(); }
     [[nodiscard]] int pixelHeight() const { return m_texture->height(); }
     // The canvas pixels (premultiplied) and the texture that holds them.
-    [[nodiscard]] const Image& image() const { return m_texture->image(); }
+    [[nodiscard]] const Image& image() const;
     [[nodiscard]] Texture* texture() const { return m_texture.get(); }
 
     // Fills the whole canvas with a straight colour (components 0–1). Anything recorded since
@@ -80,6 +88,13 @@ public:
     // a log line) when the name is refused; a failed write is logged and leaves any older
     // file intact. `done` runs after the write.
     bool saveToFile(const std::string& name, Format format, SaveCallback done = {});
+    // Stops recording like end(), but composes nothing yet: queues a save of what was recorded,
+    // composed and written over frames as the header says, with saveToFile's refusals, file
+    // and callback. What the recorded draws show is taken as it is now: their textures are
+    // kept, and one that can still change (another canvas) has everything composed at once.
+    // The canvas' pixels are whole once `done` has run; drawing into the canvas or reading
+    // image() before that composes the rest at once.
+    bool endAndSaveInSlices(const std::string& name, Format format, SaveCallback done = {});
     // Writes the canvas now to `path` (PNG with alpha, or JPEG composed over black).
     [[nodiscard]] bool saveToPath(const std::string& path, Format format) const;
 
@@ -101,8 +116,18 @@ private:
     struct PendingSave {
         std::optional<Image> frozen;
     };
+    // A save spread over frames whose composition is not done: the draws recorded, the
+    // textures they show kept, and the rows [0, composedTo) composed so far.
+    struct SlicedCompose {
+        RenderQueue queue;
+        std::vector<RefPtr<Texture>> textures;
+        int composedTo = 0;
+    };
 
     static void record(RenderQueue& queue, Node* node);
+    [[nodiscard]] std::string savePath(const std::string& name, const SaveCallback& done) const;
+    // Composes the rows of a sliced save up to `row`.
+    void composeSlicedTo(int row);
     // Composes `queue` into the canvas, telling its texture which texels that changed.
     void compose(const RenderQueue& queue);
     // The pixels to draw into, after handing the saves still queued their own copy.
@@ -115,6 +140,7 @@ private:
     BlendFunc m_blend = kBlendStraightAlpha;
     bool m_recording = false;
     std::vector<std::weak_ptr<PendingSave>> m_pendingSaves;
+    std::unique_ptr<SlicedCompose> m_sliced;
 };
 
 // Composes the running scene now and writes the frame as an opaque PNG at `path`, as the

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "engine/base/Assert.hpp"
 #include "engine/input/TouchDispatcher.hpp"
@@ -74,6 +76,7 @@ void Stage::reset(Size visibleSize) {
         m_input.clear();
     }
     m_saves.clear();
+    m_sliced.clear();
     m_frameStart = nullptr;
     m_beforeQueue = nullptr;
     m_sink = nullptr;
@@ -204,6 +207,15 @@ void Stage::frame(double dt) {
     std::vector<std::function<void()>> saves;
     saves.swap(m_saves);
     for (auto& write : saves) write();
+    if (!m_sliced.empty()) {
+        // A step may queue another (its callback saves again): that one starts next frame.
+        std::vector<std::function<bool()>> sliced;
+        sliced.swap(m_sliced);
+        std::erase_if(sliced, [](const std::function<bool()>& step) { return step(); });
+        sliced.insert(sliced.end(), std::make_move_iterator(m_sliced.begin()),
+                      std::make_move_iterator(m_sliced.end()));
+        m_sliced = std::move(sliced);
+    }
     AutoreleasePool::current().drain();
     if (m_purgeAfterFrame) {
         m_purgeAfterFrame = false;

@@ -170,6 +170,11 @@ public:
 
     // Render targets ask for their file write at the end of the frame.
     void queueSave(std::function<void()> write) { m_saves.push_back(std::move(write)); }
+    // A save spread over frames (RenderTarget::endAndSaveInSlices): `step` runs where the
+    // saves are written, at the end of this frame and of each frame after, until it returns
+    // true. Steps run in the order they were queued; a frame's count of steps never depends
+    // on time or on the thread count.
+    void queueSliced(std::function<bool()> step) { m_sliced.push_back(std::move(step)); }
 
     void setServices(const Services& s) { m_services = s; }
     [[nodiscard]] const Services& services() const { return m_services; }
@@ -233,6 +238,7 @@ private:
     FrameSink* m_sink = nullptr;
     bool m_sinkHasFrame = false;  // the sink was handed a frame since it was set
     std::vector<std::function<void()>> m_saves;
+    std::vector<std::function<bool()>> m_sliced;
 
     Services m_services;
     Application* m_app = nullptr;

@@ -492,8 +492,8 @@ void GameScreen::GenerateImage() {
 }
 
 void GameScreen::WaitToSaveFile() {
-    // The delay after the snapshot may end before the engine's end-of-frame write; the photo
-    // screen reads the file as it is built, so it waits for the write (one frame at most).
+    // The snapshot is composed and written over a few frames (a save spread over frames); the
+    // photo screen reads the file as it is built, so it waits for the write.
     if (savePending()) {
         scheduleOnce("WaitToSaveFile",
                      eng::bindIgnoringArgs<GameScreen, float>(this, &GameScreen::WaitToSaveFile),
@@ -511,15 +511,16 @@ bool GameScreen::saveSnapshot(std::initializer_list<eng::Node*> nodes, const cha
     if (!canvas) return false;
     canvas->begin();
     for (eng::Node* node : nodes) canvas->drawNode(node);
-    canvas->end();
     ++m_savesPending;
     eng::WeakRef<GameScreen> self(this);
-    const bool queued = canvas->saveToFile(file, format, [self](bool ok, const std::string&) {
-        GameScreen* screen = self.get();
-        if (!screen) return;
-        --screen->m_savesPending;
-        screen->m_lastSaveOk = ok;
-    });
+    // Composed and written over the next few frames; the callers wait for it.
+    const bool queued =
+        canvas->endAndSaveInSlices(file, format, [self](bool ok, const std::string&) {
+            GameScreen* screen = self.get();
+            if (!screen) return;
+            --screen->m_savesPending;
+            screen->m_lastSaveOk = ok;
+        });
     return queued;
 }
 

@@ -162,9 +162,11 @@ protected:
     // The character the snapshot draws over the backdrop (none unless the screen has one).
     [[nodiscard]] virtual eng::Node* snapshotCharacter() { return nullptr; }
 
-    // Draws `nodes` in order into a canvas of the visible size (whole pixels) and has the
-    // engine write it to `file` in the writable directory at the end of the frame. False when
-    // the canvas or the save cannot even be set up (logged).
+    // Draws `nodes` in order, as they are now, into a canvas of the visible size (whole pixels)
+    // and has the engine write it to `file` in the writable directory as a save spread over
+    // frames (composed and written by the end of the fifth frame from this one: see
+    // RenderTarget); savePending() tells when it is done. False when the canvas or the save
+    // cannot even be set up (logged).
     bool saveSnapshot(std::initializer_list<eng::Node*> nodes, const char* file,
                       eng::RenderTarget::Format format);
     // A snapshot asked for has not been written yet.

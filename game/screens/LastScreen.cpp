@@ -5,6 +5,7 @@
 #include "engine/input/InputEvents.hpp"
 #include "engine/render/Image.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/render/TextureCache.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/services/Files.hpp"
@@ -68,6 +69,11 @@ eng::Texture* LastScreen::loadSnapshot() {
     if (!startsLikeJpeg(*bytes)) {
         eng::logf(kTag, "%s is not a JPEG image: the frame stays empty", path.c_str());
         return nullptr;
+    }
+    // The dress-up has just written the file and decoded it as it went: those pixels, when
+    // the file is still what it wrote.
+    if (eng::Texture* written = eng::Stage::instance().textureCache().takeWritten(path, *bytes)) {
+        return written;
     }
     auto image = eng::Image::decode(*bytes, path);  // logs why when it cannot
     if (!image) return nullptr;

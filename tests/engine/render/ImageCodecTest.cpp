@@ -22,6 +22,7 @@
 
 #include "engine/base/WorkerPool.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/render/ImageCodecs.hpp"
 #include "engine/render/Pixel.hpp"
 #include "support/HandMadePng.hpp"
 #include "support/ImageCompare.hpp"
@@ -199,6 +200,49 @@ TEST(ImageCodec, JpegRoundTripStaysWithinItsLoss) {
     EXPECT_EQ(decoded->width(), 160);
     EXPECT_EQ(decoded->height(), 120);
     EXPECT_TRUE(testsupport::imagesMatch(*decoded, original, 8, 0, "jpeg-roundtrip"));
+}
+
+// A JPEG encoded a slice at a time is decoded back as its bytes are written, the decoder
+// stopping wherever they end (inside a marker, an MCU, a stuffed 0xff): it ends with the very
+// pixels Image::decode gives for the finished file, on smooth pictures and noise, sizes off the
+// 16-pixel MCU, qualities with either IDCT on the encoder's side.
+TEST(ImageCodec, SlicedJpegReadBackHasTheFilesPixels) {
+    struct Case {
+        int width, height, quality;
+        bool noise;
+    };
+    const Case cases[] = {{1, 1, 90, false},     {7, 5, 90, true},     {37, 53, 90, true},
+                          {160, 120, 90, false}, {96, 300, 100, true}, {300, 17, 75, true},
+                          {256, 384, 90, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " q" << c.quality);
+        Image image = smoothPicture(c.width, c.height);
+        if (c.noise) {
+            std::uint32_t seed = 12345;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    image.setPixel(x, y, 0xff000000u | (seed >> 8));
+                }
+            }
+        }
+        const auto slices = eng::codec::jpegSlices(c.width, c.height, c.quality);
+        std::string error;
+        for (int slice = 0; slice < eng::codec::kSaveSlices; ++slice) {
+            ASSERT_TRUE(slices->add(image, slice, error)) << error;
+        }
+        const auto bytes = slices->finish(error);
+        ASSERT_FALSE(bytes.empty()) << error;
+        EXPECT_EQ(bytes, image.encodeJpeg(c.quality));
+        const auto decoded = Image::decode(bytes);
+        ASSERT_TRUE(decoded);
+        auto readBack = slices->decoded();
+        ASSERT_TRUE(readBack);
+        ASSERT_EQ(readBack->width(), decoded->width());
+        ASSERT_EQ(readBack->height(), decoded->height());
+        EXPECT_EQ(std::memcmp(readBack->pixels(), decoded->pixels(), decoded->byteSize()), 0);
+        EXPECT_FALSE(slices->decoded()) << "handed out once";
+    }
 }
 
 TEST(ImageCodec, JpegDropsAlphaAsIfComposedOverBlack) {

@@ -75,6 +75,47 @@ TEST_F(TextureCacheTest, PurgeKeepsWhatNodesHoldAndDropsTheRest) {
     EXPECT_NE(cache().get("b.png"), nullptr);
 }
 
+// The image of a file just written is handed to whoever reads that very file next, once: the
+// same path and bytes or nothing; it lasts through a purge, counts in bytes() and is gone by
+// the second settle.
+TEST_F(TextureCacheTest, AWrittenImageGoesToTheNextReaderOfTheSameBytesOnly) {
+    const std::vector<std::uint8_t> file = {1, 2, 3, 4};
+    std::vector<std::uint8_t> changed = file;
+    changed[3] = 5;
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        int settles;  // before the read
+        bool found;
+    };
+    const Case cases[] = {
+        {"the same file", "/w/photo.jpg", file, 0, true},
+        {"read in the frame after", "/w/photo.jpg", file, 1, false},
+        {"another path", "/w/other.jpg", file, 0, false},
+        {"changed bytes", "/w/photo.jpg", changed, 0, false},
+        {"longer bytes", "/w/photo.jpg", {1, 2, 3, 4, 5}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cache().clear();
+        Image image(3, 2);
+        image.fill(eng::px::pack(255, 1, 2, 3));
+        cache().keepWritten("/w/photo.jpg", file, std::move(image));
+        EXPECT_EQ(cache().bytes(), 3u * 2u * 4u + file.size());
+        cache().purgeUnused();
+        for (int i = 0; i < c.settles; ++i) cache().settle();
+        eng::RefPtr<eng::Texture> taken(cache().takeWritten(c.path, c.bytes));
+        ASSERT_EQ(static_cast<bool>(taken), c.found);
+        if (taken) {
+            EXPECT_EQ(taken->image().pixel(2, 1), eng::px::pack(255, 1, 2, 3));
+            EXPECT_TRUE(taken->isOpaque());
+        }
+        EXPECT_EQ(cache().takeWritten("/w/photo.jpg", file), nullptr) << "taken or dropped once";
+        EXPECT_EQ(cache().bytes(), 0u);
+    }
+}
+
 TEST_F(TextureCacheTest, MissingOrBrokenFilesGiveNothingAndOneLogLine) {
     for (const char* name : {"missing.png", "broken.png", "unresolved.png"}) {
         SCOPED_TRACE(name);

@@ -1,10 +1,12 @@
 // Render targets: world coordinates 1:1 onto the canvas, composing with the stage's render
 // context, clear / begin / flush / end, the reveal stamp (alpha-only mask, blend (zero,
 // one − src α)) and how a stamped canvas shows on screen, saves queued to the end of the
-// frame, and the frame grab.
+// frame, saves spread over frames, and the frame grab.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -533,6 +535,115 @@ TEST(RenderTargetSave, RefusedOrFailedSavesLogAndKeepTheOldFile) {
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_TRUE(fs::is_directory(dir.file("busy.png")));
     EXPECT_EQ(fs::file_size(dir.file("keep.png")), oldSize);
+    eng::setLogSink(previousSink);
+}
+
+std::vector<char> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A save spread over frames composes what was recorded when it was asked, a slice of rows at
+// the end of each of five frames, and writes then, once: the same bytes as the save of the
+// canvas composed at once, the canvas the same pixels. Drawing into the canvas meanwhile
+// changes neither the file nor what the slices compose.
+TEST(RenderTargetSave, SpreadOverFiveFramesWritesWhatTheWholeSaveWrites) {
+    test::TempDir dir("render");
+    ResolverScope paths(dir);
+    struct Case {
+        const char* name;
+        RenderTarget::Format format;
+        int width, height;
+        bool drawnIntoMeanwhile;
+    };
+    const Case cases[] = {
+        {"sliced.png", RenderTarget::Format::Png, 61, 47, false},
+        {"sliced.jpg", RenderTarget::Format::Jpeg, 61, 47, false},
+        {"tall.png", RenderTarget::Format::Png, 300, 900, false},  // bands over every slice
+        {"tiny.jpg", RenderTarget::Format::Jpeg, 5, 3, false},     // slices with no rows
+        {"redrawn.png", RenderTarget::Format::Png, 61, 47, true},
+        {"redrawn.jpg", RenderTarget::Format::Jpeg, 61, 47, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::HeadlessRuntime rt({{static_cast<float>(c.width), static_cast<float>(c.height)}});
+        // Bilinear, turned and translucent draws: every path a slice of rows must cut alike.
+        Sprite* art = Sprite::createWithTexture(eng::Texture::create(snapshotImage(40, 30)));
+        art->setPosition(c.width * 0.45f, c.height * 0.55f);
+        art->setScale(c.width / 31.f, c.height / 23.f);
+        Sprite* turned = Sprite::createWithTexture(eng::Texture::create(brushImage(16)));
+        turned->setPosition(c.width * 0.6f, c.height * 0.4f);
+        turned->setRotation(33.f);
+        turned->setScale(c.height / 20.f);
+        const auto record = [&](RenderTarget& canvas) {
+            canvas.begin();
+            canvas.drawNode(art);
+            canvas.drawNode(turned);
+        };
+        eng::RefPtr<RenderTarget> whole(RenderTarget::create(c.width, c.height));
+        record(*whole);
+        whole->end();
+        const std::string plain = dir.file(std::string("plain-") + c.name);
+        ASSERT_TRUE(whole->saveToPath(plain, c.format));
+
+        eng::RefPtr<RenderTarget> canvas(RenderTarget::create(c.width, c.height));
+        record(*canvas);
+        int calls = 0;
+        ASSERT_TRUE(
+            canvas->endAndSaveInSlices(c.name, c.format, [&](bool ok, const std::string& path) {
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(path, dir.file(c.name));
+                ++calls;
+            }));
+        // The scene moves on: the file keeps the draws as they were recorded.
+        art->setPosition(0, 0);
+        rt.runFrames(2);
+        if (c.drawnIntoMeanwhile) {
+            // Composes the rest at once, and the file still gets the recorded canvas.
+            EXPECT_TRUE(testsupport::imagesMatch(canvas->image(), whole->image(), 0));
+            canvas->clear({0, 0, 1, 1});
+        }
+        rt.runFrames(2);
+        EXPECT_FALSE(fs::exists(dir.file(c.name)));
+        EXPECT_EQ(calls, 0);
+        rt.runFrames(1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(fileBytes(dir.file(c.name)), fileBytes(plain));
+        if (!c.drawnIntoMeanwhile) {
+            EXPECT_TRUE(testsupport::imagesMatch(canvas->image(), whole->image(), 0));
+        }
+        rt.runFrames(2);
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// A spread save that cannot be written logs one line, reports the failure and leaves the
+// older file; one refused at once says so at once.
+TEST(RenderTargetSave, SpreadSaveThatFailsKeepsTheOldFile) {
+    test::TempDir dir("render");
+    ResolverScope paths(dir);
+    eng::HeadlessRuntime rt({{8, 8}});
+    std::vector<std::string> lines;
+    auto previousSink =
+        eng::setLogSink([&](std::string_view, std::string_view t) { lines.emplace_back(t); });
+    eng::RefPtr<RenderTarget> canvas(RenderTarget::create(8, 8));
+    canvas->begin();
+    canvas->drawNode(solidSprite(8, 8, px::pack(255, 0, 255, 0)));
+    bool refused = true;
+    EXPECT_FALSE(canvas->endAndSaveInSlices("../escape.png", RenderTarget::Format::Png,
+                                            [&](bool ok, const std::string&) { refused = !ok; }));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(lines.size(), 1u);
+
+    fs::create_directory(dir.file("busy.png"));
+    bool outcome = true;
+    canvas->begin();
+    EXPECT_TRUE(canvas->endAndSaveInSlices("busy.png", RenderTarget::Format::Png,
+                                           [&](bool ok, const std::string&) { outcome = ok; }));
+    rt.runFrames(5);
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir.file("busy.png")));
     eng::setLogSink(previousSink);
 }
 

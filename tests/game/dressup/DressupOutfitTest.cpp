@@ -10,6 +10,7 @@
 
 #include "DressupSupport.hpp"
 #include "engine/particles/ParticleSystem.hpp"
+#include "engine/render/ImageSlices.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/ui/Menu.hpp"
 #include "engine/ui/MenuItemImage.hpp"
@@ -303,7 +304,8 @@ TEST(DressupOutfit, TheCameraDuringTheOpeningPulseShowsTheCharacterAtHerSize) {
     EXPECT_FLOAT_EQ(d->model->scaleX(), 1.f);
     EXPECT_FLOAT_EQ(d->model->scaleY(), 1.f);
     const eng::Image atRest = phototest::drawingOf({d->background, d->model});
-    game.frames(1);
+    // Written by the end of the fifth frame from the snapshot's (a save spread over frames).
+    game.frames(eng::ImageSliceWriter::kSlices - 1);
     const auto jpeg = phototest::readWritable("RenderedImage.jpg");
     ASSERT_TRUE(jpeg);
     // Her outline: the hem and the hair's ends sit where they sit at rest.

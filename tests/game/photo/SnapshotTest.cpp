@@ -3,9 +3,12 @@
 // and the touch lock of the spa and makeup against the dress-up's live camera button.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "engine/render/ImageSlices.hpp"
 #include "engine/render/Texture.hpp"
+#include "engine/render/TextureCache.hpp"
 #include "engine/scene/Sprite.hpp"
 #include "engine/scene/Stage.hpp"
 #include "engine/ui/Menu.hpp"
@@ -68,7 +71,8 @@ TEST(Snapshot, NeverHoldsTheBarAndTheStampTogether) {
     ASSERT_GT(meanDifference(screenBefore, plain, menuButton), 20.0);
 
     game.tap("cameraButton");
-    // To the end of the pulse: the snapshot is drawn, and written at the end of that frame.
+    // To the end of the pulse: the snapshot is recorded, and composed and written over the
+    // end of that frame and the next four (a save spread over frames).
     for (int i = 0; i < 60 && !dressup->titleStamp; ++i) game.frames(1);
     ASSERT_NE(dressup->titleStamp, nullptr);
     EXPECT_FALSE(dressup->titleStamp->isVisible());
@@ -78,7 +82,7 @@ TEST(Snapshot, NeverHoldsTheBarAndTheStampTogether) {
     // The middle of the stamp (its box, turned, holds much of the backdrop too).
     const eng::Vec2 at = dressup->titleStamp->position();
     const eng::Rect stamp{at.x - 60, at.y - 15, 120, 30};
-    game.frames(1);
+    game.frames(eng::ImageSliceWriter::kSlices - 1);
 
     const auto jpeg = phototest::readWritable("RenderedImage.jpg");
     ASSERT_TRUE(jpeg);
@@ -126,6 +130,43 @@ TEST(Snapshot, IsCompleteBeforeThePhotoScreenAndReplacedByTheNext) {
     ASSERT_NE(photo, nullptr);
     ASSERT_NE(photo->photoSprite->texture(), nullptr);
     EXPECT_LT(meanDifference(photo->photoSprite->texture()->image(), *second, face), 0.5);
+}
+
+// The photo screen shows exactly the pixels of the file it reads: those the save decoded as it
+// wrote, or, when the file was replaced in between, its own decode of the new file.
+TEST(Snapshot, ThePhotoScreenShowsTheFileAsItIsWhenBuilt) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced after the write" : "as written");
+        GameHarness game;
+        Dressup* dressup = openDressup(game);
+        ASSERT_NE(dressup, nullptr);
+        const std::string path = phototest::writable("RenderedImage.jpg");
+        game.tap("cameraButton");
+        // To the frame that renames the file into place: the photo screen is built in the next.
+        for (int i = 0; i < 60 && !std::filesystem::exists(path); ++i) game.frames(1);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        ASSERT_NE(game.screen(), "LastScreen");
+        if (replaced) {
+            eng::Image other(768, 1024);
+            other.fill(0xff336699u);
+            ASSERT_TRUE(other.saveJpeg(path));
+        }
+        const auto bytes = eng::Image::readFile(path);
+        ASSERT_TRUE(bytes);
+        std::string why;
+        const auto expected = eng::Image::decode(*bytes, path, eng::Image::kDefaultMaxSide, &why);
+        ASSERT_TRUE(expected) << why << " " << bytes->size();
+        for (int i = 0; i < 10 && game.screen() != "LastScreen"; ++i) game.frames(1);
+        auto* photo = game.screenAs<LastScreen>();
+        ASSERT_NE(photo, nullptr);
+        ASSERT_NE(photo->photoSprite->texture(), nullptr);
+        const eng::Image& shown = photo->photoSprite->texture()->image();
+        ASSERT_EQ(shown.width(), expected->width());
+        ASSERT_EQ(shown.height(), expected->height());
+        EXPECT_EQ(std::memcmp(shown.pixels(), expected->pixels(), expected->byteSize()), 0);
+        // Nothing is left held for a later reader.
+        EXPECT_EQ(eng::Stage::instance().textureCache().takeWritten(path, *bytes), nullptr);
+    }
 }
 
 TEST(Snapshot, SpaAndMakeupLockTheirNextButtonTheCameraStaysLive) {
