@@ -11,6 +11,7 @@
 #include "engine/input/TouchDispatcher.hpp"
 #include "engine/render/FrameSink.hpp"
 #include "engine/render/Image.hpp"
+#include "engine/render/ImageSlices.hpp"
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -56,8 +57,24 @@ void keepPixelMemoryFor(Size visible) {
 }
 }  // namespace
 
+void Stage::runSlicedSteps() {
+    if (m_sliced.empty()) return;
+    // A step may queue another (its callback saves again): that one starts next frame.
+    std::vector<std::function<bool()>> sliced;
+    sliced.swap(m_sliced);
+    std::erase_if(sliced, [](const std::function<bool()>& step) { return step(); });
+    sliced.insert(sliced.end(), std::make_move_iterator(m_sliced.begin()),
+                  std::make_move_iterator(m_sliced.end()));
+    m_sliced = std::move(sliced);
+}
+
 void Stage::reset(Size visibleSize) {
     checkVisibleSize(visibleSize);
+    // A save asked for is written whole even when the game stops before its last frame (a
+    // photo saved just before the window closes), while the scene that asked is still there
+    // to hear of it. A save that keeps asking for another is cut off after a few rounds.
+    constexpr int kMostRounds = 4 * ImageSliceWriter::kSlices;
+    for (int round = 0; round < kMostRounds && !m_sliced.empty(); ++round) runSlicedSteps();
     RefPtr<Scene> running = std::move(m_running);
     m_next.reset();
     if (running) {
@@ -207,15 +224,7 @@ void Stage::frame(double dt) {
     std::vector<std::function<void()>> saves;
     saves.swap(m_saves);
     for (auto& write : saves) write();
-    if (!m_sliced.empty()) {
-        // A step may queue another (its callback saves again): that one starts next frame.
-        std::vector<std::function<bool()>> sliced;
-        sliced.swap(m_sliced);
-        std::erase_if(sliced, [](const std::function<bool()>& step) { return step(); });
-        sliced.insert(sliced.end(), std::make_move_iterator(m_sliced.begin()),
-                      std::make_move_iterator(m_sliced.end()));
-        m_sliced = std::move(sliced);
-    }
+    runSlicedSteps();
     AutoreleasePool::current().drain();
     if (m_purgeAfterFrame) {
         m_purgeAfterFrame = false;

@@ -191,6 +191,8 @@ public:
     ~Stage();
 
 private:
+    // One round of the saves spread over frames: each step queued runs once.
+    void runSlicedSteps();
     Stage();
     void switchScene();
     void deliverInput();

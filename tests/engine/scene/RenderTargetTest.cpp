@@ -647,6 +647,30 @@ TEST(RenderTargetSave, SpreadSaveThatFailsKeepsTheOldFile) {
     eng::setLogSink(previousSink);
 }
 
+// A spread save asked for just before the game stops is still written whole, and its caller
+// hears of it, before the stage lets the scenes go.
+TEST(RenderTargetSave, SpreadSaveAskedBeforeTheGameStopsIsWrittenWhole) {
+    test::TempDir dir("render");
+    ResolverScope paths(dir);
+    bool outcome = false;
+    {
+        eng::HeadlessRuntime rt({{8, 8}});
+        eng::RefPtr<RenderTarget> canvas(RenderTarget::create(8, 8));
+        canvas->begin();
+        Sprite* green = solidSprite(8, 8, px::pack(255, 0, 255, 0));
+        green->setPosition(4, 4);
+        canvas->drawNode(green);
+        ASSERT_TRUE(canvas->endAndSaveInSlices("late.png", RenderTarget::Format::Png,
+                                               [&](bool ok, const std::string&) { outcome = ok; }));
+        rt.runFrames(2);
+        EXPECT_FALSE(fs::exists(dir.file("late.png")));
+    }
+    EXPECT_TRUE(outcome);
+    const auto image = Image::loadFile(dir.file("late.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(3, 3), px::pack(255, 0, 255, 0));
+}
+
 TEST(RenderTargetSave, GoesIntoTheFileServicesWritableDirectory) {
     test::TempDir dir("render");
     eng::HeadlessRuntime rt;
