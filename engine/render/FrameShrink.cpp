@@ -240,30 +240,6 @@ MAKEOVER_AVX2 void horizontalAvx2(const std::uint64_t* sums, const Tap* columns,
 
 }  // namespace
 
-bool FrameShrink::has(Loop loop) {
-    switch (loop) {
-        case Loop::Portable:
-            return true;
-        case Loop::Sse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
-        case Loop::Avx2:
-            return vector::hasAvx2();
-    }
-    return false;
-}
-
-FrameShrink::Loop FrameShrink::best() {
-    // There is no NEON form: arm64 takes the portable loop.
-    static const Loop loop = vector::takesAvx2()                    ? Loop::Avx2
-                             : vector::kBest == vector::Lanes::Sse2 ? Loop::Sse2
-                                                                    : Loop::Portable;
-    return loop;
-}
-
 void FrameShrink::rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
                        std::ptrdiff_t dstStride, int y0, int y1) {
     rows(best(), src, srcStride, dst, dstStride, y0, y1);

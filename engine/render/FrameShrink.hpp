@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/VectorChoice.hpp"
+
 namespace eng {
 
 class FrameShrink {
@@ -25,9 +27,10 @@ public:
     [[nodiscard]] int width() const { return m_width; }
     [[nodiscard]] int height() const { return m_height; }
 
-    enum class Loop { Portable, Sse2, Avx2 };
-    // Whether this build on this processor has `loop`; the best it has is used by rows().
-    [[nodiscard]] static bool has(Loop loop);
+    // The loop's forms (the plain one is portable C++); the best this build on this processor
+    // has is used by rows().
+    using Loop = vector::Form;
+    [[nodiscard]] static bool has(Loop loop) { return vector::has(loop); }
 
     // Output rows [y0, y1) from `src` into `dst` (strides in words).
     void rows(const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* dst,
@@ -54,7 +57,8 @@ private:
     // Output rows [y0, y1), within the output, through `loop` into `band` (row y0 first).
     void shrink(Loop loop, const std::uint32_t* src, std::ptrdiff_t srcStride, std::uint32_t* band,
                 std::ptrdiff_t bandStride, int y0, int y1);
-    [[nodiscard]] static Loop best();
+    // There is no NEON form: arm64 takes the plain loop.
+    [[nodiscard]] static Loop best() { return vector::bestForm(); }
 
     int m_srcWidth, m_srcHeight, m_width, m_height;
     std::vector<Tap> m_columns, m_rows;

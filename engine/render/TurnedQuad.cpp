@@ -329,30 +329,6 @@ MAKEOVER_AVX2 int composeEights(const PaddedView& source, const std::uint8_t* co
 
 }  // namespace
 
-bool TurnedQuad::has(Loop loop) {
-    switch (loop) {
-        case Loop::OneByOne:
-            return true;
-        case Loop::Sse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
-        case Loop::Avx2:
-            return vector::hasAvx2();
-    }
-    return false;
-}
-
-TurnedQuad::Loop TurnedQuad::best() {
-    // There is no NEON form: arm64 composes one pixel at a time on its lanes.
-    static const Loop loop = vector::takesAvx2()                    ? Loop::Avx2
-                             : vector::kBest == vector::Lanes::Sse2 ? Loop::Sse2
-                                                                    : Loop::OneByOne;
-    return loop;
-}
-
 void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRect& view,
                           const geom::Placement& p, const pixman_transform_t& toSource,
                           const geom::PixRect& r, std::uint8_t opacity, Loop loop) {
@@ -374,7 +350,7 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
     if (!has(loop)) loop = best();
 #if defined(__SSE2__)
     constexpr int kLaneLimit = 1 << 15;
-    const bool inFours = loop != Loop::OneByOne && source.width >= 2 && source.height >= 2 &&
+    const bool inFours = loop != Loop::Plain && source.width >= 2 && source.height >= 2 &&
                          source.stride < kLaneLimit && source.height < kLaneLimit;
 #else
     constexpr bool inFours = false;

@@ -16,18 +16,21 @@
 
 #include "engine/render/Image.hpp"
 #include "engine/render/RenderGeometry.hpp"
+#include "engine/render/VectorChoice.hpp"
 
 namespace eng {
 
 class TurnedQuad {
 public:
-    // How the span loop steps: one pixel at a time on the build's lanes, or where a sample's
-    // texels need no padding four at a time on SSE2, eight at a time on AVX2 (then four).
-    enum class Loop { OneByOne, Sse2, Avx2 };
+    // How the span loop steps: one pixel at a time on the build's lanes (Plain), or where a
+    // sample's texels need no padding four at a time on SSE2, eight at a time on AVX2 (then
+    // four).
+    using Loop = vector::Form;
     // This build and processor run `loop`.
-    [[nodiscard]] static bool has(Loop loop);
-    // The fastest loop here.
-    [[nodiscard]] static Loop best();
+    [[nodiscard]] static bool has(Loop loop) { return vector::has(loop); }
+    // The fastest loop here (there is no NEON form: arm64 composes one pixel at a time on its
+    // lanes).
+    [[nodiscard]] static Loop best() { return vector::bestForm(); }
 
     // Composes `texels`' `view` placed by `p` (not axis-aligned), sampled through `toSource`
     // (pixman's fixed-point form of p.toSource), with its edge coverage times `opacity`, OVER

@@ -8,7 +8,8 @@
 // MAKEOVER_VECTOR_AVX2 says the build can hold one (its functions carry MAKEOVER_AVX2),
 // vector::hasAvx2() whether this processor runs it, vector::takesAvx2() whether the best choice
 // is to (not on the portable lanes). vector::kBest names the build's choice for a loop that
-// picks its form at run time.
+// picks its form at run time; vector::Form, has() and bestForm() are that choice for a loop
+// with SSE2 and AVX2 forms beside its plain one.
 // Depends on the compiler's predefined macros only.
 #pragma once
 
@@ -55,5 +56,34 @@ inline constexpr Lanes kBest = Lanes::MAKEOVER_VECTOR_LANES;
 
 // A loop with an AVX2 form runs it: the processor has it and the build draws on its best lanes.
 [[nodiscard]] inline bool takesAvx2() { return kBest == Lanes::Sse2 && hasAvx2(); }
+
+// The forms of a loop written by hand for x86 beside its plain one (the build's lanes, or plain
+// C++): SSE2, and AVX2 chosen at run time.
+enum class Form { Plain, Sse2, Avx2 };
+
+// This build and processor run `form`.
+[[nodiscard]] inline bool has(Form form) {
+    switch (form) {
+        case Form::Plain:
+            return true;
+        case Form::Sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case Form::Avx2:
+            return hasAvx2();
+    }
+    return false;
+}
+
+// The fastest form here: AVX2 where taken, SSE2 on SSE2 lanes, else the plain one.
+[[nodiscard]] inline Form bestForm() {
+    static const Form form = takesAvx2()            ? Form::Avx2
+                             : kBest == Lanes::Sse2 ? Form::Sse2
+                                                    : Form::Plain;
+    return form;
+}
 
 }  // namespace eng::vector

@@ -38,7 +38,7 @@ TEST(FrameShrink, TheVectorLoopsGiveThePortableBytes) {
             shrink.rows(loop, src.data(), s.srcW, out.data(), s.w, 0, s.h);
             return out;
         };
-        const std::vector<std::uint32_t> plain = shrunk(Loop::Portable);
+        const std::vector<std::uint32_t> plain = shrunk(Loop::Plain);
         for (const Loop loop : {Loop::Sse2, Loop::Avx2}) {
             if (eng::FrameShrink::has(loop)) {
                 EXPECT_EQ(shrunk(loop), plain);

@@ -178,7 +178,7 @@ TEST(TurnedQuad, EveryLoopGivesThePixelsOfTheOneByOneLoop) {
             quad.drawOver(target, art, c.view, *placed, t, r, c.opacity, loop);
             return std::vector<std::uint32_t>(target.pixels(), target.pixels() + kArea);
         };
-        const std::vector<std::uint32_t> one = drawn(Loop::OneByOne);
+        const std::vector<std::uint32_t> one = drawn(Loop::Plain);
         EXPECT_NE(one, std::vector<std::uint32_t>(backdrop.pixels(), backdrop.pixels() + kArea));
         for (const Loop loop : {Loop::Sse2, Loop::Avx2}) {
             if (eng::TurnedQuad::has(loop)) {
