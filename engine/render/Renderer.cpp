@@ -228,7 +228,9 @@ void drawTextured(Context& ctx, const QuadCommand& q) {
         pixman_transform_t t;
         const pixman_f_transform_t ft = placed.toSource.pixman();
         if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return;
-        ctx.work.turned.drawOver(ctx.target, texels, quad.view, placed, t, r, color.a);
+        const PixelBox window = texture.clearWindow();
+        ctx.work.turned.drawOver(ctx.target, texels, quad.view, placed, t, r, color.a,
+                                 TurnedQuad::best(), {window.x0, window.y0, window.x1, window.y1});
         return;
     }
     Coverage coverage;

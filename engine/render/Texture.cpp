@@ -45,7 +45,7 @@ bool Texture::init(TransparentSize size) {
     m_image = Image(size.width, size.height);
     m_contentId = nextContentId();
     // What measure() would find: every word 0.
-    if (!m_changing) apply({0u, false, !m_image.empty()});
+    if (!m_changing) apply({0u, false, !m_image.empty(), {}});
     return true;
 }
 
@@ -58,6 +58,41 @@ bool Texture::init(std::shared_ptr<DecodeJob> job, std::string path) {
     m_contentId = nextContentId();
     return true;
 }
+
+namespace {
+
+// Images this small are drawn too cheaply for a window to pay.
+constexpr int kWindowFrom = 64;
+
+bool clearRun(const std::uint32_t* p, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (p[i] != 0) return false;
+    }
+    return true;
+}
+
+// The clear box around the middle texel: the clear run of the middle row, then the rows above
+// and below it while that run is clear in them. Empty when the middle texel is not clear.
+PixelBox clearWindowOf(const Image& image) {
+    const int w = image.width(), h = image.height();
+    if (w < kWindowFrom || h < kWindowFrom) return {};
+    const std::uint32_t* p = image.pixels();
+    const auto row = [&](int y) { return p + static_cast<std::ptrdiff_t>(y) * w; };
+    const int cx = w / 2, cy = h / 2;
+    const std::uint32_t* middle = row(cy);
+    if (middle[cx] != 0) return {};
+    int x0 = cx, x1 = cx + 1;
+    while (x0 > 0 && middle[x0 - 1] == 0) --x0;
+    while (x1 < w && middle[x1] == 0) ++x1;
+    int y0 = cy, y1 = cy + 1;
+    while (y0 > 0 && clearRun(row(y0 - 1) + x0, x1 - x0)) --y0;
+    while (y1 < h && clearRun(row(y1) + x0, x1 - x0)) ++y1;
+    const PixelBox box{x0, y0, x1, y1};
+    // A window narrower than a few texels skips too little to be worth a look.
+    return box.width() >= 8 && box.height() >= 8 ? box : PixelBox{};
+}
+
+}  // namespace
 
 Texture::Measure Texture::measure(const Image& image) {
     Measure m;
@@ -96,6 +131,7 @@ Texture::Measure Texture::measure(const Image& image) {
     m.opaque = (alphas & 0xff000000u) == 0xff000000u;
     m.singleColour = differences == 0;
     m.colour = first;
+    if (!m.opaque && !m.singleColour) m.clearWindow = clearWindowOf(image);
     return m;
 }
 
@@ -103,6 +139,7 @@ void Texture::apply(const Measure& m) const {
     m_opaque = m.opaque;
     m_singleColour = m.singleColour;
     m_colour = m.colour;
+    m_clearWindow = m.clearWindow;
 }
 
 void Texture::adoptDecoded() const {
@@ -125,6 +162,7 @@ Image& Texture::mutableImage() {
     awaitPixels();
     m_changing = true;
     m_opaque = m_singleColour = false;
+    m_clearWindow = {};
     const std::uint64_t from = m_contentId;
     m_contentId = nextContentId();
     if (m_changes.size() == kChangesKept) m_changes.erase(m_changes.begin());

@@ -1,7 +1,8 @@
 // A decoded image ready for drawing, shared by the sprites that show it. What the compositor
-// may skip or simplify is measured once, when the pixels arrive: whether every texel is opaque
-// and whether all texels are one colour. Texels a render target draws into are never taken as
-// either (they change), and nor are they kept resampled.
+// may skip or simplify is measured once, when the pixels arrive: whether every texel is opaque,
+// whether all texels are one colour, and a clear window in the middle (a picture frame's). Texels a
+// render target draws into are never taken as either (they change), and nor are they kept
+// resampled.
 //
 // A texture of PNG art may be created before its pixels exist, its size read from the file
 // and its decode left to the decode queue (DecodeQueue.hpp). Every access to the pixels or to
@@ -94,6 +95,12 @@ public:
         awaitPixels();
         return m_colour;
     }
+    // A box of clear texels (every word 0) around the middle of the image, a picture frame's
+    // window; empty when there is none worth skipping (and for pixels that change).
+    [[nodiscard]] PixelBox clearWindow() const {
+        awaitPixels();
+        return m_clearWindow;
+    }
     [[nodiscard]] bool isChanging() const { return m_changing; }
     // Identifies this texture's content: a new texture, or a change through mutableImage(),
     // gets a number never used before in the process. A decode arriving is no change.
@@ -119,6 +126,7 @@ public:
         std::uint32_t colour = 0;
         bool opaque = false;
         bool singleColour = false;
+        PixelBox clearWindow;
     };
     // Safe on any thread: it reads `image` alone.
     [[nodiscard]] static Measure measure(const Image& image);
@@ -154,6 +162,7 @@ private:
     mutable std::uint32_t m_colour = 0;
     mutable bool m_opaque = false;
     mutable bool m_singleColour = false;
+    mutable PixelBox m_clearWindow;
     bool m_changing = false;
 };
 

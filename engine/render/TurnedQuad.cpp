@@ -331,11 +331,18 @@ MAKEOVER_AVX2 int composeEights(const PaddedView& source, const std::uint8_t* co
 
 void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRect& view,
                           const geom::Placement& p, const pixman_transform_t& toSource,
-                          const geom::PixRect& r, std::uint8_t opacity, Loop loop) {
+                          const geom::PixRect& r, std::uint8_t opacity, Loop loop,
+                          const geom::PixRect& clear) {
     const PaddedView source{
         texels.pixels() + static_cast<std::ptrdiff_t>(view.y0) * texels.width() + view.x0,
         texels.width(), view.width(), view.height()};
     const int width = r.width();
+    // The clear window in the view's texels.
+    const geom::PixRect inView = clear.intersect(view);
+    const geom::PixRect window = inView.empty()
+                                     ? geom::PixRect{}
+                                     : geom::PixRect{inView.x0 - view.x0, inView.y0 - view.y0,
+                                                     inView.x1 - view.x0, inView.y1 - view.y0};
     m_coverage.resize(static_cast<std::size_t>(width));
     std::uint8_t* cover = m_coverage.data();
     const geom::Outline outline(p, r.x0, r.y0);
@@ -397,20 +404,41 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
             composeOneByOne(source, cover, dst, lo, hi, x1, y1, ux, uy);
             continue;
         }
+        // Among those, the columns whose samples have all four texels in the clear window:
+        // every sample there is clear, and OVER leaves the target as it is.
+        std::int64_t skipFirst = last, skipLast = last;
+        if (window.width() >= 2 && window.height() >= 2) {
+            std::int64_t a = first, b = last;
+            stepsInside(std::int64_t{sx} - (std::int64_t{window.x0} << 16),
+                        static_cast<std::int32_t>(ux), std::int64_t{window.width() - 1} << 16,
+                        hi - lo, a, b);
+            stepsInside(std::int64_t{sy} - (std::int64_t{window.y0} << 16),
+                        static_cast<std::int32_t>(uy), std::int64_t{window.height() - 1} << 16,
+                        hi - lo, a, b);
+            if (b - a >= 8) skipFirst = a, skipLast = b;
+        }
         const auto point = [&](int i, std::uint32_t from, std::uint32_t step) {
             return from + static_cast<std::uint32_t>(i - lo) * step;
         };
-        const int end = lo + static_cast<int>(last);
-        int i = lo + static_cast<int>(first);
-        composeOneByOne(source, cover, dst, lo, i, x1, y1, ux, uy);
+        // Columns [from, to) several at a time, what is left of them one by one.
+        const auto inSteps = [&](int from, int to) {
+            int i = from;
 #if MAKEOVER_VECTOR_AVX2
-        if (loop == Loop::Avx2) {
-            i = composeEights(source, cover, dst, i, end, point(i, x1, ux), point(i, y1, uy), ux,
-                              uy);
-        }
+            if (loop == Loop::Avx2) {
+                i = composeEights(source, cover, dst, i, to, point(i, x1, ux), point(i, y1, uy), ux,
+                                  uy);
+            }
 #endif
-        i = composeFours(source, cover, dst, i, end, point(i, x1, ux), point(i, y1, uy), ux, uy);
-        composeOneByOne(source, cover, dst, i, hi, point(i, x1, ux), point(i, y1, uy), ux, uy);
+            i = composeFours(source, cover, dst, i, to, point(i, x1, ux), point(i, y1, uy), ux, uy);
+            composeOneByOne(source, cover, dst, i, to, point(i, x1, ux), point(i, y1, uy), ux, uy);
+        };
+        const int begin = lo + static_cast<int>(first);
+        const int end = lo + static_cast<int>(last);
+        composeOneByOne(source, cover, dst, lo, begin, x1, y1, ux, uy);
+        inSteps(begin, lo + static_cast<int>(skipFirst));
+        inSteps(lo + static_cast<int>(skipLast), end);
+        composeOneByOne(source, cover, dst, end, hi, point(end, x1, ux), point(end, y1, uy), ux,
+                        uy);
 #endif
     }
 }

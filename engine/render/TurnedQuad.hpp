@@ -34,10 +34,13 @@ public:
 
     // Composes `texels`' `view` placed by `p` (not axis-aligned), sampled through `toSource`
     // (pixman's fixed-point form of p.toSource), with its edge coverage times `opacity`, OVER
-    // `target` within `r` (inside the target). Every loop `has` gives the same pixels.
+    // `target` within `r` (inside the target). Every loop `has` gives the same pixels. `clear`,
+    // a box of texels that are all 0 (Texture::clearWindow), is where samples need not be
+    // taken: the target under them stays as it is.
     void drawOver(Image& target, const Image& texels, const geom::PixRect& view,
                   const geom::Placement& p, const pixman_transform_t& toSource,
-                  const geom::PixRect& r, std::uint8_t opacity, Loop loop = best());
+                  const geom::PixRect& r, std::uint8_t opacity, Loop loop = best(),
+                  const geom::PixRect& clear = {});
 
 private:
     std::vector<std::uint8_t> m_coverage;  // one row's coverage bytes

@@ -112,6 +112,9 @@ void expectSameAsDecodedNow(const Texture& texture, const Image& expected,
     EXPECT_FALSE(texture.isDecoding());
     EXPECT_EQ(texture.isOpaque(), m.opaque);
     EXPECT_EQ(texture.isSingleColour(), m.singleColour);
+    const eng::PixelBox window = texture.clearWindow();
+    EXPECT_TRUE(window.x0 == m.clearWindow.x0 && window.y0 == m.clearWindow.y0 &&
+                window.x1 == m.clearWindow.x1 && window.y1 == m.clearWindow.y1);
     if (m.singleColour) {
         EXPECT_EQ(texture.colour(), m.colour);
     }

@@ -172,18 +172,69 @@ TEST(TurnedQuad, EveryLoopGivesThePixelsOfTheOneByOneLoop) {
         pixman_transform_t t;
         ASSERT_TRUE(pixman_transform_from_pixman_f_transform(&t, &f));
         const eng::geom::PixRect r = placed->bounds.intersect({0, 0, kW, kH});
-        const auto drawn = [&](Loop loop) {
+        const auto drawn = [&](Loop loop, const eng::geom::PixRect& clear) {
             eng::Image target = backdrop;
             eng::TurnedQuad quad;
-            quad.drawOver(target, art, c.view, *placed, t, r, c.opacity, loop);
+            quad.drawOver(target, art, c.view, *placed, t, r, c.opacity, loop, clear);
             return std::vector<std::uint32_t>(target.pixels(), target.pixels() + kArea);
         };
-        const std::vector<std::uint32_t> one = drawn(Loop::Plain);
+        const std::vector<std::uint32_t> one = drawn(Loop::Plain, {});
         EXPECT_NE(one, std::vector<std::uint32_t>(backdrop.pixels(), backdrop.pixels() + kArea));
-        for (const Loop loop : {Loop::Sse2, Loop::Avx2}) {
+        // The art's clear window skipped, or no window: the same pixels.
+        const eng::PixelBox box = eng::Texture::measure(art).clearWindow;
+        EXPECT_EQ(box.empty(), !c.window);
+        const eng::geom::PixRect clear{box.x0, box.y0, box.x1, box.y1};
+        for (const Loop loop : {Loop::Plain, Loop::Sse2, Loop::Avx2}) {
             if (eng::TurnedQuad::has(loop)) {
-                EXPECT_EQ(drawn(loop), one) << static_cast<int>(loop);
+                EXPECT_EQ(drawn(loop, {}), one) << static_cast<int>(loop);
+                EXPECT_EQ(drawn(loop, clear), one) << static_cast<int>(loop) << " window";
             }
+        }
+    }
+}
+
+// The clear window a texture is measured with: the box of clear texels around its middle that
+// the turned loop need not sample, grown from the middle row's clear run through the rows where
+// that run stays clear; none for small art, an opaque middle or a single colour.
+TEST(TurnedQuad, ArtIsMeasuredWithTheClearBoxAroundItsMiddle) {
+    struct Case {
+        const char* name;
+        int w, h;
+        eng::PixelBox clear;  // set to 0 before measuring
+        eng::PixelBox dot;    // then set to opaque white
+        eng::PixelBox expected;
+    };
+    const Case cases[] = {
+        {"a frame's window", 100, 80, {20, 16, 80, 64}, {}, {20, 16, 80, 64}},
+        {"a dot in the window's corner",
+         100,
+         80,
+         {20, 16, 80, 64},
+         {21, 17, 22, 18},
+         {20, 18, 80, 64}},
+        {"a dot in the middle", 100, 80, {20, 16, 80, 64}, {50, 40, 51, 41}, {}},
+        {"too small to pay", 60, 60, {10, 10, 50, 50}, {}, {}},
+        {"a sliver", 100, 80, {47, 0, 53, 80}, {}, {}},
+        {"all clear", 100, 80, {0, 0, 100, 80}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Image art(c.w, c.h);
+        art.fill(eng::px::pack(255, 200, 40, 90));
+        const auto paint = [&](const eng::PixelBox& box, std::uint32_t colour) {
+            for (int y = box.y0; y < box.y1; ++y) {
+                for (int x = box.x0; x < box.x1; ++x) art.setPixel(x, y, colour);
+            }
+        };
+        paint(c.clear, 0);
+        paint(c.dot, eng::px::pack(255, 255, 255, 255));
+        const eng::PixelBox got = eng::Texture::measure(art).clearWindow;
+        EXPECT_EQ(got.empty(), c.expected.empty());
+        if (!c.expected.empty()) {
+            EXPECT_EQ(got.x0, c.expected.x0);
+            EXPECT_EQ(got.y0, c.expected.y0);
+            EXPECT_EQ(got.x1, c.expected.x1);
+            EXPECT_EQ(got.y1, c.expected.y1);
         }
     }
 }
