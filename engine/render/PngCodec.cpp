@@ -484,14 +484,22 @@ struct Band {
 bool deflateRows(std::span<const std::uint8_t> raw, int level, bool last,
                  std::vector<std::uint8_t>& out, std::size_t& used) {
     const int isal = level <= 0 ? 0 : (level == 1 ? 1 : 2);
-    std::vector<std::uint8_t> levelBuffer(isal == 0   ? ISAL_DEF_LVL0_DEFAULT
-                                          : isal == 1 ? ISAL_DEF_LVL1_DEFAULT
-                                                      : ISAL_DEF_LVL2_DEFAULT);
+    const std::size_t levelBytes = isal == 0   ? ISAL_DEF_LVL0_DEFAULT
+                                   : isal == 1 ? ISAL_DEF_LVL1_DEFAULT
+                                               : ISAL_DEF_LVL2_DEFAULT;
+    // The level's working memory (a few hundred kilobytes, which ISA-L sets up itself), kept
+    // by each thread: taken and cleared anew for every band it was a tenth of a save's time.
+    thread_local std::unique_ptr<std::uint8_t[]> levelBuffer;
+    thread_local std::size_t levelBufferBytes = 0;
+    if (levelBufferBytes < levelBytes) {
+        levelBuffer.reset(new std::uint8_t[levelBytes]);
+        levelBufferBytes = levelBytes;
+    }
     isal_zstream z;
     isal_deflate_init(&z);
     z.level = static_cast<std::uint32_t>(isal);
-    z.level_buf = levelBuffer.data();
-    z.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    z.level_buf = levelBuffer.get();
+    z.level_buf_size = static_cast<std::uint32_t>(levelBytes);
     z.gzip_flag = IGZIP_DEFLATE;
     z.flush = last ? NO_FLUSH : SYNC_FLUSH;
     z.end_of_stream = last ? 1 : 0;
