@@ -95,34 +95,63 @@ FrameDiff::Verdict FrameDiff::compare(const RenderQueue& queue, const Image& tar
     contentIds(queue, content);
     const auto& before = m_previous.entries();
     const auto& now = queue.entries();
-    // Entry by entry: what differs, or the whole frame when the layout does.
+    // The whole frame when the target or its clear differs.
     bool everything = !m_hasPrevious || m_previousTarget != target.pixels() ||
                       m_previousWidth != target.width() || m_previousHeight != target.height() ||
-                      m_previousClear != clear || before.size() != now.size();
+                      m_previousClear != clear;
     m_changed.clear();
+    m_changedBefore.clear();
     m_changedTexels.clear();
-    for (std::size_t i = 0; !everything && i < now.size(); ++i) {
-        const bool same =
-            before[i].globalZ == now[i].globalZ && sameCommand(before[i].command, now[i].command);
-        if (same && content[i] == m_previousContent[i]) continue;
-        // Only the texture's content changed: its texture may know which texels did.
-        std::optional<PixelBox> texels;
-        if (const auto* q = std::get_if<QuadCommand>(&now[i].command); same && q) {
-            texels = q->texture->changedSince(m_previousContent[i]);
+    const auto alike = [&](std::size_t i, std::size_t j) {
+        return before[j].globalZ == now[i].globalZ &&
+               sameCommand(before[j].command, now[i].command) && content[i] == m_previousContent[j];
+    };
+    // A clip or colour mask reaches every draw after it.
+    const auto reachesAfter = [](const RenderCommand& c) {
+        return std::holds_alternative<PushClipCommand>(c) ||
+               std::holds_alternative<PopClipCommand>(c) ||
+               std::holds_alternative<ColorMaskCommand>(c);
+    };
+    if (!everything && before.size() == now.size()) {
+        // Entry by entry: what differs.
+        for (std::size_t i = 0; !everything && i < now.size(); ++i) {
+            const bool same = before[i].globalZ == now[i].globalZ &&
+                              sameCommand(before[i].command, now[i].command);
+            if (same && content[i] == m_previousContent[i]) continue;
+            // Only the texture's content changed: its texture may know which texels did.
+            std::optional<PixelBox> texels;
+            if (const auto* q = std::get_if<QuadCommand>(&now[i].command); same && q) {
+                texels = q->texture->changedSince(m_previousContent[i]);
+            }
+            m_changedTexels.push_back(texels);
+            everything = reachesAfter(now[i].command);
+            m_changed.push_back(i);
+            if (!texels) m_changedBefore.push_back(i);
         }
-        m_changedTexels.push_back(texels);
-        // A clip or colour mask reaches every draw after it.
-        const RenderCommand& c = now[i].command;
-        everything = std::holds_alternative<PushClipCommand>(c) ||
-                     std::holds_alternative<PopClipCommand>(c) ||
-                     std::holds_alternative<ColorMaskCommand>(c);
-        m_changed.push_back(i);
+    } else if (!everything) {
+        // Commands came or went (a sprite shown or hidden): the same commands before and after
+        // them, from the front and from the back, and the run between changed on both sides.
+        const std::size_t n = now.size(), m = before.size();
+        std::size_t front = 0;
+        while (front < n && front < m && alike(front, front)) ++front;
+        std::size_t back = 0;
+        while (back < n - front && back < m - front && alike(n - 1 - back, m - 1 - back)) ++back;
+        for (std::size_t i = front; !everything && i < n - back; ++i) {
+            everything = reachesAfter(now[i].command);
+            m_changed.push_back(i);
+            m_changedTexels.emplace_back();
+        }
+        for (std::size_t j = front; !everything && j < m - back; ++j) {
+            everything = reachesAfter(before[j].command);
+            m_changedBefore.push_back(j);
+        }
     }
     if (everything) {
         m_changed.clear();
+        m_changedBefore.clear();
         m_changedTexels.clear();
     }
-    if (!everything && m_changed.empty()) return Verdict::Unchanged;
+    if (!everything && m_changed.empty() && m_changedBefore.empty()) return Verdict::Unchanged;
     m_whole = everything;
     m_previous = queue;
     m_previousContent = std::move(content);
@@ -149,6 +178,7 @@ FrameRegion FrameDiff::changedRegion(const std::vector<Draw>& draws, int width, 
     if (m_whole) {
         region = FrameRegion::whole(width, height);
     } else {
+        // Where each changed draw is now, and where each changed one of the previous frame was.
         for (std::size_t k = 0; k < m_changed.size(); ++k) {
             const std::size_t i = m_changed[k];
             // The same quad at the same place, before and after: only its changed texels'
@@ -157,9 +187,16 @@ FrameRegion FrameDiff::changedRegion(const std::vector<Draw>& draws, int width, 
                 if (m_drawOf[i]) region.add(reachOf(*m_drawOf[i], *texels, m_bounds[i]));
                 continue;
             }
-            for (const geom::PixRect& r : {m_bounds[i], m_previousBounds[i]}) {
-                region.add(PixelBox{r.x0, r.y0, r.x1, r.y1});
+            const geom::PixRect& r = m_bounds[i];
+            region.add(PixelBox{r.x0, r.y0, r.x1, r.y1});
+        }
+        for (const std::size_t j : m_changedBefore) {
+            if (j >= m_previousBounds.size()) {
+                region = FrameRegion::whole(width, height);
+                break;
             }
+            const geom::PixRect& r = m_previousBounds[j];
+            region.add(PixelBox{r.x0, r.y0, r.x1, r.y1});
         }
     }
     // Swapped rather than copied: this frame's bounds are the next one's previous.

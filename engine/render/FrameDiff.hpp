@@ -3,9 +3,10 @@
 // the same content, the same clear) is left as it is, and of one that differs only the boxes
 // its changed commands cover, where they were or where they are, are composed again (a few
 // rectangles, FrameRegion.hpp). A quad whose only change is its texture's content (a canvas
-// stamped since) covers only the changed texels' box, mapped onto the frame. A changed
-// clip or colour mask reaches every draw after it, and a changed number of commands moves
-// them all: those change the whole frame. Internal to engine/render (a pass of Renderer.cpp).
+// stamped since) covers only the changed texels' box, mapped onto the frame. Commands that
+// came or went (a sprite shown or hidden) change the run between the commands that stay the
+// same before and after them. A changed clip or colour mask reaches every draw after it: it
+// changes the whole frame. Internal to engine/render (a pass of Renderer.cpp).
 // Depends on the render queue and the draw list.
 #pragma once
 
@@ -43,6 +44,7 @@ private:
     std::vector<geom::PixRect> m_previousBounds;  // per entry of the previous frame
     std::vector<geom::PixRect> m_bounds;          // per entry of this frame
     std::vector<std::size_t> m_changed;           // entries that differ from the previous frame
+    std::vector<std::size_t> m_changedBefore;     // the previous frame's entries they replace
     // Per changed entry: the texels that changed when nothing but its texture's content did.
     std::vector<std::optional<PixelBox>> m_changedTexels;
     std::vector<const Draw*> m_drawOf;  // per entry of this frame; nullptr: not drawn

@@ -182,7 +182,8 @@ eng::Image gradient(int w, int h, bool opaque) {
     return image;
 }
 
-// Frame after frame of sprites that move, turn, scale, fade, change places and come and go,
+// Frame after frame of sprites that move, turn, scale, fade, change places and come and go
+// (in the middle of the order too),
 // a fade through black, and a canvas drawn scaled that is stamped in a corner, in two places
 // or wiped whole: composed only in the rows that changed, each frame has the pixels of the
 // same frame composed whole on a target of its own, and a stamp recomposes only its reach.
@@ -253,6 +254,17 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
         {"stamped twice apart", {back, a, drawn}, 0, {{2, 30, 5, 33}, {30, 3, 33, 6}}},
         {"wiped whole", {back, a, drawn}, 0, {}, true},
         {"stamped while it moves", {back, a, with(drawn, 24, 108)}, 0, {{10, 10, 12, 12}}},
+        // Commands that come or go recompose only where they are or were.
+        {"three again", {back, a, b}},
+        {"the middle one goes", {back, b}, 0, {}, false, {29, 129, 71, 161}},
+        {"it comes back between them", {back, a, b}, 0, {}, false, {29, 129, 71, 161}},
+        {"the top one goes while the middle one moves",
+         {back, with(a, 34, 40)},
+         0,
+         {},
+         false,
+         {29, 54, 121, 161}},
+        {"both come and go at once", {back, b, {soft, 90, 20, 1.f, 0, 255, 4}}},
     };
     const auto queueOf = [](const Frame& f) {
         eng::RenderQueue q;
