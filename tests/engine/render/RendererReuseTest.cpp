@@ -328,6 +328,18 @@ TEST(RendererReuse, AFrameComposedInItsChangedRowsEqualsOneComposedWhole) {
     eng::AutoreleasePool::current().drain();
 }
 
+// One quad of a 128 × 128 texture at (x, y), scaled by `scale`.
+eng::RenderQueue stillQuad(eng::Texture* texture, float x, float y, float scale) {
+    eng::RenderQueue queue;
+    eng::QuadCommand quad;
+    quad.texture = texture;
+    quad.source = {0, 0, 128, 128};
+    quad.size = {128, 128};
+    quad.transform = eng::Affine::translation(x, y) * eng::Affine::scaling(scale, scale);
+    queue.push(0, quad);
+    return queue;
+}
+
 // A copy kept resampled goes with its texture, with a change of the texture's pixels and with
 // the context that made it; renderers with contexts of their own keep copies apart.
 TEST(ResampledCopies, GoWithTheirTextureTheirPixelsOrTheirContext) {
@@ -346,15 +358,8 @@ TEST(ResampledCopies, GoWithTheirTextureTheirPixelsOrTheirContext) {
         SCOPED_TRACE(c.name);
         eng::Texture* texture = eng::Texture::create(gradient(128, 128, true));
         texture->retain();
-        eng::RenderQueue queue;
-        eng::QuadCommand quad;
-        quad.texture = texture;
-        quad.source = {0, 0, 128, 128};
-        quad.size = {128, 128};
         // A still, fractional scale: kept resampled once drawn in three frames running.
-        quad.transform =
-            eng::Affine::translation(20.3f, 30.6f) * eng::Affine::scaling(1.37f, 1.37f);
-        queue.push(0, quad);
+        const eng::RenderQueue queue = stillQuad(texture, 20.3f, 30.6f, 1.37f);
         eng::Image target(256, 256);
         const auto drawThrice = [&](eng::Renderer& r) {
             for (int i = 0; i < 3; ++i) r.execute(queue, target, 0xff000000u);
@@ -407,15 +412,8 @@ TEST(ResampledCopies, OneLargerThanAFramesShareIsMadeOverFramesWithTheSamePixels
         SCOPED_TRACE(threads);
         eng::Texture* texture = eng::Texture::create(gradient(128, 128, true));
         texture->retain();
-        eng::RenderQueue queue;
-        eng::QuadCommand quad;
-        quad.texture = texture;
-        quad.source = {0, 0, 128, 128};
-        quad.size = {128, 128};
         // Still, and scaled past the whole target.
-        quad.transform =
-            eng::Affine::translation(-3.3f, -4.6f) * eng::Affine::scaling(2.37f, 2.37f);
-        queue.push(0, quad);
+        const eng::RenderQueue queue = stillQuad(texture, -3.3f, -4.6f, 2.37f);
         eng::Renderer kept;
         kept.setThreads(threads);
         eng::Image target(240, 256);
