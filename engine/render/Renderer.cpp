@@ -445,6 +445,25 @@ void Renderer::executeRows(const RenderQueue& queue, Image& target, int y0, int 
     run(queue, target, nullptr, &rows);
 }
 
+void Renderer::copyWhileStill(const RenderQueue& queue, const Image& target) {
+    // A frame left as it is has its time to spare: the copies its still draws are owed are
+    // made now, at the pace a drawn frame makes them, rather than on the next frame that
+    // changes (a tap, a save), which has its own work. The draws stay as they are.
+    ResampleCache& copies = m_context->resamples();
+    if (!m_context->optimised() || !copies.hasUnmade()) return;
+    copies.nextFrame();
+    Work& work = *m_work;
+    awaitTextures(queue);
+    work.drawList.build(queue, target.width(), target.height());
+    std::vector<Draw>& draws = work.drawList.draws();
+    RenderPlan::measure(draws, target, true);
+    const PixRect whole{0, 0, target.width(), target.height()};
+    static_cast<void>(RenderPlan::hideCovered(draws, whole));
+    const int threads =
+        std::min(m_threads > 0 ? m_threads : m_context->defaultThreads(), target.height() / 16);
+    copies.useCopies(draws, target, whole, threads);
+}
+
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear,
                    const PixelBox* within) {
     m_drawn = PixelBox{};
@@ -458,6 +477,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
             work.diff.compare(queue, target, *clear) == FrameDiff::Verdict::Unchanged) {
             m_unchanged = true;
             m_changed.clear();
+            copyWhileStill(queue, target);
             return;
         }
         m_context->resamples().nextFrame();

@@ -77,6 +77,8 @@ public:
 private:
     void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear,
              const PixelBox* within = nullptr);
+    // On a frame left as it is: makes the copies its still draws are owed.
+    void copyWhileStill(const RenderQueue& queue, const Image& target);
 
     std::unique_ptr<RenderContext> m_ownContext;  // for a renderer made on its own
     RenderContext* m_context;

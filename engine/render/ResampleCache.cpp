@@ -74,6 +74,15 @@ std::size_t ResampleCache::totalBytes() const {
     return total;
 }
 
+bool ResampleCache::hasUnmade() const {
+    for (const TextureResamples* r : m_textures) {
+        for (const Resample& e : r->entries) {
+            if (e.seen + 1 >= m_frame && e.rows < e.key.bounds.height()) return true;
+        }
+    }
+    return false;
+}
+
 void ResampleCache::useCopies(std::vector<Draw>& draws, const Image& target, const PixRect& region,
                               int threads) {
     const PixRect whole{0, 0, target.width(), target.height()};

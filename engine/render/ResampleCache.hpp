@@ -76,6 +76,8 @@ public:
     void nextFrame(std::uint64_t frames = 1);
     // Bytes of every copy this cache keeps.
     [[nodiscard]] std::size_t totalBytes() const;
+    // Whether a placement drawn last is still to be copied, or its copy is not whole yet.
+    [[nodiscard]] bool hasUnmade() const;
 
     // Points each visible textured draw of an optimised frame onto `target` that reaches
     // `region` at a copy of its texture resampled at its placement, once it has one (made

@@ -405,6 +405,45 @@ TEST(ResampledCopies, GoWithTheirTextureTheirPixelsOrTheirContext) {
     }
 }
 
+// A still draw whose frames are left as they are gets its copy all the same, made on those
+// frames: the next frame that changes (another sprite) draws from it, makes none, and has the
+// pixels of a frame composed whole.
+TEST(ResampledCopies, AreMadeOnTheFramesLeftAsTheyAre) {
+    eng::Texture* texture = eng::Texture::create(gradient(128, 128, true));
+    eng::Texture* dot = eng::Texture::create(gradient(8, 8, true));
+    texture->retain();
+    dot->retain();
+    const eng::RenderQueue still = stillQuad(texture, 20.3f, 30.6f, 1.37f);
+    eng::Renderer renderer;
+    renderer.setSkipUnchanged(true);
+    eng::Image target(256, 256);
+    renderer.execute(still, target, 0xff000000u);
+    for (int frame = 0; frame < 4; ++frame) {
+        renderer.execute(still, target, 0xff000000u);
+        EXPECT_TRUE(renderer.lastFrameUnchanged());
+    }
+    const std::size_t copy = renderer.context().resampledBytes();
+    EXPECT_GT(copy, 0u);
+
+    eng::RenderQueue changed = stillQuad(texture, 20.3f, 30.6f, 1.37f);
+    eng::QuadCommand corner;
+    corner.texture = dot;
+    corner.source = {0, 0, 8, 8};
+    corner.size = {8, 8};
+    corner.transform = eng::Affine::translation(240, 240);
+    changed.push(1, corner);
+    renderer.execute(changed, target, 0xff000000u);
+    EXPECT_FALSE(renderer.lastFrameUnchanged());
+    EXPECT_EQ(renderer.context().resampledBytes(), copy);
+    eng::Renderer whole;
+    eng::Image expected(256, 256);
+    whole.execute(changed, expected, 0xff000000u);
+    EXPECT_TRUE(testsupport::imagesMatch(target, expected, 0, 0, "drawn from the copy"));
+    texture->release();
+    dot->release();
+    eng::AutoreleasePool::current().drain();
+}
+
 // A copy of more than a frame's share of pixels is made over several frames, a band of rows
 // in each, and drawn from only once it is whole: every frame on the way is the general path's.
 TEST(ResampledCopies, OneLargerThanAFramesShareIsMadeOverFramesWithTheSamePixels) {
