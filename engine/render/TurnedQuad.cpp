@@ -337,12 +337,13 @@ void TurnedQuad::drawOver(Image& target, const Image& texels, const geom::PixRec
         texels.pixels() + static_cast<std::ptrdiff_t>(view.y0) * texels.width() + view.x0,
         texels.width(), view.width(), view.height()};
     const int width = r.width();
-    // The clear window in the view's texels.
+    // The clear window in the view's texels (skipped by the loops that take several pixels a
+    // step; the one-pixel loop samples it all).
     const geom::PixRect inView = clear.intersect(view);
-    const geom::PixRect window = inView.empty()
-                                     ? geom::PixRect{}
-                                     : geom::PixRect{inView.x0 - view.x0, inView.y0 - view.y0,
-                                                     inView.x1 - view.x0, inView.y1 - view.y0};
+    [[maybe_unused]] const geom::PixRect window =
+        inView.empty() ? geom::PixRect{}
+                       : geom::PixRect{inView.x0 - view.x0, inView.y0 - view.y0,
+                                       inView.x1 - view.x0, inView.y1 - view.y0};
     m_coverage.resize(static_cast<std::size_t>(width));
     std::uint8_t* cover = m_coverage.data();
     const geom::Outline outline(p, r.x0, r.y0);
