@@ -26,20 +26,6 @@ namespace {
 // pulling gigabytes into memory.
 constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 
-bool saveEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 const std::string& encodeError, const char* kind) {
-    if (bytes.empty()) {
-        logf("image", "cannot save %s as %s: %s", path.c_str(), kind, encodeError.c_str());
-        return false;
-    }
-    std::string error;
-    if (!codec::writeFileAtomically(path, bytes, error)) {
-        logf("image", "cannot save %s: %s", path.c_str(), error.c_str());
-        return false;
-    }
-    return true;
-}
-
 // Below this a buffer is cleared on the calling thread: splitting costs more than it saves.
 constexpr std::size_t kParallelClearBytes = std::size_t{1} << 20;
 
@@ -360,13 +346,13 @@ std::vector<std::uint8_t> Image::encodeJpeg(int quality) const {
 bool Image::savePng(const std::string& path, int compressionLevel) const {
     std::string error;
     const auto bytes = codec::encodePng(*this, compressionLevel, error);
-    return saveEncoded(path, bytes, error, "PNG");
+    return codec::saveEncoded(path, bytes, error, "PNG");
 }
 
 bool Image::saveJpeg(const std::string& path, int quality) const {
     std::string error;
     const auto bytes = codec::encodeJpeg(*this, quality, error);
-    return saveEncoded(path, bytes, error, "JPEG");
+    return codec::saveEncoded(path, bytes, error, "JPEG");
 }
 
 namespace codec {
@@ -376,6 +362,20 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     // One atomic write for the whole engine: the file service's (exclusive, unpredictable
     // temporary; links, devices and FIFOs are never written over).
     return eng::writeFileAtomically(path, bytes, &error);
+}
+
+bool saveEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 const std::string& encodeError, const char* kind) {
+    if (bytes.empty()) {
+        logf("image", "cannot save %s as %s: %s", path.c_str(), kind, encodeError.c_str());
+        return false;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, bytes, error)) {
+        logf("image", "cannot save %s: %s", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace codec

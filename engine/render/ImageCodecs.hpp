@@ -73,4 +73,9 @@ public:
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                                        std::string& error);
 
+// Writes an encoder's `bytes` atomically to `path`; with none (the encoder failed, saying
+// `encodeError`) or when the write fails, logs why and returns false. `kind` names the format.
+[[nodiscard]] bool saveEncoded(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                               const std::string& encodeError, const char* kind);
+
 }  // namespace eng::codec

@@ -1,6 +1,5 @@
 #include "engine/render/ImageSlices.hpp"
 
-#include "engine/base/Log.hpp"
 #include "engine/render/ImageCodecs.hpp"
 
 namespace eng {
@@ -29,15 +28,7 @@ bool ImageSliceWriter::write(const std::string& path) {
     }
     std::vector<std::uint8_t> bytes;
     if (!m_failed) bytes = m_encoder->finish(m_error);
-    if (bytes.empty()) {
-        logf("image", "cannot save %s as %s: %s", path.c_str(), m_kind, m_error.c_str());
-        return false;
-    }
-    std::string error;
-    if (!codec::writeFileAtomically(path, bytes, error)) {
-        logf("image", "cannot save %s: %s", path.c_str(), error.c_str());
-        return false;
-    }
+    if (!codec::saveEncoded(path, bytes, m_error, m_kind)) return false;
     if (std::optional<Image> image = m_encoder->decoded()) {
         m_written = Written{std::move(bytes), std::move(*image)};
     }

@@ -445,6 +445,11 @@ void Renderer::executeRows(const RenderQueue& queue, Image& target, int y0, int 
     run(queue, target, nullptr, &rows);
 }
 
+int Renderer::threadsFor(const Image& target) const {
+    // Bands of 16 rows at least.
+    return std::min(m_threads > 0 ? m_threads : m_context->defaultThreads(), target.height() / 16);
+}
+
 void Renderer::copyWhileStill(const RenderQueue& queue, const Image& target) {
     // A frame left as it is has its time to spare: the copies its still draws are owed are
     // made now, at the pace a drawn frame makes them, rather than on the next frame that
@@ -459,9 +464,7 @@ void Renderer::copyWhileStill(const RenderQueue& queue, const Image& target) {
     RenderPlan::measure(draws, target, true);
     const PixRect whole{0, 0, target.width(), target.height()};
     static_cast<void>(RenderPlan::hideCovered(draws, whole));
-    const int threads =
-        std::min(m_threads > 0 ? m_threads : m_context->defaultThreads(), target.height() / 16);
-    copies.useCopies(draws, target, whole, threads);
+    copies.useCopies(draws, target, whole, threadsFor(target));
 }
 
 void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t* clear,
@@ -514,8 +517,7 @@ void Renderer::run(const RenderQueue& queue, Image& target, const std::uint32_t*
         }
     }
     const bool asked = m_threads > 0;
-    const int threads =
-        std::min(asked ? m_threads : m_context->defaultThreads(), target.height() / 16);
+    const int threads = threadsFor(target);
     // What is hidden, and the copies to draw from.
     bool clearing = clear != nullptr;
     if (optimised) {

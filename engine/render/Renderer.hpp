@@ -77,6 +77,8 @@ public:
 private:
     void run(const RenderQueue& queue, Image& target, const std::uint32_t* clear,
              const PixelBox* within = nullptr);
+    // The threads a frame onto `target` is composed on.
+    [[nodiscard]] int threadsFor(const Image& target) const;
     // On a frame left as it is: makes the copies its still draws are owed.
     void copyWhileStill(const RenderQueue& queue, const Image& target);
 
